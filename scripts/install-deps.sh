@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo need. Safe to run again.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config clang-format
+  libglfw3-dev libxrandr-dev libcurl4-openssl-dev libxxhash-dev xxhash nlohmann-json3-dev libstb-dev
+  libconcurrentqueue-dev libfreetype-dev libfmt-dev libpugixml-dev libx11-dev libgl-dev libegl-dev
+  # embedded fonts
+  fonts-lato fonts-open-sans fonts-linuxlibertine fonts-symbola
+  # tests and demo
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  nginx-light python3 zenity xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# nginx is started by the tests themselves on loopback, never as a system service.

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# From nothing to a passed test suite: dependencies, the build, every test (under Xvfb), then the
+# unit and integration tests again under AddressSanitizer+UBSan and under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+run_suite() { # preset, ctest label filter (empty: all)
+  local preset=$1 labels=$2
+  cmake --preset "$preset" >/dev/null
+  cmake --build "build/$preset" -j "$jobs"
+  local args=(--test-dir "build/$preset" --output-on-failure -j "$jobs" --timeout 600)
+  [ -n "$labels" ] && args+=(-L "$labels")
+  bash scripts/with-xvfb.sh ctest "${args[@]}"
+}
+
+run_suite default ""
+if [ "${RUNEVA_SKIP_SANITIZERS:-0}" != 1 ]; then
+  ASAN_OPTIONS=detect_leaks=1 run_suite asan 'unit|integration'
+  TSAN_OPTIONS=halt_on_error=1 run_suite tsan 'unit|integration'
+fi

@@ -1,0 +1,3 @@
+#include "core/Running.h"
+
+std::atomic<int32_t> isRunning{0};

@@ -1,0 +1,47 @@
+#pragma once
+
+// The only layer that calls POSIX and X11 process services directly.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform
+{
+
+// posix_spawn of exactly `path` (no PATH search, no shell), argv = {path}, this process's
+// environment and working directory; not waited for, reaped so no zombie stays. False on failure.
+bool SpawnDetached(const std::string& path);
+
+enum class MessageBoxIcon
+{
+    Error,
+    Information,
+};
+
+inline constexpr int kIdOk = 1; // the value of the OK button
+
+// Blocks until dismissed: zenity, else kdialog, else caption and text on stderr. Returns kIdOk.
+int ShowMessageBox(MessageBoxIcon icon, const std::string& text, const std::string& caption);
+
+// Tests put a recorder in place of the dialogs; an empty function restores them.
+using MessageBoxHandler = std::function<int(MessageBoxIcon, const std::string& text, const std::string& caption)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// xdg-open ADDRESS, spawned without a shell, not waited for.
+void OpenUrl(const std::string& address);
+
+// SIGKILL to every process whose executable base name equals `name`, ignoring ASCII case;
+// one that cannot be signalled is passed over. Returns how many were signalled.
+int KillProcessesByName(const std::string& name);
+
+// Bytes free to the caller on the working directory's file system; empty when the query fails.
+std::optional<uint64_t> FreeSpaceOfWorkingDirectory();
+
+void YieldProcessor() noexcept;
+
+// ASCII case-insensitive comparison (<0, 0, >0).
+int CompareIgnoreAsciiCase(const std::string& a, const std::string& b) noexcept;
+
+} // namespace platform
