@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One embedded file as the build lays it out: its full path in the tree and its bytes.
+struct EmbeddedFileData
+{
+    const char* path;
+    const uint8_t* begin;
+    const uint8_t* end;
+};
+
+// Every embedded file, in the order the tree adds them.
+extern const EmbeddedFileData g_embeddedFileTable[];
+extern const size_t g_embeddedFileCount;
