@@ -1,0 +1,35 @@
+#pragma once
+// The document engine's public API.
+
+#include "RmlUi/Core/Box.h"
+#include "RmlUi/Core/Colour.h"
+#include "RmlUi/Core/ComputedValues.h"
+#include "RmlUi/Core/Context.h"
+#include "RmlUi/Core/Core.h"
+#include "RmlUi/Core/Element.h"
+#include "RmlUi/Core/ElementDocument.h"
+#include "RmlUi/Core/ElementText.h"
+#include "RmlUi/Core/ElementUtilities.h"
+#include "RmlUi/Core/FileInterface.h"
+#include "RmlUi/Core/ID.h"
+#include "RmlUi/Core/Input.h"
+#include "RmlUi/Core/Log.h"
+#include "RmlUi/Core/Math.h"
+#include "RmlUi/Core/Matrix4.h"
+#include "RmlUi/Core/NonCopyMoveable.h"
+#include "RmlUi/Core/Property.h"
+#include "RmlUi/Core/PropertyDefinition.h"
+#include "RmlUi/Core/PropertyDictionary.h"
+#include "RmlUi/Core/PropertyIdSet.h"
+#include "RmlUi/Core/PropertySpecification.h"
+#include "RmlUi/Core/RenderInterface.h"
+#include "RmlUi/Core/StringUtilities.h"
+#include "RmlUi/Core/StyleSheetSpecification.h"
+#include "RmlUi/Core/SystemInterface.h"
+#include "RmlUi/Core/Types.h"
+#include "RmlUi/Core/Variant.h"
+#include "RmlUi/Core/Vector2.h"
+#include "RmlUi/Core/Vertex.h"
+
+// interaction: events, data models, decorators, textures, geometry, progress bars
+// (rml2 adds its headers here)

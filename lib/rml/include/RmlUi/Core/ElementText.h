@@ -1,0 +1,27 @@
+#pragma once
+// A run of text inside an element.
+
+#include "RmlUi/Core/Element.h"
+
+namespace Rml {
+
+struct TextLayout;
+
+class ElementText : public Element {
+public:
+    ElementText();
+    ~ElementText() override;
+
+    void SetText(const String& text);
+    const String& GetText() const { return text; }
+
+private:
+    String text;
+    UniquePtr<TextLayout> text_layout;
+
+    friend class LayoutEngine;
+    friend class Painter;
+    friend class ElementAccess;
+};
+
+}  // namespace Rml
