@@ -1,0 +1,322 @@
+#include "resources/embedded/EmbeddedFilesystem.h"
+#include "resources/embedded/EmbeddedFileTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+
+// The tree's files in the order the tree adds them.
+const std::vector<std::string> kFilesInBuildOrder = {
+    "assets/css/rml.rcss",
+    "assets/css/window.rcss",
+    "assets/fonts/AncizarSans-Bold.ttf",
+    "assets/fonts/AncizarSans-Regular.ttf",
+    "assets/fonts/LatoLatin-Bold.ttf",
+    "assets/fonts/LatoLatin-BoldItalic.ttf",
+    "assets/fonts/LatoLatin-Italic.ttf",
+    "assets/fonts/LatoLatin-Regular.ttf",
+    "assets/fonts/NotoEmoji-Regular.ttf",
+    "assets/fonts/Philosopher-Bold.ttf",
+    "assets/fonts/Philosopher-BoldItalic.ttf",
+    "assets/fonts/Philosopher-Italic.ttf",
+    "assets/fonts/Philosopher-Regular.ttf",
+    "assets/icon/AppIcon.icns",
+    "assets/icon/AppIcon.ico",
+    "assets/icon/AppIcon.png",
+    "assets/img/bg_top.tga",
+    "assets/img/big_button-1.tga",
+    "assets/img/big_button-1.tga.png",
+    "assets/img/big_button-2.tga",
+    "assets/img/big_button.tga",
+    "assets/img/big_button_disabled.tga",
+    "assets/img/min-1.tga",
+    "assets/img/min-2.tga",
+    "assets/img/min.tga",
+    "assets/img/patching.tga",
+    "assets/img/progress_empty.tga",
+    "assets/img/progress_full.tga",
+    "assets/img/progress_full_blue.tga",
+    "assets/img/progress_full_gold.tga",
+    "assets/img/settings-1.tga",
+    "assets/img/settings-2.tga",
+    "assets/img/settings.tga",
+    "assets/img/slide_dark.tga",
+    "assets/img/slide_light.tga",
+    "assets/img/slider_image.tga",
+    "assets/img/x-1.tga",
+    "assets/img/x-2.tga",
+    "assets/img/x.tga",
+    "assets/main.rml",
+    "localization/de.json",
+    "localization/en.json",
+    "localization/es.json",
+    "localization/hu.json",
+    "localization/pl.json",
+    "localization/pt.json",
+    "localization/ro.json",
+    "localization/tr.json",
+    "sprite_atlas/atlas-0.json",
+    "sprite_atlas/atlas-0.png",
+    "sprite_atlas/atlas-0.tga",
+    "sprite_atlas/atlas.tps",
+};
+
+const std::vector<std::string> kDirectories = {
+    "", "assets", "assets/css", "assets/fonts", "assets/icon", "assets/img", "localization", "sprite_atlas",
+};
+
+std::vector<uint8_t> ReadDiskFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(file ? static_cast<size_t>(file.tellg()) : 0);
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+std::vector<uint8_t> MainDocument()
+{
+    return ReadDiskFile(std::string(RUNEVA_ASSETS_DIR) + "/assets/main.rml");
+}
+
+} // namespace
+
+TEST(EmbeddedIndex, HoldsTheRootSevenDirectoriesAndFiftyTwoFiles)
+{
+    const EmbeddedIndex& index = *GetEmbeddedFilesystem().index;
+    std::vector<std::string> expected = kDirectories;
+    expected.insert(expected.end(), kFilesInBuildOrder.begin(), kFilesInBuildOrder.end());
+    std::sort(expected.begin(), expected.end());
+
+    std::vector<std::string> keys;
+    for (const auto& [key, entry] : index)
+        keys.push_back(key);
+    EXPECT_EQ(keys.size(), 60u);
+    EXPECT_EQ(keys, expected);
+
+    for (const std::string& dir : kDirectories)
+    {
+        ASSERT_NE(index.at(dir), nullptr) << dir;
+        EXPECT_FALSE(index.at(dir)->isFile) << dir;
+    }
+    for (const std::string& file : kFilesInBuildOrder)
+    {
+        ASSERT_NE(index.at(file), nullptr) << file;
+        EXPECT_TRUE(index.at(file)->isFile) << file;
+    }
+}
+
+TEST(EmbeddedIndex, FilesAreAddedInTheirBuildOrder)
+{
+    std::vector<std::string> order;
+    for (size_t i = 0; i < g_embeddedFileCount; ++i)
+        order.push_back(g_embeddedFileTable[i].path);
+    EXPECT_EQ(order, kFilesInBuildOrder);
+}
+
+TEST(EmbeddedIndex, EntriesSitInTheirParentsChildrenAndPointIntoProgramData)
+{
+    const EmbeddedIndex& index = *GetEmbeddedFilesystem().index;
+    for (size_t i = 0; i < g_embeddedFileCount; ++i)
+    {
+        const std::string path = g_embeddedFileTable[i].path;
+        const size_t slash = path.rfind('/');
+        const EmbeddedDirectory* parent = index.at(path.substr(0, slash))->directory();
+        ASSERT_NE(parent, nullptr) << path;
+        auto child = parent->children.find(path.substr(slash + 1));
+        ASSERT_NE(child, parent->children.end()) << path;
+        // The index points at the very entry in the parent's children.
+        EXPECT_EQ(&child->second, index.at(path)) << path;
+        // The record points at the embedded bytes themselves; nothing was copied.
+        EXPECT_EQ(child->second.file()->begin, g_embeddedFileTable[i].begin) << path;
+        EXPECT_EQ(child->second.file()->end, g_embeddedFileTable[i].end) << path;
+        EXPECT_GT(child->second.file()->size(), 0u) << path;
+    }
+    const EmbeddedDirectory* root = index.at("")->directory();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->children.size(), 3u); // assets, localization, sprite_atlas
+    EXPECT_EQ(index.at("assets")->directory()->children.size(), 5u); // css, fonts, icon, img, main.rml
+    EXPECT_EQ(index.at("assets/img")->directory()->files.size(), 23u);
+}
+
+TEST(EmbeddedFilesystem, BuildsOnceAndSharesOneIndex)
+{
+    EXPECT_NE(g_embeddedFilesystem.index, nullptr);
+    EXPECT_EQ(GetEmbeddedFilesystem().index, g_embeddedFilesystem.index);
+    EXPECT_EQ(GetEmbeddedFilesystem().index, GetEmbeddedFilesystem().index);
+}
+
+TEST(NormalizePath, StripsAndCollapsesSlashesOnly)
+{
+    struct Case
+    {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"/", ""},
+        {"////", ""},
+        {"assets/main.rml", "assets/main.rml"},
+        {"/assets/main.rml", "assets/main.rml"},
+        {"assets/main.rml/", "assets/main.rml"},
+        {"//assets///main.rml//", "assets/main.rml"},
+        {"a//b///c////d", "a/b/c/d"},
+        {"\\assets\\main.rml", "\\assets\\main.rml"},   // a backslash is an ordinary character
+        {"./assets/../assets/x", "./assets/../assets/x"}, // dot components are kept
+        {"Assets/Main.RML", "Assets/Main.RML"},           // case is kept
+        {"/\\/", "\\"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalizePath(c.input), c.expected) << '"' << c.input << '"';
+}
+
+TEST(ReadEmbeddedFile, LooksUpPathsAsTheTreeSpellsThem)
+{
+    enum class Expect
+    {
+        Document,  // reads the bytes of assets/main.rml
+        Directory, // raises ENOENT
+        Nothing,   // returns false
+    };
+    struct Case
+    {
+        const char* path;
+        Expect expect;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"assets/main.rml", Expect::Document, "the path itself"},
+        {"/assets/main.rml", Expect::Document, "leading slash"},
+        {"assets/main.rml/", Expect::Document, "trailing slash"},
+        {"assets//main.rml", Expect::Document, "doubled separator"},
+        {"assets///main.rml", Expect::Document, "tripled separator"},
+        {"///assets//main.rml///", Expect::Document, "all of them"},
+        {"", Expect::Directory, "empty path is the root"},
+        {"/", Expect::Directory, "only slashes is the root"},
+        {"///", Expect::Directory, "only slashes is the root"},
+        {"assets", Expect::Directory, "a directory"},
+        {"assets/img/", Expect::Directory, "a directory with a trailing slash"},
+        {"sprite_atlas", Expect::Directory, "a directory"},
+        {"Assets/main.rml", Expect::Nothing, "case is not folded"},
+        {"assets\\main.rml", Expect::Nothing, "backslash is no separator"},
+        {"./assets/main.rml", Expect::Nothing, "dot component is not resolved"},
+        {"assets/css/../main.rml", Expect::Nothing, "dot-dot component is not resolved"},
+        {"assets/main", Expect::Nothing, "no such file"},
+        {"assets/main.rml.bak", Expect::Nothing, "no such file"},
+        {"assets/img/big_button-1.tga.pn", Expect::Nothing, "a prefix of a key"},
+    };
+    const std::vector<uint8_t> document = MainDocument();
+    ASSERT_FALSE(document.empty());
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("path \"") + c.path + "\": " + c.why);
+        std::vector<uint8_t> out = {1, 2, 3};
+        const EmbeddedEntry* entry = g_embeddedFilesystem.Find(c.path);
+        switch (c.expect)
+        {
+        case Expect::Document:
+            ASSERT_NE(entry, nullptr);
+            EXPECT_TRUE(entry->isFile);
+            EXPECT_TRUE(ReadEmbeddedFile(c.path, out));
+            EXPECT_EQ(std::vector<uint8_t>(out.begin() + 3, out.end()), document);
+            break;
+        case Expect::Directory:
+            ASSERT_NE(entry, nullptr);
+            EXPECT_FALSE(entry->isFile);
+            try
+            {
+                ReadEmbeddedFile(c.path, out);
+                ADD_FAILURE() << "no error for a directory";
+            }
+            catch (const std::system_error& e)
+            {
+                EXPECT_EQ(e.code().value(), ENOENT);
+                EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+                // The text carries the path as passed, before normalisation.
+                EXPECT_EQ(std::string(e.what()).rfind(c.path, 0), 0u) << e.what();
+            }
+            EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
+            break;
+        case Expect::Nothing:
+            EXPECT_EQ(entry, nullptr);
+            EXPECT_FALSE(ReadEmbeddedFile(c.path, out));
+            EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
+            break;
+        }
+    }
+}
+
+TEST(ReadEmbeddedFile, AppendsAfterWhatTheBufferHolds)
+{
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(ReadEmbeddedFile("localization/hu.json", out));
+    const std::vector<uint8_t> once = out;
+    EXPECT_GE(out.capacity(), once.size());
+
+    ASSERT_TRUE(ReadEmbeddedFile("localization/hu.json", out));
+    ASSERT_EQ(out.size(), once.size() * 2);
+    EXPECT_TRUE(std::equal(once.begin(), once.end(), out.begin()));
+    EXPECT_TRUE(std::equal(once.begin(), once.end(), out.begin() + static_cast<std::ptrdiff_t>(once.size())));
+}
+
+TEST(ReadEmbeddedFile, SimilarNamesAreSeparateFiles)
+{
+    std::vector<uint8_t> tga, png;
+    ASSERT_TRUE(ReadEmbeddedFile("assets/img/big_button-1.tga", tga));
+    ASSERT_TRUE(ReadEmbeddedFile("assets/img/big_button-1.tga.png", png));
+    EXPECT_NE(tga, png);
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_EQ(tga[2], 10); // run-length encoded true colour
+}
+
+TEST(ReadEmbeddedFile, EveryFileHoldsTheBytesItWasBuiltFrom)
+{
+    // Hand-written files come from the source tree, the rest from the build tree.
+    for (const std::string& path : kFilesInBuildOrder)
+    {
+        const bool handWritten = path.ends_with(".rml") || path.ends_with(".rcss") || path.starts_with("localization/");
+        const std::string source = (handWritten ? std::string(RUNEVA_ASSETS_DIR) : std::string(RUNEVA_EMBEDDED_TREE_DIR)) + "/" + path;
+        std::vector<uint8_t> embedded;
+        ASSERT_TRUE(ReadEmbeddedFile(path, embedded)) << path;
+        EXPECT_EQ(embedded, ReadDiskFile(source)) << path;
+    }
+}
+
+TEST(EmbeddedDirectory, AddsRecordsThatKeepTheirAddresses)
+{
+    static const uint8_t bytes[] = {'a', 'b', 'c'};
+    EmbeddedDirectory root;
+    EXPECT_TRUE(root.files.empty());
+    EXPECT_TRUE(root.subdirectories.empty());
+    EXPECT_TRUE(root.children.empty());
+
+    EmbeddedEntry* file = root.AddFile("f.txt", bytes, bytes + 3);
+    auto [sub, subEntry] = root.AddSubdirectory("sub");
+    // More records must not move the earlier ones.
+    for (int i = 0; i < 50; ++i)
+    {
+        root.AddFile("more" + std::to_string(i), bytes, bytes + 1);
+        root.AddSubdirectory("dir" + std::to_string(i));
+    }
+    ASSERT_TRUE(file->isFile);
+    EXPECT_EQ(file->file(), &root.files.front());
+    EXPECT_EQ(file->file()->begin, bytes);
+    EXPECT_EQ(file->file()->size(), 3u);
+    EXPECT_EQ(&root.children.at("f.txt"), file);
+    EXPECT_FALSE(subEntry->isFile);
+    EXPECT_EQ(subEntry->directory(), sub);
+    EXPECT_EQ(sub, &root.subdirectories.front());
+    EXPECT_EQ(&root.children.at("sub"), subEntry);
+    EXPECT_EQ(root.children.size(), 102u);
+}
