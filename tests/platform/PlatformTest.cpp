@@ -1,0 +1,367 @@
+#include "platform/Platform.h"
+
+#include "platform/ProcessTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+
+#include <sys/statvfs.h>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+const fs::path kProbe = RUNEVA_PROCESS_PROBE;
+
+// ---------------------------------------------------------------------------------------------
+// Starting programs
+
+TEST(SpawnDetached, StartsExactlyThePathWithNoArguments)
+{
+    TempDir dir;
+    CopyExecutable(kProbe, dir.path() / "tool.exe");
+    ScopedChdir cd(dir.path());
+    ScopedEnv token("RUNEVA_PROBE_TOKEN", "inherited");
+
+    ASSERT_TRUE(platform::SpawnDetached("./tool.exe"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadProbeRecords(dir.path()).size() == 1; }));
+    const ProbeRecord r = ReadProbeRecords(dir.path()).front();
+    EXPECT_EQ(r.args, std::vector<std::string>{"./tool.exe"});
+    EXPECT_EQ(fs::path(r.cwd), fs::canonical(dir.path()));
+    EXPECT_EQ(r.token, "inherited");
+}
+
+TEST(SpawnDetached, FailsForWhatCannotBeStarted)
+{
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    fs::create_directory(dir.path() / "folder.exe");
+    WriteFile(dir.path() / "plain.txt", "not a program");
+    // A bare name is not searched for along PATH: "sleep" names ./sleep, which does not exist.
+    for (const std::string path : {"", "./missing.exe", "missing.exe", "sleep", "./folder.exe", "./plain.txt"})
+        EXPECT_FALSE(platform::SpawnDetached(path)) << "'" << path << "'";
+    EXPECT_TRUE(ZombieChildren().empty());
+}
+
+TEST(SpawnDetached, DoesNotHandOverOpenDescriptors)
+{
+    TempDir dir;
+    CopyExecutable(kProbe, dir.path() / "tool.exe");
+    ScopedChdir cd(dir.path());
+    // A descriptor without close-on-exec, as a library might leave one.
+    const int fd = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 3);
+    ScopedEnv gate("RUNEVA_PROBE_GATE", (dir.path() / "go").string());
+
+    ASSERT_TRUE(platform::SpawnDetached("./tool.exe"));
+    // The probe waits at the gate; meanwhile look at its descriptors.
+    std::optional<pid_t> child;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& entry : fs::directory_iterator("/proc"))
+        {
+            std::error_code ec;
+            if (fs::read_symlink(entry.path() / "exe", ec) == fs::canonical(dir.path() / "tool.exe"))
+            {
+                child = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+                return true;
+            }
+        }
+        return false;
+    }));
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(fs::path("/proc") / std::to_string(*child) / "fd" / std::to_string(fd), ec));
+    WriteFile(dir.path() / "go", "");
+    close(fd);
+    EXPECT_TRUE(WaitUntil([&] { return ReadProbeRecords(dir.path()).size() == 1; }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Message boxes through the dialog programs. Fake dialogs (copies of the probe) record their
+// arguments; no real display is needed.
+
+struct DialogCase
+{
+    const char* why;
+    std::vector<std::string> programs; // fake programs put in the PATH directory
+    bool relativePath;                 // PATH names that directory only relative to the working directory
+    std::optional<std::string> display;
+    const char* exitCode;
+    platform::MessageBoxIcon icon;
+    std::vector<std::string> expectedArgs; // after the program path; empty: no dialog program ran
+    bool expectStderr;
+};
+
+class MessageBoxDialogs : public ::testing::TestWithParam<DialogCase>
+{
+};
+
+const std::string kText = "Disk full; $(touch pwned) `id` <b>&amp; \"quoted\"";
+const std::string kCaption = "Error -- $HOME";
+
+TEST_P(MessageBoxDialogs, PassesCaptionAndTextAsSeparateArguments)
+{
+    const DialogCase& c = GetParam();
+    TempDir dir;
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directory(bin);
+    for (const auto& program : c.programs)
+        CopyExecutable(kProbe, bin / program);
+    ScopedChdir cd(dir.path());
+    ScopedEnv path("PATH", c.relativePath ? std::string("bin") : bin.string());
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    ScopedEnv probeDir("RUNEVA_PROBE_DIR", dir.path().string());
+    ScopedEnv exitCode("RUNEVA_PROBE_EXIT", std::string(c.exitCode));
+
+    ::testing::internal::CaptureStderr();
+    const int result = platform::ShowMessageBox(c.icon, kText, kCaption);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(result, platform::kIdOk);
+    // The box has been dismissed when the call returns: every dialog program has ended.
+    const auto records = ReadProbeRecords(dir.path());
+    if (c.expectedArgs.empty())
+    {
+        EXPECT_TRUE(records.empty());
+    }
+    else
+    {
+        ASSERT_EQ(records.size(), 1u);
+        std::vector<std::string> args(records[0].args.begin() + 1, records[0].args.end());
+        EXPECT_EQ(args, c.expectedArgs);
+        EXPECT_EQ(fs::path(records[0].args[0]).parent_path(), bin);
+    }
+    if (c.expectStderr)
+        EXPECT_EQ(err, kCaption + ": " + kText + "\n");
+    else
+        EXPECT_EQ(err, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+    EXPECT_TRUE(ZombieChildren().empty());
+}
+
+using platform::MessageBoxIcon;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageBoxDialogs,
+    ::testing::Values(
+        DialogCase{"zenity error box", {"zenity", "kdialog"}, false, ":7", "0", MessageBoxIcon::Error,
+                   {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, false},
+        DialogCase{"zenity info box", {"zenity"}, false, ":7", "0", MessageBoxIcon::Information,
+                   {"--info", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, false},
+        DialogCase{"closed without OK still counts as OK", {"zenity"}, false, ":7", "1", MessageBoxIcon::Error,
+                   {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, false},
+        DialogCase{"kdialog when zenity is absent", {"kdialog"}, false, ":7", "0", MessageBoxIcon::Error,
+                   {"--title", kCaption, "--error", kText}, false},
+        DialogCase{"kdialog info box", {"kdialog"}, false, ":7", "0", MessageBoxIcon::Information,
+                   {"--title", kCaption, "--msgbox", kText}, false},
+        DialogCase{"a dialog that fails falls back to stderr", {"zenity"}, false, ":7", "255",
+                   MessageBoxIcon::Error, {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, true},
+        DialogCase{"no display: stderr only", {"zenity", "kdialog"}, false, std::nullopt, "0", MessageBoxIcon::Error,
+                   {}, true},
+        DialogCase{"no dialog program: stderr", {}, false, ":7", "0", MessageBoxIcon::Information, {}, true},
+        DialogCase{"relative PATH entries are not searched", {"zenity"}, true, ":7", "0", MessageBoxIcon::Error,
+                   {}, true}),
+    [](const ::testing::TestParamInfo<DialogCase>& param) { return "case" + std::to_string(param.index); });
+
+TEST(MessageBox, BlocksUntilTheDialogEnds)
+{
+    TempDir dir;
+    const fs::path bin = dir.path() / "bin";
+    CopyExecutable(kProbe, bin / "zenity");
+    ScopedEnv path("PATH", bin.string());
+    ScopedEnv display("DISPLAY", ":7");
+    ScopedEnv probeDir("RUNEVA_PROBE_DIR", dir.path().string());
+    ScopedEnv gate("RUNEVA_PROBE_GATE", (dir.path() / "dismiss").string());
+
+    auto box = std::async(std::launch::async,
+                          [] { return platform::ShowMessageBox(MessageBoxIcon::Error, "text", "caption"); });
+    EXPECT_EQ(box.wait_for(300ms), std::future_status::timeout);
+    WriteFile(dir.path() / "dismiss", "");
+    ASSERT_EQ(box.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(box.get(), platform::kIdOk);
+}
+
+TEST(MessageBox, RecorderTakesThePlaceOfDialogsUntilCleared)
+{
+    struct Shown
+    {
+        MessageBoxIcon icon;
+        std::string text, caption;
+    };
+    std::vector<Shown> shown;
+    platform::SetMessageBoxHandler([&](MessageBoxIcon icon, const std::string& text, const std::string& caption) {
+        shown.push_back({icon, text, caption});
+        return 42;
+    });
+    EXPECT_EQ(platform::ShowMessageBox(MessageBoxIcon::Information, "hello", "Update"), 42);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, MessageBoxIcon::Information);
+    EXPECT_EQ(shown[0].text, "hello");
+    EXPECT_EQ(shown[0].caption, "Update");
+
+    platform::SetMessageBoxHandler({});
+    ScopedEnv display("DISPLAY", std::nullopt);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::ShowMessageBox(MessageBoxIcon::Error, "after", "Error"), platform::kIdOk);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: after\n");
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Web addresses
+
+TEST(OpenUrl, HandsTheAddressToTheBrowserAsOneArgument)
+{
+    const auto opener = RunAndCapture({"sh", "-c", "command -v xdg-open"});
+    if (!opener)
+        GTEST_SKIP() << "xdg-open is not installed";
+    TempDir dir;
+    CopyExecutable(kProbe, dir.path() / "browser");
+    ScopedChdir cd(dir.path());
+    // xdg-open without a desktop hands the address to $BROWSER.
+    ScopedEnv browser("BROWSER", (dir.path() / "browser").string());
+    ScopedEnv display("DISPLAY", std::nullopt);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::nullopt);
+    ScopedEnv probeDir("RUNEVA_PROBE_DIR", dir.path().string());
+
+    const std::string address = "http://127.0.0.1:9/a b;c$(touch pwned)&d=`touch pwned2`|x";
+    platform::OpenUrl(address);
+    ASSERT_TRUE(WaitUntil([&] { return ReadProbeRecords(dir.path()).size() == 1; }));
+    const ProbeRecord r = ReadProbeRecords(dir.path()).front();
+    ASSERT_EQ(r.args.size(), 2u);
+    EXPECT_EQ(r.args[1], address);
+    EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+    EXPECT_FALSE(fs::exists(dir.path() / "pwned2"));
+    EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stopping processes by name
+
+TEST(KillProcessesByName, StopsEveryCopyWhateverItsCaseAndNothingElse)
+{
+    TempDir dir;
+    struct Copy
+    {
+        fs::path path;
+        bool stopped;
+        pid_t pid = -1;
+    };
+    std::vector<Copy> copies = {
+        {dir.path() / "a" / "Runeva.exe", true},
+        {dir.path() / "b" / "RUNEVA.EXE", true},
+        {dir.path() / "c" / "runeva.exe", true},
+        {dir.path() / "d" / "Runeva.exe2", false},
+        {dir.path() / "e" / "xRuneva.exe", false},
+        {dir.path() / "f" / "Runeva", false},
+        {dir.path() / "Runeva.exe" / "sleep", false}, // the name of a folder on the way does not count
+    };
+    for (auto& c : copies)
+    {
+        CopyExecutable("/bin/sleep", c.path);
+        c.pid = StartChild({c.path.string(), "30"});
+        ASSERT_GT(c.pid, 0) << c.path;
+    }
+    // A running program whose file has gone still has its name.
+    const fs::path removed = dir.path() / "g" / "Runeva.exe";
+    CopyExecutable("/bin/sleep", removed);
+    copies.push_back({removed, true, StartChild({removed.string(), "30"})});
+    ASSERT_GT(copies.back().pid, 0);
+    fs::remove(removed);
+
+    EXPECT_GE(platform::KillProcessesByName("Runeva.exe"), 4);
+
+    for (auto& c : copies)
+    {
+        if (c.stopped)
+        {
+            const auto status = WaitChild(c.pid);
+            ASSERT_TRUE(status.has_value()) << c.path << " still runs";
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << c.path;
+        }
+        else
+        {
+            int status = 0;
+            EXPECT_EQ(waitpid(c.pid, &status, WNOHANG), 0) << c.path << " was stopped";
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+        }
+    }
+}
+
+TEST(KillProcessesByName, FindsNothingForAnUnusedName)
+{
+    EXPECT_EQ(platform::KillProcessesByName("no-such-program-" + std::to_string(getpid()) + ".exe"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free space
+
+std::optional<uint64_t> DfAvailable()
+{
+    const auto out = RunAndCapture({"df", "-B1", "--output=avail", "."});
+    if (!out)
+        return std::nullopt;
+    std::istringstream in(*out);
+    std::string header;
+    uint64_t value = 0;
+    if (!(in >> header >> value))
+        return std::nullopt;
+    return value;
+}
+
+TEST(FreeSpaceOfWorkingDirectory, AgreesWithDfWhereverTheWorkingDirectoryIs)
+{
+    TempDir dir;
+    std::vector<fs::path> places = {dir.path()};
+    if (fs::is_directory("/dev/shm"))
+        places.push_back("/dev/shm");
+    for (const auto& place : places)
+    {
+        ScopedChdir cd(place);
+        const auto ours = platform::FreeSpaceOfWorkingDirectory();
+        const auto df = DfAvailable();
+        ASSERT_TRUE(ours.has_value()) << place;
+        ASSERT_TRUE(df.has_value()) << place;
+        // Other programs write meanwhile; the two readings are a moment apart.
+        const uint64_t diff = *ours > *df ? *ours - *df : *df - *ours;
+        EXPECT_LE(diff, uint64_t{64} << 20) << place << ": " << *ours << " vs df " << *df;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small services
+
+TEST(CompareIgnoreAsciiCase, ComparesBytesWithAsciiLettersFolded)
+{
+    struct Case
+    {
+        std::string a, b;
+        int sign;
+    } cases[] = {
+        {"Runeva.exe", "RUNEVA.EXE", 0},
+        {"", "", 0},
+        {"a", "", 1},
+        {"", "a", -1},
+        {"abc", "ABD", -1},
+        {"Z", "a", 1},                 // folded: 'z' > 'a'
+        {"[", "a", -1},                // '[' sits between the cases; lower-case folding puts it before 'a'
+        {"\xC9", "\xE9", -1},          // bytes beyond ASCII are not folded
+        {std::string("a\0b", 3), std::string("A\0B", 3), 0},
+        {std::string("a\0b", 3), "a", 1},
+    };
+    for (const auto& c : cases)
+    {
+        const int r = platform::CompareIgnoreAsciiCase(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << "'" << c.a << "' vs '" << c.b << "'";
+        const int back = platform::CompareIgnoreAsciiCase(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign);
+    }
+}
+
+} // namespace
