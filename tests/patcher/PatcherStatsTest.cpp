@@ -1,0 +1,121 @@
+#include "patcher/PatcherStats.h"
+#include "patcher/WindowDrag.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(PatcherStats, StartsWithTheInitialTexts)
+{
+    const PatcherStats stats;
+    EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$");
+    EXPECT_EQ(stats.data_max_size, "0");
+    EXPECT_EQ(stats.data_downloaded, "0");
+    EXPECT_EQ(stats.download_speed, "0MB"); // no blank before the first unit
+    EXPECT_EQ(stats.download_time_remaining, "0s");
+}
+
+TEST(PatcherStats, StatesBeforeTheFileCheckChangeNothing)
+{
+    for (int32_t state : {0, 1, 2, 3, 7, -1})
+    {
+        PatcherStats stats;
+        uint8_t percentage = 0;
+        UpdateSnapshot snapshot{state, 50.0f, 4096, 10, 1 << 20, 1 << 19};
+        const ScreenChanges changes = ApplyUpdateSnapshot(stats, percentage, snapshot);
+        EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$") << state;
+        EXPECT_EQ(stats.download_speed, "0MB") << state;
+        EXPECT_EQ(percentage, 0) << state;
+        EXPECT_FALSE(changes.progressBarValue.has_value()) << state;
+        EXPECT_FALSE(changes.enableStartButton) << state;
+    }
+}
+
+TEST(PatcherStats, DownloadingThenCheckingThenFinished)
+{
+    PatcherStats stats;
+    uint8_t percentage = 0;
+
+    ScreenChanges changes = ApplyUpdateSnapshot(stats, percentage, {5, 99.9f, 1048577, 3725, 2ull << 30, 512ull << 20});
+    EXPECT_EQ(stats.info_label, "$[[DOWNLOADING]]$");
+    EXPECT_EQ(percentage, 99);
+    ASSERT_TRUE(changes.progressBarValue.has_value());
+    EXPECT_FLOAT_EQ(*changes.progressBarValue, 99.9f); // the bar gets the unrounded percent
+    EXPECT_EQ(stats.download_speed, "1 MB");
+    EXPECT_EQ(stats.download_time_remaining, "1h 2m 5s");
+    EXPECT_EQ(stats.data_max_size, "2.00 GB");
+    EXPECT_EQ(stats.data_downloaded, "0.50 GB");
+    EXPECT_FALSE(changes.enableStartButton);
+
+    changes = ApplyUpdateSnapshot(stats, percentage, {4, 0, 0, 0, 0, 0});
+    EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$");
+    EXPECT_EQ(stats.download_speed, "1 MB"); // only the status changes in the check
+    EXPECT_FALSE(changes.progressBarValue.has_value());
+
+    changes = ApplyUpdateSnapshot(stats, percentage, {6, 0, 999, 1, 1, 1});
+    EXPECT_EQ(stats.info_label, "$[[UPDATING_FINISHED]]$");
+    EXPECT_EQ(percentage, 100);
+    EXPECT_EQ(stats.download_speed, "0 KB");
+    ASSERT_TRUE(changes.progressBarValue.has_value());
+    EXPECT_FLOAT_EQ(*changes.progressBarValue, 100.0f);
+    EXPECT_TRUE(changes.enableStartButton);
+    // The sizes and the time keep their last values.
+    EXPECT_EQ(stats.data_max_size, "2.00 GB");
+    EXPECT_EQ(stats.data_downloaded, "0.50 GB");
+    EXPECT_EQ(stats.download_time_remaining, "1h 2m 5s");
+}
+
+TEST(PatcherStats, MoreReceivedThanTheTotalStaysWithinBounds)
+{
+    PatcherStats stats;
+    uint8_t percentage = 0;
+    ApplyUpdateSnapshot(stats, percentage, {5, 120.0f, 0, 0, 100, 150});
+    EXPECT_EQ(percentage, 100);
+}
+
+TEST(WindowDrag, GrabAndMove)
+{
+    WindowDrag drag;
+    drag.Begin(0, ScreenPoint{110, 220}, WindowSpot{100, 200}); // grabbed at (10, 20) inside
+    EXPECT_TRUE(drag.dragging);
+    EXPECT_EQ(drag.Move(ScreenPoint{500, 300}), (WindowSpot{490, 280}));
+    EXPECT_EQ(drag.Move(ScreenPoint{110, 220}), (WindowSpot{100, 200})); // back where it began
+    drag.End(0);
+    EXPECT_FALSE(drag.dragging);
+    EXPECT_FALSE(drag.Move(ScreenPoint{600, 600}).has_value());
+}
+
+TEST(WindowDrag, OnlyTheLeftButtonDrags)
+{
+    WindowDrag drag;
+    drag.Begin(1, ScreenPoint{5, 5}, WindowSpot{0, 0});
+    drag.Begin(2, ScreenPoint{5, 5}, WindowSpot{0, 0});
+    EXPECT_FALSE(drag.dragging);
+    EXPECT_FALSE(drag.Move(ScreenPoint{50, 50}).has_value()); // a move without a left press
+
+    drag.Begin(0, ScreenPoint{5, 5}, WindowSpot{0, 0});
+    drag.End(1); // other buttons' releases do not end a left drag
+    drag.End(-1);
+    EXPECT_TRUE(drag.dragging);
+}
+
+TEST(WindowDrag, UnreadableCursor)
+{
+    WindowDrag drag;
+    drag.Begin(0, std::nullopt, WindowSpot{0, 0});
+    EXPECT_FALSE(drag.dragging);
+    drag.Begin(0, ScreenPoint{1, 1}, WindowSpot{0, 0});
+    EXPECT_FALSE(drag.Move(std::nullopt).has_value()); // the window stays
+}
+
+TEST(WindowDrag, RegrabTakesTheOffsetAgainAndTruncates)
+{
+    WindowDrag drag;
+    drag.Begin(0, ScreenPoint{10, 10}, WindowSpot{0, 0});
+    drag.Begin(0, ScreenPoint{10.75f, 10.25f}, WindowSpot{5, 5}); // offset (5.75, 5.25)
+    EXPECT_EQ(drag.Move(ScreenPoint{100, 100}), (WindowSpot{94, 94}));
+    EXPECT_EQ(drag.Move(ScreenPoint{2, 2}), (WindowSpot{-3, -3})); // -3.75 and -3.25 toward zero
+}
+
+} // namespace
