@@ -95,6 +95,11 @@ struct DialogCase
     bool expectStderr;
 };
 
+void PrintTo(const DialogCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
 class MessageBoxDialogs : public ::testing::TestWithParam<DialogCase>
 {
 };
