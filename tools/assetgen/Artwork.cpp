@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "Lettering.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -173,7 +175,7 @@ Colour Shade(const Colour& c, float factor)
 
 // -------------------------------------------------------------------------------------------------
 
-Image PaintBackground(int width, int height)
+Image PaintBackground(int width, int height, const std::string& titleFont)
 {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     Canvas c(width, height);
@@ -224,6 +226,43 @@ Image PaintBackground(int width, int height)
         float rim = Coverage(std::fabs(d) - 0.5f) * 0.5f;
         cov = std::max(fill, rim);
         return rim > fill ? Hex(0x5e5036) : Hex(0x020305);
+    });
+
+    // Title: gold letters with a soft shadow and an ember glow, over an ornamental rule.
+    const std::string title = "RUNEVA";
+    const int titleSize = 80;
+    const float tracking = 12.0f;
+    const float titleX = 58.0f, baseline = 196.0f;
+    const float titleWidth = MeasureText(titleFont, titleSize, title, tracking);
+    const TextMask letters = RenderText(width, height, titleFont, titleSize, title, titleX, baseline, tracking);
+    const TextMask shadow = Blur(RenderText(width, height, titleFont, titleSize, title, titleX + 2, baseline + 4, tracking), 4);
+    const TextMask glow = Blur(letters, 9);
+    c.Paint([&](float x, float y, float& cov) {
+        cov = 0.85f * shadow.Get(static_cast<int>(x), static_cast<int>(y));
+        return kInk;
+    });
+    c.Paint([&](float x, float y, float& cov) {
+        cov = std::min(1.0f, 0.9f * glow.Get(static_cast<int>(x), static_cast<int>(y)));
+        return Hex(0xc8782c);
+    });
+    c.Paint([&](float x, float y, float& cov) {
+        cov = letters.Get(static_cast<int>(x), static_cast<int>(y));
+        const float t = (y - (baseline - static_cast<float>(titleSize) * 0.7f)) / (static_cast<float>(titleSize) * 0.7f);
+        Colour gold = t < 0.5f ? Mix(Hex(0xfff4d2), Hex(0xe3b865), t / 0.5f) : Mix(Hex(0xe3b865), Hex(0x9a6f2c), (t - 0.5f) / 0.5f);
+        return gold;
+    });
+    const float ruleY = baseline + 22.0f, ruleX0 = titleX, ruleX1 = titleX + titleWidth;
+    c.Paint([&](float x, float y, float& cov) {
+        const float along = (x - ruleX0) / (ruleX1 - ruleX0);
+        const float fade = Smoothstep(0.0f, 0.25f, along) * (1.0f - Smoothstep(0.75f, 1.0f, along));
+        cov = Coverage(std::fabs(y - ruleY) - 0.6f) * fade * 0.9f;
+        float diamond = Coverage(DiamondDistance(x, y, (ruleX0 + ruleX1) / 2, ruleY, 6.0f));
+        cov = std::max(cov, diamond);
+        return kGoldLight;
+    });
+    c.Paint([&](float x, float y, float& cov) {
+        cov = Coverage(DiamondDistance(x, y, (ruleX0 + ruleX1) / 2, ruleY, 2.5f));
+        return Hex(0x8e2a1c);
     });
 
     // Vignette and a thin frame round the window.

@@ -2,6 +2,8 @@
 
 #include "Canvas.h"
 
+#include <string>
+
 namespace assetgen
 {
 
@@ -29,7 +31,8 @@ enum class Fill
     Gold,
 };
 
-Image PaintBackground(int width, int height);             // bg_top, opaque
+// bg_top, opaque; the title is lettered with the font file given.
+Image PaintBackground(int width, int height, const std::string& titleFont);
 Image PaintBigButton(int width, int height, ButtonState state);
 Image PaintRoundButton(int size, Glyph glyph, ButtonState state);
 Image PaintProgressTrack(int width, int height);

@@ -1,5 +1,6 @@
 // Paints the launcher's images and writes every generated file of the embedded tree
-// (images, their PNG copy, the sprite atlas and the icons) under the directory given.
+// (images, their PNG copy, the sprite atlas and the icons) under the directory given. The
+// window title on the background is lettered with the font file given second.
 
 #include "Artwork.h"
 #include "Atlas.h"
@@ -18,6 +19,8 @@ using namespace assetgen;
 namespace
 {
 
+std::string g_titleFont;
+
 struct ImageSpec
 {
     const char* path; // in the embedded tree
@@ -30,7 +33,7 @@ std::vector<ImageSpec> ImageSpecs()
     auto big = [](ButtonState s) { return [s](int w, int h) { return PaintBigButton(w, h, s); }; };
     auto round = [](Glyph g, ButtonState s) { return [g, s](int w, int) { return PaintRoundButton(w, g, s); }; };
     return {
-        {"assets/img/bg_top.tga", 1034, 571, 24, PaintBackground},
+        {"assets/img/bg_top.tga", 1034, 571, 24, [](int w, int h) { return PaintBackground(w, h, g_titleFont); }},
         {"assets/img/big_button-1.tga", 339, 125, 32, big(ButtonState::Hover)},
         {"assets/img/big_button-2.tga", 339, 125, 32, big(ButtonState::Pressed)},
         {"assets/img/big_button.tga", 339, 125, 32, big(ButtonState::Normal)},
@@ -133,11 +136,12 @@ void Run(const std::string& root)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY TITLE_FONT\n", argv[0]);
         return 2;
     }
+    g_titleFont = argv[2];
     try
     {
         Run(argv[1]);
