@@ -1,0 +1,53 @@
+#pragma once
+// Per-element state of the interaction code that rml1's Element keeps behind an opaque pointer:
+// the element's decorators with their data, and its running transitions.
+
+#include "RmlUi/Core/Decorator.h"
+#include "RmlUi/Core/ID.h"
+#include "RmlUi/Core/Property.h"
+#include "RmlUi/Core/Tween.h"
+#include "RmlUi/Core/Types.h"
+
+namespace Rml {
+
+class DecoratorInstancer;
+
+struct ElementTransition {
+    PropertyId id;
+    Property start;
+    Property target;
+    Tween tween;
+    float duration = 0;
+    float elapsed = 0;       // seconds; negative during a delay
+    double last_time = 0;    // clock reading of the last advance
+    bool started = false;    // moves from the update after the one that started it
+};
+
+class ElementDecoration {
+public:
+    ~ElementDecoration() = default;
+
+    // Decorators
+    String key;  // declaration text + declaring file
+    bool instanced = false;
+    float dp_ratio = 0;
+    Vector<SharedPtr<Decorator>> decorators;
+    Vector<DecoratorDataHandle> data;
+    bool data_valid = false;
+    Vector2f padding_size{-1, -1};
+    Vector2f border_size{-1, -1};
+    float opacity = -1;
+    Colourb image_color{0, 0, 0, 0};
+
+    // Transitions
+    Vector<ElementTransition> transitions;
+
+    void ReleaseData(Element* element);
+};
+
+ElementDecoration& GetDecoration(Element* element);
+
+// The built-in "image" decorator's instancer.
+DecoratorInstancer* GetImageDecoratorInstancer();
+
+}  // namespace Rml
