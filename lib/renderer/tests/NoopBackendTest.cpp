@@ -1,0 +1,518 @@
+// The front end on the headless back-end: handles, memory, transient pools, textures, shaders,
+// views and the frame's draw order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ShaderBlob.h"
+#include "bgfx/bgfx.h"
+#include "bgfx/embedded_shader.h"
+#include "bx/math.h"
+#include "renderer/FrameRecord.h"
+
+namespace {
+
+using renderer_test::makeShaderBlob;
+
+bgfx::Init noopInit() {
+  bgfx::Init init;
+  init.type = bgfx::RendererType::Noop;
+  return init;
+}
+
+class NoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bgfx::Init init = noopInit();
+    init.limits.transientVbSize = 20 * 100;  // 100 UI vertices
+    init.limits.transientIbSize = 4 * 150;   // 150 32-bit indices
+    ASSERT_TRUE(bgfx::init(init));
+    layout.begin().add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
+        .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
+        .add(bgfx::Attrib::Color0, 4, bgfx::AttribType::Uint8, true)
+        .end();
+  }
+  void TearDown() override {
+    renderer::setFrameRecording(false);
+    bgfx::shutdown();
+  }
+
+  bgfx::ProgramHandle makeProgram() {
+    const bgfx::ShaderHandle vs = bgfx::createShader(bgfx::makeRef(bgfx::kNoopShaderBlob, 10));
+    const bgfx::ShaderHandle fs = bgfx::createShader(bgfx::makeRef(bgfx::kNoopShaderBlob, 10));
+    return bgfx::createProgram(vs, fs, true);
+  }
+
+  // Submits one triangle of n vertices / indices on view 0; false when it did not fit.
+  bool submitGeometry(bgfx::ProgramHandle program, uint32_t n, uint32_t m, uint8_t tag = 0) {
+    if (bgfx::getAvailTransientVertexBuffer(n, layout) != n || bgfx::getAvailTransientIndexBuffer(m, true) != m)
+      return false;
+    bgfx::TransientVertexBuffer tvb;
+    bgfx::TransientIndexBuffer tib;
+    bgfx::allocTransientVertexBuffer(&tvb, n, layout);
+    bgfx::allocTransientIndexBuffer(&tib, m, true);
+    std::memset(tvb.data, tag, tvb.size);
+    for (uint32_t i = 0; i < m; ++i) {
+      const uint32_t idx = i % n;
+      std::memcpy(tib.data + 4 * i, &idx, 4);
+    }
+    bgfx::setState(0x010000000656500FULL);
+    bgfx::setIndexBuffer(&tib);
+    bgfx::setVertexBuffer(0, &tvb);
+    bgfx::submit(0, program);
+    return true;
+  }
+
+  bgfx::VertexLayout layout;
+};
+
+TEST(RendererInit, NoopStartsHeadlessAndOnlyOnce) {
+  EXPECT_EQ(bgfx::getCaps(), nullptr);
+  ASSERT_TRUE(bgfx::init(noopInit()));
+  EXPECT_FALSE(bgfx::init(noopInit())) << "a second init must fail while the first is up";
+  EXPECT_EQ(bgfx::getRendererType(), bgfx::RendererType::Noop);
+  ASSERT_NE(bgfx::getCaps(), nullptr);
+  EXPECT_FALSE(bgfx::getCaps()->homogeneousDepth);
+  EXPECT_EQ(bgfx::getCaps()->rendererType, bgfx::RendererType::Noop);
+  bgfx::shutdown();
+  EXPECT_EQ(bgfx::getCaps(), nullptr);
+  // Calls after shutdown are ignored rather than crashing.
+  bgfx::destroy(bgfx::TextureHandle{0});
+  EXPECT_FALSE(bgfx::isValid(bgfx::createUniform("s_tex", bgfx::UniformType::Sampler)));
+}
+
+TEST(RendererInit, AutomaticChoiceWithoutWindowFallsBackToNoop) {
+  bgfx::Init init;  // type Count, no window
+  init.resolution.width = 1034;
+  init.resolution.height = 571;
+  init.resolution.reset = BGFX_RESET_TRANSPARENT_BACKBUFFER;
+  init.resolution.maxFrameLatency = 2;
+  ASSERT_TRUE(bgfx::init(init));
+  EXPECT_EQ(bgfx::getRendererType(), bgfx::RendererType::Noop);
+  EXPECT_EQ(bgfx::getStats()->width, 1034);
+  EXPECT_EQ(bgfx::getStats()->height, 571);
+  bgfx::shutdown();
+}
+
+TEST(RendererInit, Defaults) {
+  const bgfx::Init init;
+  EXPECT_EQ(init.type, bgfx::RendererType::Count);
+  EXPECT_EQ(init.resolution.width, 1280u);
+  EXPECT_EQ(init.resolution.height, 720u);
+  EXPECT_EQ(init.resolution.format, bgfx::TextureFormat::RGBA8);
+  EXPECT_EQ(init.limits.transientVbSize, 6291456u);
+  EXPECT_EQ(init.limits.transientIbSize, 2097152u);
+  EXPECT_EQ(init.platformData.nwh, nullptr);
+  EXPECT_EQ(init.platformData.ndt, nullptr);
+  EXPECT_EQ(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A |
+                BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_SRC_ALPHA, BGFX_STATE_BLEND_INV_SRC_ALPHA) | BGFX_STATE_MSAA,
+            0x010000000656500FULL);
+  EXPECT_EQ(BGFX_STATE_DEFAULT, 0x010000500000001FULL);
+  EXPECT_EQ(int(bgfx::RendererType::OpenGL), 9);
+  EXPECT_EQ(int(bgfx::RendererType::Count), 12);
+  EXPECT_EQ(int(bgfx::TextureFormat::RGBA8), 67);
+}
+
+TEST(VertexLayoutTest, UiLayoutStrideAndOffsets) {
+  bgfx::VertexLayout l;
+  l.begin(bgfx::RendererType::Noop)
+      .add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
+      .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
+      .add(bgfx::Attrib::Color0, 4, bgfx::AttribType::Uint8, true)
+      .end();
+  EXPECT_EQ(l.getStride(), 20);
+  EXPECT_EQ(l.getOffset(bgfx::Attrib::Position), 0);
+  EXPECT_EQ(l.getOffset(bgfx::Attrib::TexCoord0), 8);
+  EXPECT_EQ(l.getOffset(bgfx::Attrib::Color0), 16);
+  EXPECT_TRUE(l.has(bgfx::Attrib::Color0));
+  EXPECT_FALSE(l.has(bgfx::Attrib::Normal));
+  uint8_t num;
+  bgfx::AttribType::Enum type;
+  bool normalized, asInt;
+  l.decode(bgfx::Attrib::Color0, num, type, normalized, asInt);
+  EXPECT_EQ(num, 4);
+  EXPECT_EQ(type, bgfx::AttribType::Uint8);
+  EXPECT_TRUE(normalized);
+  EXPECT_FALSE(asInt);
+
+  // Size tables: the GL table packs one Uint8 into 1 byte, the no-op table (before init) into 4.
+  bgfx::VertexLayout gl, noop;
+  gl.begin(bgfx::RendererType::OpenGL).add(bgfx::Attrib::Color0, 1, bgfx::AttribType::Uint8).end();
+  noop.begin(bgfx::RendererType::Noop).add(bgfx::Attrib::Color0, 1, bgfx::AttribType::Uint8).end();
+  EXPECT_EQ(gl.getStride(), 1);
+  EXPECT_EQ(noop.getStride(), 4);
+}
+
+TEST_F(NoopTest, HandlesAreReusedOnlyAfterTheNextFrame) {
+  const auto rgba = [] { return bgfx::copy(std::vector<uint8_t>(16, 7).data(), 16); };
+  const bgfx::TextureHandle a = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0, rgba());
+  const bgfx::TextureHandle b = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0, rgba());
+  ASSERT_TRUE(bgfx::isValid(a));
+  ASSERT_TRUE(bgfx::isValid(b));
+  EXPECT_NE(a.idx, b.idx);
+  EXPECT_EQ(bgfx::getStats()->numTextures, 2u);
+
+  bgfx::destroy(a);
+  bgfx::destroy(a);  // a second destroy of the same handle is ignored
+  EXPECT_EQ(bgfx::getStats()->numTextures, 1u);
+  const bgfx::TextureHandle c = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0, rgba());
+  EXPECT_NE(c.idx, a.idx) << "a handle destroyed this frame must not be handed out before frame()";
+  bgfx::frame();
+  const bgfx::TextureHandle d = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0, rgba());
+  EXPECT_EQ(d.idx, a.idx);
+
+  const bgfx::TextureHandle invalid = BGFX_INVALID_HANDLE;
+  EXPECT_EQ(invalid.idx, 0xffff);
+  EXPECT_FALSE(bgfx::isValid(invalid));
+  bgfx::destroy(invalid);
+}
+
+struct ReleaseCounter {
+  int calls = 0;
+  const void* lastPtr = nullptr;
+  static void release(void* ptr, void* user) {
+    auto* self = static_cast<ReleaseCounter*>(user);
+    ++self->calls;
+    self->lastPtr = ptr;
+  }
+};
+
+TEST_F(NoopTest, MakeRefReleaseRunsOnceAfterTheUpload) {
+  std::vector<uint8_t> pixels(4 * 4 * 4, 0x55);
+  ReleaseCounter counter;
+  const bgfx::TextureHandle t = bgfx::createTexture2D(
+      4, 4, false, 1, bgfx::TextureFormat::RGBA8, 0,
+      bgfx::makeRef(pixels.data(), uint32_t(pixels.size()), &ReleaseCounter::release, &counter));
+  ASSERT_TRUE(bgfx::isValid(t));
+  EXPECT_EQ(counter.calls, 0) << "the renderer still needs the bytes until the frame";
+  bgfx::frame();
+  EXPECT_EQ(counter.calls, 1);
+  EXPECT_EQ(counter.lastPtr, pixels.data());
+  bgfx::frame();
+  bgfx::destroy(t);
+  bgfx::frame();
+  EXPECT_EQ(counter.calls, 1);
+}
+
+TEST_F(NoopTest, RefusedTextureReleasesItsMemoryAtOnce) {
+  struct Case {
+    const char* why;
+    uint16_t w, h;
+    uint32_t bytes;
+  };
+  const Case cases[] = {
+      {"zero width", 0, 4, 64},
+      {"contents shorter than the texture", 4, 4, 63},
+      {"larger than the maximum texture size", 20000, 1, 80000},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pixels(c.bytes);
+    ReleaseCounter counter;
+    const bgfx::TextureHandle t = bgfx::createTexture2D(
+        c.w, c.h, false, 1, bgfx::TextureFormat::RGBA8, 0,
+        bgfx::makeRef(pixels.data(), c.bytes, &ReleaseCounter::release, &counter));
+    EXPECT_FALSE(bgfx::isValid(t)) << c.why;
+    bgfx::frame();
+    EXPECT_EQ(counter.calls, 1) << c.why;
+  }
+}
+
+TEST_F(NoopTest, ShutdownReleasesMemoryStillPending) {
+  std::vector<uint8_t> pixels(16);
+  ReleaseCounter counter;
+  bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                        bgfx::makeRef(pixels.data(), 16, &ReleaseCounter::release, &counter));
+  bgfx::shutdown();
+  EXPECT_EQ(counter.calls, 1);
+  ASSERT_TRUE(bgfx::init(noopInit()));  // TearDown shuts down again
+}
+
+TEST(TextureSize, CalcTextureSizeTable) {
+  struct Case {
+    uint16_t w, h, d;
+    bool cube, mips;
+    uint16_t layers;
+    bgfx::TextureFormat::Enum format;
+    uint32_t storage;
+    uint8_t numMips, bpp;
+    uint16_t outW, outH;
+  };
+  const Case cases[] = {
+      {256, 256, 1, false, true, 1, bgfx::TextureFormat::RGBA8, 349524, 9, 32, 256, 256},
+      {1034, 571, 1, false, false, 1, bgfx::TextureFormat::RGBA8, 1034 * 571 * 4, 1, 32, 1034, 571},
+      {3, 5, 1, false, false, 1, bgfx::TextureFormat::RGB8, 45, 1, 24, 3, 5},
+      {16, 16, 1, true, false, 1, bgfx::TextureFormat::RGBA8, 16 * 16 * 4 * 6, 1, 32, 16, 16},
+      {4, 4, 4, false, false, 1, bgfx::TextureFormat::R8, 64, 1, 8, 4, 4},
+      {5, 5, 1, false, false, 1, bgfx::TextureFormat::BC1, 4 * 8, 1, 4, 8, 8},  // rounded to whole blocks
+      {8, 8, 1, false, false, 2, bgfx::TextureFormat::RGBA8, 512, 1, 32, 8, 8},
+      {8, 8, 1, false, false, 0, bgfx::TextureFormat::RGBA8, 0, 1, 32, 8, 8},  // no layers, no storage
+  };
+  for (const Case& c : cases) {
+    bgfx::TextureInfo info{};
+    bgfx::calcTextureSize(info, c.w, c.h, c.d, c.cube, c.mips, c.layers, c.format);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.d << " format " << c.format);
+    EXPECT_EQ(info.storageSize, c.storage);
+    EXPECT_EQ(info.numMips, c.numMips);
+    EXPECT_EQ(info.bitsPerPixel, c.bpp);
+    EXPECT_EQ(info.width, c.outW);
+    EXPECT_EQ(info.height, c.outH);
+    EXPECT_EQ(info.depth, c.d);
+    EXPECT_EQ(info.numLayers, c.layers);
+    EXPECT_EQ(info.cubeMap, c.cube);
+    EXPECT_EQ(info.format, c.format);
+  }
+}
+
+TEST_F(NoopTest, IsTextureValidTable) {
+  struct Case {
+    uint16_t depth;
+    bool cube;
+    uint16_t layers;
+    bgfx::TextureFormat::Enum format;
+    bool valid;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, false, 1, bgfx::TextureFormat::RGBA8, true, "plain 2D"},
+      {0, true, 1, bgfx::TextureFormat::RGBA8, true, "cube"},
+      {4, false, 1, bgfx::TextureFormat::RGBA8, true, "3D"},
+      {4, true, 1, bgfx::TextureFormat::RGBA8, false, "cube and 3D at once"},
+      {0, false, 1, bgfx::TextureFormat::Unknown, false, "unknown format"},
+      {0, false, 1, bgfx::TextureFormat::Count, false, "not a format"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bgfx::isTextureValid(c.depth, c.cube, c.layers, c.format, 0), c.valid) << c.why;
+}
+
+TEST_F(NoopTest, TextureKindsFromCreators) {
+  const bgfx::TextureHandle cube = bgfx::createTextureCube(4, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                                                           bgfx::copy(std::vector<uint8_t>(4 * 4 * 4 * 6).data(), 384));
+  const bgfx::TextureHandle vol = bgfx::createTexture3D(4, 4, 2, false, bgfx::TextureFormat::RGBA8, 0,
+                                                        bgfx::copy(std::vector<uint8_t>(128).data(), 128));
+  const bgfx::TextureHandle empty = bgfx::createTexture2D(8, 8, true, 1, bgfx::TextureFormat::RGBA8);
+  EXPECT_TRUE(bgfx::isValid(cube));
+  EXPECT_TRUE(bgfx::isValid(vol));
+  EXPECT_TRUE(bgfx::isValid(empty)) << "no contents: an updatable texture";
+  EXPECT_EQ(bgfx::getStats()->numTextures, 3u);
+}
+
+TEST_F(NoopTest, TransientBuffersFillUpAndEmptyAtFrame) {
+  const bgfx::ProgramHandle program = makeProgram();
+  ASSERT_TRUE(bgfx::isValid(program));
+  EXPECT_EQ(bgfx::getAvailTransientVertexBuffer(1000, layout), 100u);
+  EXPECT_EQ(bgfx::getAvailTransientIndexBuffer(1000, true), 150u);
+  EXPECT_EQ(bgfx::getAvailTransientIndexBuffer(1000, false), 300u);
+
+  ASSERT_TRUE(submitGeometry(program, 60, 90));
+  EXPECT_EQ(bgfx::getAvailTransientVertexBuffer(60, layout), 40u);
+  EXPECT_FALSE(submitGeometry(program, 60, 90)) << "a geometry larger than what is left does not fit";
+  EXPECT_TRUE(submitGeometry(program, 40, 60)) << "a smaller one still fits";
+  EXPECT_EQ(bgfx::getAvailTransientVertexBuffer(1, layout), 0u);
+
+  bgfx::TransientVertexBuffer tvb;
+  bgfx::allocTransientVertexBuffer(&tvb, 10, layout);
+  EXPECT_EQ(tvb.size, 0u) << "a full pool gives an empty allocation";
+
+  bgfx::frame();
+  EXPECT_EQ(bgfx::getStats()->numDraw, 2u);
+  EXPECT_EQ(bgfx::getStats()->transientVbUsed, 2000u);
+  EXPECT_TRUE(submitGeometry(program, 60, 90)) << "the next frame has the whole pool again";
+
+  // Offsets are rounded up to the stride of the next layout.
+  bgfx::frame();
+  bgfx::TransientIndexBuffer tib;
+  bgfx::allocTransientIndexBuffer(&tib, 3, false);  // 6 bytes
+  bgfx::allocTransientIndexBuffer(&tib, 1, true);
+  EXPECT_EQ(tib.startIndex, 2u);
+  EXPECT_FALSE(tib.isIndex16);
+  bgfx::TransientVertexBuffer a, b;
+  bgfx::allocTransientVertexBuffer(&a, 1, layout);
+  bgfx::VertexLayout small;
+  small.begin().add(bgfx::Attrib::Position, 3, bgfx::AttribType::Float).end();  // stride 12
+  bgfx::allocTransientVertexBuffer(&b, 1, small);
+  EXPECT_EQ(a.startVertex, 0u);
+  EXPECT_EQ(b.startVertex, 2u) << "20 bytes rounded up to 24, vertex 2 of stride 12";
+}
+
+TEST_F(NoopTest, DrawsOutsideThisFramesBuffersAreDropped) {
+  const bgfx::ProgramHandle program = makeProgram();
+  bgfx::TransientVertexBuffer tvb;
+  bgfx::TransientIndexBuffer tib;
+  bgfx::allocTransientVertexBuffer(&tvb, 3, layout);
+  bgfx::allocTransientIndexBuffer(&tib, 3, true);
+  bgfx::frame();
+  // Stale buffers of the last frame, and an empty index range.
+  bgfx::setIndexBuffer(&tib);
+  bgfx::setVertexBuffer(0, &tvb);
+  bgfx::submit(0, program);
+  bgfx::TransientIndexBuffer none;
+  bgfx::allocTransientIndexBuffer(&none, 0, true);
+  bgfx::allocTransientVertexBuffer(&tvb, 3, layout);
+  bgfx::setIndexBuffer(&none);
+  bgfx::setVertexBuffer(0, &tvb);
+  bgfx::submit(0, program);
+  bgfx::frame();
+  EXPECT_EQ(bgfx::getStats()->numDraw, 0u);
+}
+
+TEST(EmbeddedShaderTest, LookupByNameAndRenderer) {
+  static const uint8_t glslVs[] = {'V', 'S', 'H', 11, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, ' ', 0};
+  static const uint8_t glslFs[] = {'F', 'S', 'H', 11, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, ' ', 0};
+  const bgfx::EmbeddedShader table[] = {
+      {"vs_ui", {{bgfx::RendererType::OpenGL, glslVs, sizeof(glslVs)},
+                 {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
+                 {bgfx::RendererType::Count, nullptr, 0}}},
+      {"fs_ui", {{bgfx::RendererType::OpenGL, glslFs, sizeof(glslFs)},
+                 {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
+                 {bgfx::RendererType::Count, nullptr, 0}}},
+      BGFX_EMBEDDED_SHADER_END()};
+
+  ASSERT_TRUE(bgfx::init(noopInit()));
+  const bgfx::RendererType::Enum type = bgfx::getRendererType();
+  const bgfx::ShaderHandle fs = bgfx::createEmbeddedShader(table, type, "fs_ui");
+  const bgfx::ShaderHandle vs = bgfx::createEmbeddedShader(table, type, "vs_ui");
+  ASSERT_TRUE(bgfx::isValid(fs));
+  ASSERT_TRUE(bgfx::isValid(vs));
+  EXPECT_EQ(vs.idx, fs.idx) << "both names share the one placeholder blob";
+  EXPECT_FALSE(bgfx::isValid(bgfx::createEmbeddedShader(table, type, "ps_missing")));
+  EXPECT_FALSE(bgfx::isValid(bgfx::createEmbeddedShader(table, bgfx::RendererType::Vulkan, "vs_ui")))
+      << "no fallback to another renderer's entry";
+
+  const bgfx::ProgramHandle program = bgfx::createProgram(vs, fs, true);
+  ASSERT_TRUE(bgfx::isValid(program));
+  EXPECT_EQ(bgfx::getStats()->numShaders, 1u) << "the program keeps its shaders";
+  bgfx::destroy(program);
+  bgfx::frame();
+  EXPECT_EQ(bgfx::getStats()->numShaders, 0u) << "and they go with it";
+  EXPECT_EQ(bgfx::getStats()->numPrograms, 0u);
+
+  // The OpenGL entries parse as shader binaries under the same names; hashes must chain.
+  const bgfx::ShaderHandle glVs = bgfx::createEmbeddedShader(table, bgfx::RendererType::OpenGL, "vs_ui");
+  const bgfx::ShaderHandle glFs = bgfx::createEmbeddedShader(table, bgfx::RendererType::OpenGL, "fs_ui");
+  ASSERT_TRUE(bgfx::isValid(glVs));
+  ASSERT_TRUE(bgfx::isValid(glFs));
+  EXPECT_TRUE(bgfx::isValid(bgfx::createProgram(glVs, glFs))) << "vs hashOut 2 == fs hashIn 2";
+  bgfx::shutdown();
+}
+
+TEST_F(NoopTest, ProgramNeedsMatchingShaderInterfaces) {
+  const auto vsBlob = makeShaderBlob('V', 1, 7, "void main(){}");
+  const auto fsBlob = makeShaderBlob('F', 8, 9, "void main(){}");
+  const bgfx::ShaderHandle vs = bgfx::createShader(bgfx::copy(vsBlob.data(), uint32_t(vsBlob.size())));
+  const bgfx::ShaderHandle fs = bgfx::createShader(bgfx::copy(fsBlob.data(), uint32_t(fsBlob.size())));
+  ASSERT_TRUE(bgfx::isValid(vs));
+  ASSERT_TRUE(bgfx::isValid(fs));
+  EXPECT_FALSE(bgfx::isValid(bgfx::createProgram(vs, fs, true)));
+  bgfx::frame();
+  EXPECT_EQ(bgfx::getStats()->numShaders, 0u) << "destroyShaders hands the shaders over even on failure";
+
+  const uint8_t junk[] = {'X', 'S', 'H', 11, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(bgfx::isValid(bgfx::createShader(bgfx::copy(junk, sizeof(junk)))));
+  const auto truncated = std::vector<uint8_t>(vsBlob.begin(), vsBlob.begin() + 20);
+  EXPECT_FALSE(bgfx::isValid(bgfx::createShader(bgfx::copy(truncated.data(), uint32_t(truncated.size())))));
+}
+
+TEST_F(NoopTest, UniformsByName) {
+  const bgfx::UniformHandle a = bgfx::createUniform("g_AttribLocationTex", bgfx::UniformType::Sampler, 1);
+  const bgfx::UniformHandle b = bgfx::createUniform("g_AttribLocationTex", bgfx::UniformType::Sampler, 1);
+  ASSERT_TRUE(bgfx::isValid(a));
+  EXPECT_EQ(a.idx, b.idx);
+  EXPECT_EQ(bgfx::getStats()->numUniforms, 1u);
+  bgfx::destroy(a);
+  EXPECT_EQ(bgfx::getStats()->numUniforms, 1u) << "still referenced once";
+  bgfx::destroy(b);
+  EXPECT_EQ(bgfx::getStats()->numUniforms, 0u);
+  for (const char* bad : {"u_viewProj", "u_model", "", "1abc", "a-b"})
+    EXPECT_FALSE(bgfx::isValid(bgfx::createUniform(bad, bgfx::UniformType::Vec4))) << "'" << bad << "'";
+}
+
+TEST_F(NoopTest, FrameKeepsViewOrderAndSequentialSubmissionOrder) {
+  renderer::setFrameRecording(true);
+  const bgfx::ProgramHandle program = makeProgram();
+  const bgfx::UniformHandle sampler = bgfx::createUniform("s_tex", bgfx::UniformType::Sampler);
+  const bgfx::TextureHandle tex = bgfx::createTexture2D(1, 1, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                                                         bgfx::copy("\xff\xff\xff\xff", 4));
+  float proj[16];
+  bx::mtxOrtho(proj, 0, 100, 50, 0, 0, 1000, 0, bgfx::getCaps()->homogeneousDepth);
+  for (bgfx::ViewId id : {bgfx::ViewId(1), bgfx::ViewId(0)}) {
+    bgfx::resetView(id);
+    bgfx::setViewMode(id, bgfx::ViewMode::Sequential);
+    bgfx::setViewClear(id, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH | BGFX_CLEAR_STENCIL, 0x00000000, 1.0f, 0);
+    bgfx::setViewRect(id, 0, 0, 100, 50);
+    bgfx::setViewTransform(id, nullptr, proj);
+    bgfx::touch(id);
+  }
+  bgfx::setViewRect(2, 0, 0, 10, 10);  // never touched: not processed
+
+  // Blended draws after an opaque one: Sequential keeps submission order.
+  bgfx::setTexture(0, sampler, tex);
+  ASSERT_TRUE(submitGeometry(program, 3, 3, 1));
+  bgfx::setState(BGFX_STATE_WRITE_RGB);
+  bgfx::TransientVertexBuffer tvb;
+  bgfx::allocTransientVertexBuffer(&tvb, 3, layout);
+  std::memset(tvb.data, 2, tvb.size);
+  bgfx::setVertexBuffer(0, &tvb);
+  bgfx::submit(0, program);
+  ASSERT_TRUE(submitGeometry(program, 3, 3, 3));
+  bgfx::frame();
+
+  const renderer::FrameRecord& rec = renderer::lastFrameRecord();
+  ASSERT_EQ(rec.views.size(), 2u);
+  EXPECT_EQ(rec.views[0].id, 0);
+  EXPECT_EQ(rec.views[1].id, 1);
+  EXPECT_EQ(rec.views[0].clearRgba, 0u);
+  EXPECT_EQ(rec.views[0].rect[2], 100);
+  EXPECT_EQ(0, std::memcmp(rec.views[0].proj, proj, sizeof(proj)));
+  ASSERT_EQ(rec.draws.size(), 3u);
+  EXPECT_EQ(rec.draws[0].vertices[0], 1);
+  EXPECT_EQ(rec.draws[1].vertices[0], 2);
+  EXPECT_TRUE(rec.draws[1].indices.empty());
+  EXPECT_EQ(rec.draws[2].vertices[0], 3);
+  EXPECT_EQ(rec.draws[0].texture[0], tex.idx);
+  EXPECT_EQ(rec.draws[0].sampler[0], sampler.idx);
+  EXPECT_EQ(rec.draws[0].state, 0x010000000656500FULL);
+  EXPECT_EQ(rec.draws[1].texture[0], 0xffff) << "BGFX_DISCARD_ALL dropped the binding";
+  EXPECT_EQ(rec.draws[2].indices, (std::vector<uint32_t>{0, 1, 2}));
+
+  // Default mode puts opaque draws first; equal keys keep submission order.
+  bgfx::setViewMode(0, bgfx::ViewMode::Default);
+  ASSERT_TRUE(submitGeometry(program, 3, 3, 1));  // blended
+  bgfx::setState(BGFX_STATE_WRITE_RGB);
+  bgfx::allocTransientVertexBuffer(&tvb, 3, layout);
+  std::memset(tvb.data, 2, tvb.size);
+  bgfx::setVertexBuffer(0, &tvb);
+  bgfx::submit(0, program);
+  bgfx::frame();
+  ASSERT_EQ(renderer::lastFrameRecord().draws.size(), 2u);
+  EXPECT_EQ(renderer::lastFrameRecord().draws[0].vertices[0], 2);
+  EXPECT_EQ(renderer::lastFrameRecord().views.size(), 1u) << "view 1 had no item this frame";
+}
+
+TEST(OrthoTest, MapsCornersOfTheView) {
+  // Row-vector convention: clip = (x, y, z, 1) * M.
+  auto apply = [](const float* m, float x, float y, float z, float out[4]) {
+    for (int c = 0; c < 4; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
+  };
+  for (bool homogeneous : {false, true}) {
+    float m[16];
+    bx::mtxOrtho(m, 0.0f, 1034.0f, 571.0f, 0.0f, 0.0f, 1000.0f, 0.0f, homogeneous, bx::Handedness::Left);
+    float p[4];
+    apply(m, 0, 0, 0, p);
+    EXPECT_FLOAT_EQ(p[0], -1.0f);
+    EXPECT_FLOAT_EQ(p[1], 1.0f) << "window top maps to clip top";
+    EXPECT_FLOAT_EQ(p[3], 1.0f);
+    EXPECT_FLOAT_EQ(p[2], homogeneous ? -1.0f : 0.0f);
+    apply(m, 1034, 571, 1000, p);
+    EXPECT_FLOAT_EQ(p[0], 1.0f);
+    EXPECT_FLOAT_EQ(p[1], -1.0f);
+    EXPECT_FLOAT_EQ(p[2], 1.0f);
+  }
+  float r[16];
+  bx::mtxOrtho(r, -1, 1, -1, 1, 1, 3, 0.5f, true, bx::Handedness::Right);
+  EXPECT_FLOAT_EQ(r[10], -1.0f);  // -2 / (f - n)
+  EXPECT_FLOAT_EQ(r[12], 0.5f);   // offset added to x translation
+  EXPECT_FLOAT_EQ(r[14], -2.0f);  // (n + f) / (n - f)
+}
+
+}  // namespace
