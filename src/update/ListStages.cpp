@@ -1,0 +1,48 @@
+// The first three stages: version check, patch list and delete list.
+
+#include "core/Program.h"
+#include "core/StringCipher.h"
+#include "update/ServerLists.h"
+#include "update/ServerRequest.h"
+#include "update/UpdateManager.h"
+
+UpdateManager::EResult UpdateManager::CheckVersionTask()
+{
+    std::string body;
+    {
+        const auto path = OBFUSCATED(RUNEVA_VERSION_PATH_TEXT);
+        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body))
+            return EResult::NetworkError;
+    }
+    const std::optional<int32_t> version = ReadVersionText(body);
+    if (!version)
+        return EResult::NetworkError;
+    return *version == kOwnVersion ? EResult::Success : EResult::Failure;
+}
+
+UpdateManager::EResult UpdateManager::DownloadPatchlistTask()
+{
+    std::string body;
+    {
+        const auto path = OBFUSCATED(RUNEVA_PATCHLIST_PATH_TEXT);
+        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body))
+            return EResult::NetworkError;
+    }
+    ParsePatchList(body, patchList);
+    return EResult::Success;
+}
+
+UpdateManager::EResult UpdateManager::DownloadDeleteListTask()
+{
+    std::string body;
+    {
+        const auto path = OBFUSCATED(RUNEVA_DELETELIST_PATH_TEXT);
+        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body))
+        {
+            ShowErrorBox("Failed to download whitelist!", "Error");
+            return EResult::NetworkError;
+        }
+    }
+    ParseDeleteList(body, deleteList);
+    return EResult::Success;
+}

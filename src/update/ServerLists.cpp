@@ -1,0 +1,119 @@
+#include "update/ServerLists.h"
+
+#include <limits>
+
+#include "core/Split.h"
+
+std::optional<int32_t> ReadVersionText(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v' ||
+                               text[i] == '\f' || text[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // One past the largest magnitude (2^31) is enough to know the value is out of range.
+    constexpr int64_t limit = int64_t{1} << 31;
+    int64_t magnitude = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    {
+        digits = true;
+        if (magnitude <= limit)
+            magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    if (!digits)
+        return std::nullopt;
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+std::optional<uint64_t> ReadNumberField(std::string_view field, uint64_t maximum)
+{
+    uint64_t value = 0;
+    bool digits = false;
+    bool outOfRange = false;
+    for (char c : field)
+    {
+        if (c < '0' || c > '9')
+            break;
+        digits = true;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (outOfRange)
+            continue; // the remaining digits are passed over
+        if (value > maximum / 10 || (value == maximum / 10 && digit > maximum % 10))
+            outOfRange = true;
+        else
+            value = value * 10 + digit;
+    }
+    if (!digits || outOfRange)
+        return std::nullopt;
+    return value;
+}
+
+bool IsSafeRelativeName(std::string_view name)
+{
+    if (name.find('\0') != std::string_view::npos)
+        return false;
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\'))
+        return false;
+    // A drive letter and a colon form a root name ("C:", "C:x").
+    if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size())
+    {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void ParsePatchList(const std::string& body, std::vector<PatchEntry>& out)
+{
+    std::vector<std::string> lines;
+    Split(lines, body, "\n");
+    std::vector<std::string_view> fields;
+    for (const std::string& line : lines)
+    {
+        fields.clear();
+        splitView(fields, line, ";");
+        if (fields.size() != 3 || !IsSafeRelativeName(fields[0]))
+            continue;
+        PatchEntry entry;
+        entry.name.assign(fields[0]);
+        // A number field that does not read counts as 0.
+        entry.size = static_cast<uint32_t>(ReadNumberField(fields[1], std::numeric_limits<uint32_t>::max()).value_or(0));
+        entry.hash = ReadNumberField(fields[2], std::numeric_limits<uint64_t>::max()).value_or(0);
+        out.push_back(std::move(entry));
+    }
+}
+
+void ParseDeleteList(const std::string& body, std::vector<std::string>& out)
+{
+    if (body.empty())
+        return;
+    std::vector<std::string> lines;
+    Split(lines, body, "\n");
+    for (std::string& line : lines)
+        out.push_back(std::move(line));
+}
+
+std::filesystem::path NameToPath(std::string_view name)
+{
+    std::string text(name);
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    return std::filesystem::path(std::move(text));
+}

@@ -1,0 +1,59 @@
+#include "update/ServerRequest.h"
+
+#include <atomic>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace
+{
+std::atomic<long> stallSeconds{60};
+}
+
+void update_testing::SetStallSeconds(long seconds)
+{
+    stallSeconds.store(seconds);
+}
+
+void EnsureCurlInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void* body)
+{
+    const std::size_t n = size * nmemb;
+    static_cast<std::string*>(body)->append(data, n);
+    return n;
+}
+
+void ApplyTransferLimits(void* curlHandle)
+{
+    CURL* handle = static_cast<CURL*>(curlHandle);
+    // The launcher runs what it downloads: nothing but HTTP(S) may carry it.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A transfer under 1 byte/s for the stall time fails instead of waiting forever.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
+}
+
+bool PerformListRequest(const std::string& url, std::string& body)
+{
+    EnsureCurlInitialised();
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr)
+        return false;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToString);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    ApplyTransferLimits(handle);
+    const CURLcode result = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(handle);
+    // An error page is no answer.
+    return result == CURLE_OK && status < 400;
+}

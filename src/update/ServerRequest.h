@@ -1,0 +1,25 @@
+#pragma once
+
+// Requests to the download server through libcurl's easy interface, one handle per request.
+
+#include <cstddef>
+#include <string>
+
+// libcurl write callback of the list requests: appends the block to the std::string `body`.
+std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void* body);
+
+// GET `url` into `body`. False when the transfer failed or the server answered 400 or above.
+bool PerformListRequest(const std::string& url, std::string& body);
+
+// Settings every request shares: HTTP and HTTPS only (redirects are not followed), no signals,
+// and the stall limit.
+void ApplyTransferLimits(void* curlHandle);
+
+// Makes sure libcurl's process-wide state is set up once, before the first handle.
+void EnsureCurlInitialised();
+
+namespace update_testing
+{
+// Seconds below 1 byte/s after which a transfer fails (60 by default).
+void SetStallSeconds(long seconds);
+} // namespace update_testing

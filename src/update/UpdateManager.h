@@ -1,0 +1,122 @@
+#pragma once
+
+// The update engine: five stages run one after another as asynchronous tasks (version check,
+// patch list, delete list, file check, file download), stepped once per pass of the main loop.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "update/PatchEntry.h"
+
+enum class UpdateState : int32_t
+{
+    Idle = 0,
+    CheckingVersion = 1,
+    DownloadingPatchlist = 2,
+    DownloadingDeleteList = 3,
+    CheckingFiles = 4,
+    DownloadingFiles = 5,
+    Finished = 6,
+};
+
+class UpdateManager
+{
+public:
+    enum class EResult : int32_t
+    {
+        Success = 0,
+        Failure = 1,
+        NetworkError = 2,
+    };
+
+    // The launcher's own version; another version on the server means a self-update.
+    static constexpr int32_t kOwnVersion = 1;
+
+    UpdateManager();
+    ~UpdateManager();
+
+    UpdateManager(const UpdateManager&) = delete;
+    UpdateManager& operator=(const UpdateManager&) = delete;
+
+    // Starts the version check. Called once, while no stage runs.
+    void Start();
+
+    // One step per pass on the UI thread: polls the running stage without waiting, acts on its
+    // result and samples the download speed. Always true.
+    bool Update();
+
+    int32_t GetState() const { return static_cast<int32_t>(state); }
+    uint64_t GetTotalSize() const { return totalSize.load(); }
+    uint64_t GetDownloadedSize() const { return downloadedSize.load(); }
+    uint64_t GetDownloadSpeed() const { return downloadSpeed; }
+    float GetProgress() const;
+    uint64_t GetTimeRemaining() const;
+
+    // Stage task bodies; each runs on the stage's own thread.
+    EResult CheckVersionTask();
+    EResult DownloadPatchlistTask();
+    EResult DownloadDeleteListTask();
+    EResult CheckFilesTask();
+    EResult DownloadFilesTask();
+
+    // Jobs of the file check, run on its worker pool.
+    void CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
+    void PruneEntryJob(const std::filesystem::directory_entry& directoryEntry);
+
+    // One download attempt of `entry` from the download server; true when the whole file arrived
+    // with the listed checksum.
+    bool DownloadFile(const PatchEntry& entry);
+
+    // The same attempt from `url`.
+    bool DownloadFileFromUrl(const std::string& url, const PatchEntry& entry);
+
+protected:
+    void CheckVersion();
+    void DownloadPatchlist();
+    void DownloadDeleteList();
+    void CheckFiles();
+    void DownloadFiles();
+
+private:
+    friend struct UpdateManagerTestAccess;
+
+    void StartStage(UpdateState stageState, EResult (UpdateManager::*body)());
+    void ActOnResult(EResult result);
+    void EndWithBox(const std::string& text);
+    void SampleSpeed(std::chrono::steady_clock::time_point now);
+
+    UpdateState state = UpdateState::Idle;
+    std::future<EResult> stageFuture;
+    std::vector<PatchEntry> patchList;
+    std::vector<std::string> deleteList;
+    std::atomic<uint64_t> totalSize{0};
+    std::atomic<uint64_t> downloadedSize{0};
+    std::atomic<uint64_t> speedCounter{0};
+    uint64_t downloadSpeed = 0;
+    std::chrono::steady_clock::time_point lastSpeedSample;
+
+    // Built by the file check before its prune jobs run, read-only while they do.
+    std::filesystem::path workingDirectory;
+    std::unordered_set<std::string> deleteLines;
+    std::unordered_set<std::string> listedPaths;
+};
+
+// The one instance, created by the entry point.
+extern std::unique_ptr<UpdateManager> g_updateManager;
+
+// Bytes that must stay free beyond the downloads.
+inline constexpr uint64_t kFreeSpaceMargin = 104857600;
+
+// A failed query (empty) counts as enough; equal counts as enough.
+bool IsEnoughFreeSpace(const std::optional<uint64_t>& available, uint64_t bytesToDownload);
+
+// XXH64 (seed 0) of a file's content read in 8192-byte blocks; 0 when it cannot be opened or read.
+uint64_t HashFile(const std::filesystem::path& path);

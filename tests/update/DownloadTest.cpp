@@ -1,0 +1,225 @@
+// Requests against a scripted server on 127.0.0.1: list requests and single download attempts
+// under faults (error pages, cut bodies, stalls, slow drips, wrong bytes, failing writes).
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TestHttpServer.h"
+#include "UpdateTestSupport.h"
+#include "core/Running.h"
+#include "update/ServerRequest.h"
+
+namespace fs = std::filesystem;
+using Access = UpdateManagerTestAccess;
+using Fault = TestHttpServer::Fault;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+PatchEntry Entry(const std::string& name, const std::string& content)
+{
+    return {name, static_cast<uint32_t>(content.size()), Xxh64(content), true};
+}
+
+TestHttpServer::Reply Reply(int status, std::string body, Fault fault = Fault::None, std::size_t faultAfter = 0)
+{
+    TestHttpServer::Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.fault = fault;
+    reply.faultAfter = faultAfter;
+    return reply;
+}
+
+class Requests : public ::testing::Test
+{
+protected:
+    void SetUp() override { isRunning.exchange(1); }
+    void TearDown() override { isRunning.exchange(1); }
+    TempWorkDir dir;
+    TestHttpServer server;
+};
+
+} // namespace
+
+TEST_F(Requests, ListRequestSucceedsOnlyForAWholeAnswerBelow400)
+{
+    ShortStallLimit stall(1);
+    struct Case
+    {
+        const char* why;
+        TestHttpServer::Reply reply;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain answer", Reply(200, "1\n"), true},
+        {"empty answer", Reply(200, ""), true},
+        {"redirects are not followed: their body is the answer", Reply(301, "moved"), true},
+        {"not found", Reply(404, "<html>404</html>"), false},
+        {"server error", Reply(500, "1"), false},
+        {"body cut short", Reply(200, std::string(5000, 'x'), Fault::CutShort, 100), false},
+        {"stalled before the body", Reply(200, std::string(5000, 'x'), Fault::Stall, 0), false},
+    };
+    for (const Case& c : cases)
+    {
+        server.Route("/list", c.reply);
+        std::string body;
+        const auto start = Clock::now();
+        EXPECT_EQ(PerformListRequest(server.Url("/list"), body), c.ok) << c.why;
+        EXPECT_LT(Clock::now() - start, 10s) << c.why;
+        if (c.ok)
+        {
+            EXPECT_EQ(body, c.reply.body) << c.why;
+        }
+    }
+    std::string body;
+    EXPECT_FALSE(PerformListRequest("http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort()) + "/", body))
+        << "connection refused";
+    WriteFile("local.txt", "1");
+    EXPECT_FALSE(PerformListRequest("file://" + fs::absolute("local.txt").string(), body))
+        << "only HTTP and HTTPS may carry an answer";
+    EXPECT_TRUE(body.empty());
+}
+
+TEST_F(Requests, WholeFileWithListedChecksumSucceeds)
+{
+    UpdateManager manager;
+    const std::string content = RandomBytes(300000, 7);
+    server.Route("/f/data/x.pak", 200, content);
+    Access::DownloadedSize(manager) = 1000;
+    EXPECT_TRUE(manager.DownloadFileFromUrl(server.Url("/f/data/x.pak"), Entry("data/x.pak", content)));
+    EXPECT_EQ(ReadFile("data/x.pak"), content);
+    EXPECT_EQ(manager.GetDownloadedSize(), 1000 + content.size());
+    EXPECT_EQ(Access::SpeedCounter(manager).load(), content.size());
+}
+
+TEST_F(Requests, FailedAttemptTakesItsBytesBack)
+{
+    ShortStallLimit stall(1);
+    const std::string content = RandomBytes(100000, 8);
+    std::string other = content;
+    other[500] ^= 0x40;
+    struct Case
+    {
+        const char* why;
+        TestHttpServer::Reply reply;
+        std::string onDisk;
+    };
+    const Case cases[] = {
+        {"error page", Reply(404, "<html>not here</html>"), "<html>not here</html>"},
+        {"right bytes under an error status", Reply(500, content), content},
+        {"other bytes than listed", Reply(200, other), other},
+        {"body cut short", Reply(200, content, Fault::CutShort, 40000), content.substr(0, 40000)},
+        {"stalled transfer", Reply(200, content, Fault::Stall, 30000), content.substr(0, 30000)},
+    };
+    for (const Case& c : cases)
+    {
+        UpdateManager manager;
+        server.Route("/file", c.reply);
+        WriteFile("x.pak", "old content");
+        Access::DownloadedSize(manager) = 1000;
+        const auto start = Clock::now();
+        EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("x.pak", content))) << c.why;
+        EXPECT_LT(Clock::now() - start, 10s) << c.why;
+        EXPECT_EQ(manager.GetDownloadedSize(), 1000u) << c.why;
+        EXPECT_EQ(Access::SpeedCounter(manager).load(), c.onDisk.size()) << c.why << ": received bytes still count";
+        EXPECT_EQ(ReadFile("x.pak"), c.onDisk) << c.why;
+    }
+
+    UpdateManager manager;
+    EXPECT_FALSE(manager.DownloadFileFromUrl(
+        "http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort()) + "/file", Entry("x.pak", content)));
+    EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+    EXPECT_EQ(ReadFile("x.pak"), "") << "rewritten in place from its first byte";
+}
+
+TEST_F(Requests, CountersMoveWhileALargeFileArrives)
+{
+    UpdateManager manager;
+    const std::string content = RandomBytes(2 << 20, 9);
+    TestHttpServer::Reply reply = Reply(200, content, Fault::Drip);
+    reply.dripChunk = 64 << 10;
+    reply.dripMillis = 15;
+    server.Route("/big", reply);
+    auto attempt = std::async(std::launch::async, [&]() {
+        return manager.DownloadFileFromUrl(server.Url("/big"), Entry("big.pak", content));
+    });
+    std::set<uint64_t> seen;
+    while (attempt.wait_for(2ms) != std::future_status::ready)
+    {
+        const uint64_t now = manager.GetDownloadedSize();
+        if (now > 0 && now < content.size())
+            seen.insert(now);
+    }
+    EXPECT_TRUE(attempt.get());
+    EXPECT_GE(seen.size(), 3u) << "the figure should grow block by block";
+    EXPECT_EQ(manager.GetDownloadedSize(), content.size());
+}
+
+TEST_F(Requests, StoppingEndsTheTransferWithinASecond)
+{
+    const std::string content = RandomBytes(4 << 20, 10);
+    struct Case
+    {
+        const char* why;
+        TestHttpServer::Reply reply;
+    };
+    TestHttpServer::Reply drip = Reply(200, content, Fault::Drip);
+    drip.dripChunk = 16 << 10;
+    drip.dripMillis = 20;
+    const Case cases[] = {
+        {"while blocks arrive", drip},
+        {"while nothing arrives", Reply(200, content, Fault::Stall, 20000)},
+    };
+    for (const Case& c : cases)
+    {
+        isRunning.exchange(1);
+        UpdateManager manager;
+        server.Route("/slow", c.reply);
+        auto attempt = std::async(std::launch::async, [&]() {
+            return manager.DownloadFileFromUrl(server.Url("/slow"), Entry("slow.pak", content));
+        });
+        const auto deadline = Clock::now() + 10s;
+        while (manager.GetDownloadedSize() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GT(manager.GetDownloadedSize(), 0u) << c.why;
+        std::this_thread::sleep_for(50ms);
+        const auto stopped = Clock::now();
+        isRunning.exchange(0);
+        ASSERT_EQ(attempt.wait_for(1500ms), std::future_status::ready) << c.why;
+        EXPECT_LT(Clock::now() - stopped, 1200ms) << c.why;
+        EXPECT_FALSE(attempt.get()) << c.why;
+        EXPECT_EQ(manager.GetDownloadedSize(), 0u) << c.why;
+        EXPECT_GT(Access::SpeedCounter(manager).load(), 0u) << c.why;
+        EXPECT_GT(fs::file_size("slow.pak"), 0u) << c.why << ": what arrived stays written";
+    }
+}
+
+TEST_F(Requests, AttemptsThatCannotWriteFailWithoutAnError)
+{
+    UpdateManager manager;
+    const std::string content = RandomBytes(200000, 11);
+    server.Route("/file", 200, content);
+
+    // The output is a directory: no request at all.
+    fs::create_directory("a-directory.pak");
+    EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("a-directory.pak", content)));
+    // A parent that cannot be made (a file stands in its place): no request, no error.
+    WriteFile("blocker", "I am a file");
+    EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("blocker/x.pak", content)));
+    EXPECT_EQ(server.RequestCount("/file"), 0);
+    EXPECT_EQ(ReadFile("blocker"), "I am a file");
+    EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+
+    // A device that is always full: the first block fails the attempt.
+    fs::create_symlink("/dev/full", "full.pak");
+    EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("full.pak", content)));
+    EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+}

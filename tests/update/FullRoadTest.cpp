@@ -1,0 +1,402 @@
+// The whole update from a plain loop, through the compiled-in server address: nginx serving a
+// directory for the normal roads, the scripted server for failures and faults.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "NginxServer.h"
+#include "TestHttpServer.h"
+#include "UpdateTestSupport.h"
+#include "core/Running.h"
+
+namespace fs = std::filesystem;
+using Access = UpdateManagerTestAccess;
+using Fault = TestHttpServer::Fault;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+constexpr uint16_t kPort = RUNEVA_TEST_SERVER_PORT;
+const std::string kPrefix = RUNEVA_TEST_URL_PREFIX; // path of the base address, "/" by default
+const std::string kVersionPath = kPrefix + RUNEVA_TEST_VERSION_PATH;
+const std::string kPatchlistPath = kPrefix + RUNEVA_TEST_PATCHLIST_PATH;
+const std::string kDeleteListPath = kPrefix + RUNEVA_TEST_DELETELIST_PATH;
+const std::string kFilesPath = kPrefix + RUNEVA_TEST_FILES_PATH + "/";
+
+const RecordedBox kNetworkBox{true, "Network error! Please check your internet connection!", "Error"};
+const RecordedBox kDiskBox{true, "Not enough disk space!", "Error"};
+const RecordedBox kWhitelistBox{true, "Failed to download whitelist!", "Error"};
+const RecordedBox kUpdateBox{false, "New version available! The patcher will update itself!", "Update"};
+
+// Every file below `root` with its content, and every directory (content "<dir>"), links as "<link>".
+std::map<std::string, std::string> Tree(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+    {
+        const std::string rel = fs::relative(it->path(), root).generic_string();
+        if (it->is_symlink())
+            tree[rel] = "<link>";
+        else if (it->is_directory())
+            tree[rel] = "<dir>";
+        else
+            tree[rel] = ReadFile(it->path());
+    }
+    return tree;
+}
+
+// A server directory laid out as the launcher asks for it.
+struct ServerContent
+{
+    fs::path root;
+    std::string patchlist;
+    void Version(const std::string& text) const { WriteFile(root / ("." + kVersionPath), text); }
+    void Add(const std::string& name, const std::string& content)
+    {
+        WriteFile(root / ("." + kFilesPath + name), content);
+        patchlist += ListLine(name, content);
+    }
+    void Publish(const std::string& deleteList) const
+    {
+        WriteFile(root / ("." + kPatchlistPath), patchlist);
+        WriteFile(root / ("." + kDeleteListPath), deleteList);
+    }
+};
+
+class FullRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override { isRunning.exchange(1); }
+    void TearDown() override { isRunning.exchange(1); }
+
+    // Runs a fresh manager from Start to state 6; returns the states seen after each pass.
+    std::vector<int32_t> RunUpdate(UpdateManager& manager, std::chrono::seconds limit = 60s)
+    {
+        std::vector<int32_t> states;
+        manager.Start();
+        states.push_back(manager.GetState());
+        const bool finished = RunUntilFinished(manager, limit, [&]() {
+            if (states.back() != manager.GetState())
+                states.push_back(manager.GetState());
+        });
+        EXPECT_TRUE(finished) << "the update did not end";
+        return states;
+    }
+
+    TempWorkDir dir;
+    BoxRecorder boxes;
+};
+
+} // namespace
+
+TEST_F(FullRoad, FreshDirectoryGetsEveryFileAndASecondRunNothing)
+{
+    ServerContent server{dir.Root() / "www", ""};
+    server.Version("1\n");
+    server.Add("Runeva.pak", RandomBytes(3 << 20, 1));
+    server.Add("data/maps/world.idx", RandomBytes(70000, 2));
+    server.Add("data/maps/world.pak", RandomBytes(1, 3));
+    server.Add("empty.dat", "");
+    server.Add("bin/client.so", RandomBytes(123457, 4));
+    server.Publish("");
+    NginxServer nginx(server.root, kPort);
+
+    std::map<std::string, std::string> expected = Tree(server.root / ("." + kFilesPath));
+    {
+        UpdateManager manager;
+        EXPECT_EQ(RunUpdate(manager), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(Tree("."), expected);
+        EXPECT_EQ(manager.GetTotalSize(), (3u << 20) + 70000 + 1 + 0 + 123457);
+        EXPECT_EQ(manager.GetDownloadedSize(), manager.GetTotalSize());
+        EXPECT_FLOAT_EQ(manager.GetProgress(), 100.0f);
+    }
+    struct stat before{};
+    ASSERT_EQ(::stat("Runeva.pak", &before), 0);
+    {
+        UpdateManager manager;
+        RunUpdate(manager);
+        EXPECT_EQ(manager.GetTotalSize(), 0u);
+        EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+    }
+    struct stat after{};
+    ASSERT_EQ(::stat("Runeva.pak", &after), 0);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(Tree("."), expected);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(isRunning.load(), 1);
+}
+
+TEST_F(FullRoad, DamagedDirectoryEndsExactlyAsListed)
+{
+    const std::string a = RandomBytes(50000, 5), b = RandomBytes(40000, 6), c = RandomBytes(30000, 7);
+    ServerContent server{dir.Root() / "www", ""};
+    server.Version("1");
+    server.Add("missing.pak", a);
+    server.Add("sub/shorter.pak", b);
+    server.Add("same-size-changed.idx", c);
+    server.Add("intact.pak", a);
+    server.Publish("./old.dll\n./cache\n./linked\n");
+    NginxServer nginx(server.root, kPort);
+
+    WriteFile("sub/shorter.pak", b.substr(0, 100));
+    std::string changed = c;
+    changed[0] ^= 0x55;
+    WriteFile("same-size-changed.idx", changed);
+    WriteFile("intact.pak", a);
+    WriteFile("extra.pak", "stray");
+    WriteFile("sub/extra.idx", "stray");
+    WriteFile("old.dll", "delete me");
+    WriteFile("cache/blob/1.bin", "delete me too");
+    WriteFile("settings.cfg", "the player's own");
+    WriteFile(dir.Root() / "target/keep.pak", "outside");
+    fs::create_directory_symlink(dir.Root() / "target", "linked");
+
+    UpdateManager manager;
+    RunUpdate(manager);
+    const std::map<std::string, std::string> expected = {
+        {"missing.pak", a},  {"sub", "<dir>"}, {"sub/shorter.pak", b}, {"same-size-changed.idx", c},
+        {"intact.pak", a}, {"settings.cfg", "the player's own"}};
+    EXPECT_EQ(Tree("."), expected);
+    EXPECT_EQ(ReadFile(dir.Root() / "target/keep.pak"), "outside");
+    EXPECT_EQ(manager.GetTotalSize(), a.size() + b.size() + c.size());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
+{
+    const std::string file = "content";
+    const std::string list = ListLine("game.pak", file);
+    std::string hugeList;
+    for (int i = 0; i < 100000; ++i)
+        hugeList += "huge" + std::to_string(i) + ".pak;4294967295;1\n";
+    struct Case
+    {
+        const char* why;
+        std::map<std::string, TestHttpServer::Reply> routes; // no routes: no server at all
+        std::vector<RecordedBox> boxes;
+        int32_t isRunningAfter;
+        bool selfUpdate;
+        bool gameFileArrives;
+    };
+    auto reply = [](int status, std::string body, Fault fault = Fault::None, std::size_t after = 0) {
+        TestHttpServer::Reply r;
+        r.status = status;
+        r.body = std::move(body);
+        r.fault = fault;
+        r.faultAfter = after;
+        return r;
+    };
+    const Case cases[] = {
+        {"server unreachable", {}, {kNetworkBox}, 0, false, false},
+        {"version not a number", {{kVersionPath, reply(200, "abc")}}, {kNetworkBox}, 0, false, false},
+        {"version behind an error status", {{kVersionPath, reply(404, "1")}}, {kNetworkBox}, 0, false, false},
+        {"other version", {{kVersionPath, reply(200, "2\n")}}, {kUpdateBox}, 0, true, false},
+        {"older version", {{kVersionPath, reply(200, "0")}}, {kUpdateBox}, 0, true, false},
+        {"patch list fails", {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(500, list)}}, {kNetworkBox}, 0,
+         false, false},
+        {"delete list missing",
+         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list)}},
+         {kWhitelistBox, kNetworkBox}, 0, false, false},
+        {"delete list cut short",
+         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list)},
+          {kDeleteListPath, reply(200, "./a\n./b\n", Fault::CutShort, 3)}},
+         {kWhitelistBox, kNetworkBox}, 0, false, false},
+        {"not enough disk space",
+         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list + hugeList)},
+          {kDeleteListPath, reply(200, "")}, {kFilesPath + "game.pak", reply(200, file)}},
+         {kDiskBox}, 0, false, false},
+        {"everything fine",
+         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list)}, {kDeleteListPath, reply(200, "")},
+          {kFilesPath + "game.pak", reply(200, file)}},
+         {}, 1, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        WriteFile("patchupdater.exe", "#!/bin/sh\necho started > patchupdater.ran\n");
+        fs::permissions("patchupdater.exe", fs::perms::owner_exec, fs::perm_options::add);
+        std::unique_ptr<TestHttpServer> server;
+        if (!c.routes.empty())
+        {
+            server = std::make_unique<TestHttpServer>(kPort);
+            for (const auto& [path, r] : c.routes)
+                server->Route(path, r);
+        }
+        UpdateManager manager;
+        RunUpdate(manager);
+        EXPECT_EQ(manager.GetState(), 6);
+        EXPECT_EQ(recorder.Boxes(), c.boxes);
+        EXPECT_EQ(isRunning.load(), c.isRunningAfter);
+        EXPECT_EQ(fs::exists("game.pak"), c.gameFileArrives);
+        if (server)
+        {
+            EXPECT_EQ(server->RequestCount(kFilesPath + "game.pak"), c.gameFileArrives ? 1 : 0);
+        }
+        const auto deadline = Clock::now() + 5s;
+        while (c.selfUpdate && !fs::exists("patchupdater.ran") && Clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(fs::exists("patchupdater.ran"), c.selfUpdate);
+    }
+}
+
+TEST_F(FullRoad, FilesThatKeepFailingAreSkippedAndTheStageGoesOn)
+{
+    ShortStallLimit stall(1);
+    const std::string good = RandomBytes(10000, 12), bad = RandomBytes(10000, 13);
+    std::string other = bad;
+    other[9] ^= 1;
+    TestHttpServer server(kPort);
+    server.Route(kVersionPath, 200, "1");
+    server.Route(kDeleteListPath, 200, "");
+    std::string list;
+    const std::pair<std::string, TestHttpServer::Reply> files[] = {
+        {"error-page.pak", {404, "<html>gone</html>"}},
+        {"stalls.pak", {200, bad, Fault::Stall, 0}},
+        {"cut.pak", {200, bad, Fault::CutShort, 5000}},
+        {"other-bytes.pak", {200, other}},
+        {"data/good.pak", {200, good}},
+        {"data\\back.pak", {200, good}},
+    };
+    for (const auto& [name, r] : files)
+    {
+        server.Route(kFilesPath + name, r);
+        list += ListLine(name, name.find("good") != std::string::npos || name.find("back") != std::string::npos ? good : bad);
+    }
+    server.Route(kPatchlistPath, 200, list);
+
+    UpdateManager manager;
+    RunUpdate(manager, 120s);
+    EXPECT_EQ(isRunning.load(), 1) << "failed files do not end the launcher";
+    EXPECT_TRUE(boxes.Boxes().empty());
+    for (const auto& [name, r] : files)
+    {
+        const bool ok = name.find("good") != std::string::npos || name.find("back") != std::string::npos;
+        EXPECT_EQ(server.RequestCount(kFilesPath + name), ok ? 1 : 3) << name;
+    }
+    EXPECT_EQ(ReadFile("data/good.pak"), good);
+    EXPECT_EQ(ReadFile("data/back.pak"), good) << "a backslash separates on disk";
+    EXPECT_EQ(ReadFile("error-page.pak"), "<html>gone</html>") << "left as the last attempt wrote it";
+    EXPECT_EQ(manager.GetDownloadedSize(), 2 * good.size());
+    EXPECT_LT(manager.GetProgress(), 100.0f);
+}
+
+TEST_F(FullRoad, ClosingDuringADownloadEndsItPromptly)
+{
+    const std::string big = RandomBytes(8 << 20, 14);
+    TestHttpServer server(kPort);
+    server.Route(kVersionPath, 200, "1");
+    server.Route(kDeleteListPath, 200, "");
+    server.Route(kPatchlistPath, 200, ListLine("first.pak", big) + ListLine("second.pak", big));
+    TestHttpServer::Reply drip;
+    drip.body = big;
+    drip.fault = Fault::Drip;
+    drip.dripChunk = 16 << 10;
+    drip.dripMillis = 20;
+    server.Route(kFilesPath + "first.pak", drip);
+    server.Route(kFilesPath + "second.pak", 200, big);
+
+    UpdateManager manager;
+    manager.Start();
+    Clock::time_point closed{};
+    const bool finished = RunUntilFinished(manager, 60s, [&]() {
+        if (closed == Clock::time_point{} && manager.GetDownloadedSize() > 0)
+        {
+            closed = Clock::now();
+            isRunning.exchange(0); // the close button
+        }
+    });
+    ASSERT_TRUE(finished);
+    ASSERT_NE(closed, Clock::time_point{});
+    EXPECT_LT(Clock::now() - closed, 1500ms);
+    EXPECT_EQ(server.RequestCount(kFilesPath + "first.pak"), 1) << "no further attempt";
+    EXPECT_EQ(server.RequestCount(kFilesPath + "second.pak"), 0) << "no further file";
+    EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(FullRoad, DownloadStageWithoutWorkOrAfterStopMakesNoRequest)
+{
+    TestHttpServer server(kPort);
+    server.Route(kFilesPath + "x.pak", 200, "x");
+    for (bool stopped : {false, true})
+    {
+        isRunning.exchange(stopped ? 0 : 1);
+        UpdateManager manager;
+        Access::PatchList(manager) = {{"x.pak", 1, Xxh64("x"), stopped}};
+        Access::StartDownloadFiles(manager);
+        ASSERT_TRUE(RunUntilFinished(manager, 10s));
+        EXPECT_EQ(isRunning.load(), stopped ? 0 : 1);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(FullRoad, DestructionDuringAStalledDownloadEndsOnceStopped)
+{
+    TestHttpServer server(kPort);
+    TestHttpServer::Reply stall;
+    stall.body = std::string(100000, 'z');
+    stall.fault = Fault::Stall;
+    server.Route(kFilesPath + "stuck.pak", stall);
+    auto manager = std::make_unique<UpdateManager>();
+    Access::PatchList(*manager) = {{"stuck.pak", 100000, 1, true}};
+    Access::StartDownloadFiles(*manager);
+    const auto deadline = Clock::now() + 10s;
+    while (server.Requests().empty() && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(server.Requests().empty());
+    const auto stopped = Clock::now();
+    isRunning.exchange(0);
+    manager.reset();
+    EXPECT_LT(Clock::now() - stopped, 1500ms);
+    EXPECT_EQ(server.RequestCount(kFilesPath + "stuck.pak"), 1);
+}
+
+TEST_F(FullRoad, BadNamesFromTheServerNeverReachOutside)
+{
+    // Sentinels beside the working directory, which the server's lists aim at.
+    WriteFile(dir.Root() / "x.pak", "sentinel");
+    WriteFile(dir.Root() / "sentinel-dir/inner.pak", "sentinel");
+    const auto outsideBefore = Tree(dir.Root() / "sentinel-dir");
+    const std::string good = "good";
+    const char* badNames[] = {"../x.pak", "dir/../../x.pak", "/x.pak", "C:x.pak", "\\x.pak", "a\\..\\..\\x.pak",
+                              "..\\x.pak", "..", "../sentinel-dir/inner.pak", "./../x.pak"};
+    std::string list;
+    TestHttpServer server(kPort);
+    for (const char* name : badNames)
+    {
+        list += std::string(name) + ";4;" + std::to_string(Xxh64("evil")) + "\n";
+        server.Route(kFilesPath + name, 200, "evil");
+    }
+    list += ListLine("dir/good.pak", good);
+    server.Route(kFilesPath + "dir/good.pak", 200, good);
+    server.Route(kVersionPath, 200, "1");
+    server.Route(kPatchlistPath, 200, list);
+    server.Route(kDeleteListPath, 200,
+                 "../x.pak\n./../x.pak\n" + (dir.Root() / "x.pak").string() + "\n../sentinel-dir\n./../sentinel-dir\n"
+                 "./..\n..\n/\n./dir/../../x.pak\n");
+
+    UpdateManager manager;
+    RunUpdate(manager);
+    EXPECT_EQ(ReadFile(dir.Root() / "x.pak"), "sentinel");
+    EXPECT_EQ(Tree(dir.Root() / "sentinel-dir"), outsideBefore);
+    std::set<std::string> rootEntries;
+    for (const auto& e : fs::directory_iterator(dir.Root()))
+        rootEntries.insert(e.path().filename().string());
+    EXPECT_EQ(rootEntries, (std::set<std::string>{"work", "x.pak", "sentinel-dir"}));
+    EXPECT_EQ(Tree("."), (std::map<std::string, std::string>{{"dir", "<dir>"}, {"dir/good.pak", good}}));
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{kVersionPath, kPatchlistPath, kDeleteListPath,
+                                                           kFilesPath + "dir/good.pak"}));
+}

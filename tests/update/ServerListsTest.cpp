@@ -1,0 +1,258 @@
+// Reading the server's answers: version text, number fields, patch list, delete list.
+
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "update/ServerLists.h"
+
+using namespace std::string_literals;
+
+TEST(ReadVersionText, AcceptsLeadingNumberAndRejectsTheRest)
+{
+    struct Case
+    {
+        std::string text;
+        std::optional<int32_t> value;
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {" 1", 1},
+        {"+1", 1},
+        {"01", 1},
+        {"1\r\n", 1},
+        {"1.5", 1},
+        {"1abc", 1},
+        {"\t\n\v\f\r 7", 7},
+        {"0", 0},
+        {"2", 2},
+        {"-1", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"", std::nullopt},                        // nothing at all
+        {"abc", std::nullopt},                     // no digit
+        {"-", std::nullopt},                       // a sign without digits
+        {"+ 1", std::nullopt},                     // white space after the sign
+        {"2147483648", std::nullopt},              // one past the range
+        {"-2147483649", std::nullopt},             // one below the range
+        {"99999999999999999999999", std::nullopt}, // far out of range
+        {"<html>404</html>", std::nullopt},        // an error page
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadVersionText(c.text), c.value) << "text: '" << c.text << "'";
+}
+
+TEST(ReadNumberField, ReadsDigitsUpToTheFieldMaximum)
+{
+    constexpr uint64_t max32 = std::numeric_limits<uint32_t>::max();
+    constexpr uint64_t max64 = std::numeric_limits<uint64_t>::max();
+    struct Case
+    {
+        std::string field;
+        uint64_t maximum;
+        std::optional<uint64_t> value;
+    };
+    const Case cases[] = {
+        {"0", max32, 0},
+        {"4294967295", max32, 4294967295u},
+        {"4294967296", max32, std::nullopt},   // last digit too big
+        {"4294967300", max32, std::nullopt},   // passes the maximum early
+        {"42949672950", max32, std::nullopt},  // too many digits
+        {"12abc", max32, 12},                  // stops at the first non-digit
+        {"0x10", max32, 0},                    // no prefix
+        {"20\r", max64, 20},                   // CRLF line end
+        {"18446744073709551615", max64, max64},
+        {"18446744073709551616", max64, std::nullopt},
+        {"", max32, std::nullopt},   // no digit
+        {" 1", max32, std::nullopt}, // no white space
+        {"+1", max32, std::nullopt}, // no sign
+        {"-1", max64, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadNumberField(c.field, c.maximum), c.value) << "field: '" << c.field << "'";
+}
+
+TEST(IsSafeRelativeName, RejectsEveryWayOutOfTheWorkingDirectory)
+{
+    struct Case
+    {
+        std::string name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"a.pak", true},
+        {"data/x.pak", true},
+        {"data\\x.pak", true},
+        {"./x.pak", true},
+        {"a..b/..c/d..", true},     // dots inside names are no parent step
+        {"dir:name", true},         // a colon later than a drive position is a plain byte here
+        {"../x.pak", false},
+        {"..", false},
+        {"dir/../../x", false},
+        {"dir/..", false},
+        {"a\\..\\..\\x", false},
+        {"a/..\\x", false},
+        {"/x", false},
+        {"\\x", false},
+        {"\\\\server\\share\\x", false},
+        {"C:x", false},
+        {"c:\\x", false},
+        {"Z:", false},
+        {"a\0/../x"s, false},       // a NUL byte cannot be part of a path
+        {"..\0/x"s, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSafeRelativeName(c.name), c.safe) << "name: '" << c.name << "'";
+}
+
+namespace
+{
+std::vector<PatchEntry> Parse(const std::string& body)
+{
+    std::vector<PatchEntry> out;
+    ParsePatchList(body, out);
+    return out;
+}
+
+std::vector<std::string> Names(const std::vector<PatchEntry>& entries)
+{
+    std::vector<std::string> names;
+    for (const PatchEntry& e : entries)
+        names.push_back(e.name);
+    return names;
+}
+} // namespace
+
+TEST(ParsePatchList, ReadsLinesInOrder)
+{
+    const auto entries = Parse("a.pak;10;20\nb.pak;5;6");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "a.pak");
+    EXPECT_EQ(entries[0].size, 10u);
+    EXPECT_EQ(entries[0].hash, 20u);
+    EXPECT_FALSE(entries[0].needsDownload);
+    EXPECT_EQ(entries[1].name, "b.pak");
+    EXPECT_EQ(entries[1].size, 5u);
+    EXPECT_EQ(entries[1].hash, 6u);
+
+    const auto crlf = Parse("a.pak;10;20\r\n");
+    ASSERT_EQ(crlf.size(), 1u);
+    EXPECT_EQ(crlf[0].name, "a.pak");
+    EXPECT_EQ(crlf[0].hash, 20u);
+
+    const auto spaced = Parse(" my file.pak ;4294967295;18446744073709551615\n");
+    ASSERT_EQ(spaced.size(), 1u);
+    EXPECT_EQ(spaced[0].name, " my file.pak ");
+    EXPECT_EQ(spaced[0].size, 4294967295u);
+    EXPECT_EQ(spaced[0].hash, std::numeric_limits<uint64_t>::max());
+}
+
+TEST(ParsePatchList, SkipsMalformedAndUnsafeLines)
+{
+    struct Case
+    {
+        std::string body;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"x;1;2;3", {}},       // four fields
+        {"x;1", {}},           // two fields
+        {"x;1;2;", {}},        // a trailing empty field counts
+        {"x", {}},             // one field
+        {"\n\n\na;1;2\n\n", {"a"}},
+        {"../x.pak;1;2", {}},
+        {"dir/../../x;1;2", {}},
+        {"C:x;1;2", {}},
+        {"/x;1;2", {}},
+        {"C:\\x;1;2", {}},
+        {"\\x;1;2", {}},
+        {"a\\..\\..\\x;1;2", {}},
+        {"", {}},
+        {"<html><body><h1>404 Not Found</h1></body></html>\n", {}},
+        {"good;1;2\nbad;1\n../evil;1;2\nalso good;3;4\n", {"good", "also good"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(Parse(c.body)), c.names) << "body: '" << c.body << "'";
+}
+
+TEST(ParsePatchList, NumberFieldThatDoesNotReadIsZero)
+{
+    // The previous line must not leak into a field that does not read.
+    const auto entries = Parse("first;77;88\nsecond;abc;99999999999999999999999\nthird;12abc;5x\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].size, 0u);
+    EXPECT_EQ(entries[1].hash, 0u);
+    EXPECT_EQ(entries[2].size, 12u);
+    EXPECT_EQ(entries[2].hash, 5u);
+    EXPECT_EQ(Parse("big;4294967296;1\n").at(0).size, 0u);
+}
+
+TEST(ParseDeleteList, KeepsLinesByteForByte)
+{
+    struct Case
+    {
+        std::string body;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"./a\r\n./b\r\n", {"./a\r", "./b\r"}},
+        {"\n\n./x\n", {"./x"}},
+        {"", {}},
+        {"./bin/old.dll\n./cache", {"./bin/old.dll", "./cache"}},
+        {" ./spaced \n", {" ./spaced "}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> out;
+        ParseDeleteList(c.body, out);
+        EXPECT_EQ(out, c.lines) << "body: '" << c.body << "'";
+    }
+}
+
+TEST(ParsePatchList, MillionLinesAndBinaryGarbage)
+{
+    std::string body;
+    body.reserve(32'000'000);
+    char text[64];
+    for (int i = 0; i < 1'000'000; ++i)
+    {
+        const int n = std::snprintf(text, sizeof text, "d%d/f%d.pak;%d;%d\n", i % 100, i, i, i * 7);
+        body.append(text, static_cast<std::size_t>(n));
+    }
+    const auto entries = Parse(body);
+    ASSERT_EQ(entries.size(), 1'000'000u);
+    EXPECT_EQ(entries.back().name, "d99/f999999.pak");
+    EXPECT_EQ(entries.back().hash, 6999993u);
+
+    std::vector<std::string> lines;
+    ParseDeleteList(body, lines);
+    EXPECT_EQ(lines.size(), 1'000'000u);
+
+    // Random bytes of every value, with the separators frequent enough to form lines and fields.
+    std::mt19937 engine(1234);
+    for (int round = 0; round < 4; ++round)
+    {
+        std::string garbage(1 << 20, '\0');
+        for (char& c : garbage)
+        {
+            const auto r = static_cast<uint32_t>(engine());
+            c = (r % 16 == 0) ? '\n' : (r % 16 == 1) ? ';' : static_cast<char>(r >> 8);
+        }
+        for (const PatchEntry& e : Parse(garbage))
+        {
+            EXPECT_TRUE(IsSafeRelativeName(e.name));
+            EXPECT_EQ(e.name.find('\n'), std::string::npos);
+            EXPECT_EQ(e.name.find(';'), std::string::npos);
+        }
+        std::vector<std::string> deleteLines;
+        ParseDeleteList(garbage, deleteLines);
+        for (const std::string& line : deleteLines)
+            EXPECT_FALSE(line.empty());
+        (void)ReadVersionText(garbage);
+    }
+}

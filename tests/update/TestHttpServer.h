@@ -1,0 +1,69 @@
+#pragma once
+
+// A scripted HTTP/1.1 server on 127.0.0.1 for fault cases: every route answers with a status, a
+// body and optionally a fault (cut short, stall, drip). Runs in this process, stops with its object.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TestHttpServer
+{
+public:
+    enum class Fault
+    {
+        None,
+        CutShort, // announce the whole body, send `faultAfter` bytes, close
+        Stall,    // announce the whole body, send `faultAfter` bytes, then nothing until the client leaves
+        Drip,     // send the body in `dripChunk`-byte pieces, `dripMillis` apart
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        std::string body;
+        Fault fault = Fault::None;
+        std::size_t faultAfter = 0;
+        std::size_t dripChunk = 1024;
+        int dripMillis = 10;
+    };
+
+    // Port 0 takes a free port.
+    explicit TestHttpServer(uint16_t port = 0);
+    ~TestHttpServer();
+
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    // Unrouted paths answer 404.
+    void Route(const std::string& path, Reply reply);
+    void Route(const std::string& path, int status, std::string body);
+
+    uint16_t Port() const { return port; }
+    std::string Url(const std::string& path) const;
+
+    // Request paths in arrival order.
+    std::vector<std::string> Requests() const;
+    int RequestCount(const std::string& path) const;
+
+    // A port on 127.0.0.1 on which nothing listens (taken and released at once).
+    static uint16_t UnusedPort();
+
+private:
+    void AcceptLoop();
+    void Serve(int fd);
+    bool SendAll(int fd, const char* data, std::size_t size);
+
+    int listenFd = -1;
+    uint16_t port = 0;
+    std::atomic<bool> stopping{false};
+    mutable std::mutex mutex;
+    std::map<std::string, Reply> routes;
+    std::vector<std::string> requests;
+    std::vector<std::thread> connections;
+    std::thread acceptor;
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+// Shared pieces of the update engine's tests: a private working directory, a message-box
+// recorder, file helpers and a driver that steps an UpdateManager like the main loop does.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "update/UpdateManager.h"
+
+// Reaches the manager's private parts: the lists, the clock of the speed sample, the starters.
+struct UpdateManagerTestAccess
+{
+    static std::vector<PatchEntry>& PatchList(UpdateManager& m) { return m.patchList; }
+    static std::vector<std::string>& DeleteList(UpdateManager& m) { return m.deleteList; }
+    static std::atomic<uint64_t>& TotalSize(UpdateManager& m) { return m.totalSize; }
+    static std::atomic<uint64_t>& DownloadedSize(UpdateManager& m) { return m.downloadedSize; }
+    static std::atomic<uint64_t>& SpeedCounter(UpdateManager& m) { return m.speedCounter; }
+    static uint64_t& DownloadSpeed(UpdateManager& m) { return m.downloadSpeed; }
+    static std::chrono::steady_clock::time_point& LastSample(UpdateManager& m) { return m.lastSpeedSample; }
+    static void SampleSpeed(UpdateManager& m, std::chrono::steady_clock::time_point now) { m.SampleSpeed(now); }
+    static void StartCheckFiles(UpdateManager& m) { m.CheckFiles(); }
+    static void StartDownloadFiles(UpdateManager& m) { m.DownloadFiles(); }
+};
+
+// A fresh directory made the working directory for the object's life; the previous one comes
+// back and the directory is removed afterwards. `Root()` is its parent, private to the test too.
+class TempWorkDir
+{
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    TempWorkDir(const TempWorkDir&) = delete;
+    TempWorkDir& operator=(const TempWorkDir&) = delete;
+
+    const std::filesystem::path& Path() const { return work; }
+    const std::filesystem::path& Root() const { return root; }
+
+private:
+    std::filesystem::path previous;
+    std::filesystem::path root;
+    std::filesystem::path work;
+};
+
+struct RecordedBox
+{
+    bool error;
+    std::string text;
+    std::string caption;
+    bool operator==(const RecordedBox&) const = default;
+};
+
+// Puts a recorder in place of the dialogs for the object's life.
+class BoxRecorder
+{
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    std::vector<RecordedBox> Boxes() const;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<RecordedBox> boxes;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::string ReadFile(const std::filesystem::path& path);
+uint64_t Xxh64(const std::string& bytes);
+// Deterministic pseudo-random bytes.
+std::string RandomBytes(std::size_t size, uint32_t seed);
+
+// A patch-list line for `name` holding `content`.
+std::string ListLine(const std::string& name, const std::string& content);
+
+// Steps `manager` every ~33 ms until it reaches state 6 or `limit` passes; calls `perPass` after
+// every step. Returns whether it finished.
+template <typename PerPass>
+bool RunUntilFinished(UpdateManager& manager, std::chrono::milliseconds limit, PerPass&& perPass)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (manager.GetState() != static_cast<int32_t>(UpdateState::Finished))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        manager.Update();
+        perPass();
+        if (manager.GetState() != static_cast<int32_t>(UpdateState::Finished))
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+    return true;
+}
+
+inline bool RunUntilFinished(UpdateManager& manager, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    return RunUntilFinished(manager, limit, []() {});
+}
+
+// Sets the stall limit for the object's life and restores the default afterwards.
+class ShortStallLimit
+{
+public:
+    explicit ShortStallLimit(long seconds);
+    ~ShortStallLimit();
+};
