@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -319,4 +320,27 @@ TEST(EmbeddedDirectory, AddsRecordsThatKeepTheirAddresses)
     EXPECT_EQ(sub, &root.subdirectories.front());
     EXPECT_EQ(&root.children.at("sub"), subEntry);
     EXPECT_EQ(root.children.size(), 102u);
+}
+
+TEST(ReadEmbeddedFile, ReadsFromSeveralThreadsAtOnce)
+{
+    // The UI thread and the resource loader thread read the tree without a lock.
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(ReadEmbeddedFile("sprite_atlas/atlas-0.json", expected));
+    std::vector<int> good(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < good.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i)
+            {
+                std::vector<uint8_t> out;
+                const bool found = ReadEmbeddedFile("/sprite_atlas//atlas-0.json", out) && out == expected &&
+                                   g_embeddedFilesystem.Find("assets/img") != nullptr &&
+                                   GetEmbeddedFilesystem().index == g_embeddedFilesystem.index;
+                good[t] += found ? 1 : 0;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(good, std::vector<int>(4, 20));
 }
