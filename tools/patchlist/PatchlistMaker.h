@@ -1,0 +1,36 @@
+#pragma once
+
+// Writes what the download server answers for a directory of game files: the version text, the
+// patch list (name;size;XXH64 per file) and the delete list.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ServerLayout
+{
+    std::string versionPath;    // relative to the server root, as the launcher requests it
+    std::string patchlistPath;
+    std::string deleteListPath;
+    std::string filesPath;      // the game files live below <root>/<filesPath>/
+};
+
+struct ListedFile
+{
+    std::string name; // relative, "/" separators
+    uint64_t size;
+    uint64_t hash;
+};
+
+// Every regular file below `filesRoot`, sorted by name. Throws std::runtime_error for a name the
+// patch list cannot carry (";", a line break, a NUL) or a file larger than 4294967295 bytes.
+std::vector<ListedFile> ListGameFiles(const std::filesystem::path& filesRoot);
+
+// "name;size;hash\n" per file.
+std::string FormatPatchList(const std::vector<ListedFile>& files);
+
+// Writes the three answers below `root`, each replaced in one rename so that a running server
+// never hands out half a list. Delete-list lines must read "./relative/path".
+void WriteServerLists(const std::filesystem::path& root, const ServerLayout& layout, int32_t version,
+                      const std::vector<std::string>& deleteLines);
