@@ -1,0 +1,260 @@
+// Where resource bytes come from, and the two kinds of resource: images (textures on the no-op
+// renderer) and JSON documents.
+
+#include "ResourceTestSupport.h"
+
+#include "resources/DefaultFileLoader.h"
+#include "resources/ImageResource.h"
+#include "resources/JsonResource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+const auto* const kRenderer = ::testing::AddGlobalTestEnvironment(new restest::NoopRendererEnvironment);
+
+struct Read
+{
+    bool ok = false;
+    std::string bytes;
+};
+
+Read LoadWithDefault(const std::string& path)
+{
+    void* data = nullptr;
+    uint64_t size = 0;
+    Read read;
+    read.ok = DefaultFileLoader(path, data, size);
+    if (read.ok)
+    {
+        read.bytes.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        std::free(data);
+    }
+    else
+    {
+        EXPECT_EQ(data, nullptr) << path;
+    }
+    return read;
+}
+
+class DiskFiles : public ::testing::Test
+{
+protected:
+    restest::TempWorkingDirectory cwd;
+};
+
+} // namespace
+
+TEST_F(DiskFiles, OnlyPathsWithAColonSecondAreReadFromDisk)
+{
+    restest::WriteFile("C:\\game\\a.png", "drive");
+    restest::WriteFile("1:x", "digit drive");
+    restest::WriteFile("Z:empty", "");
+    std::filesystem::create_directories("images");
+    restest::WriteFile("images/a.png", "relative");
+    restest::WriteFile("\\\\server\\share", "network");
+    std::filesystem::create_directories("D:folder");
+
+    struct Case
+    {
+        const char* path;
+        bool ok;
+        const char* bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"C:\\game\\a.png", true, "drive", "drive path not in the tree"},
+        {"1:x", true, "digit drive", "the first character need not be a letter"},
+        {"Z:empty", true, "", "a zero-byte file is read as zero bytes"},
+        {"1:", false, "", "a drive path that cannot be opened"},
+        {"images/a.png", false, "", "relative paths never reach the disk"},
+        {"/images/a.png", false, "", "neither do rooted ones"},
+        {"\\\\server\\share", false, "", "nor network paths"},
+        {"D:folder", false, "", "a directory is not a file"},
+        {"x", false, "", "too short"},
+        {"", false, "", "empty"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + ": " + c.why);
+        const Read read = LoadWithDefault(c.path);
+        EXPECT_EQ(read.ok, c.ok);
+        EXPECT_EQ(read.bytes, c.bytes);
+    }
+}
+
+TEST_F(DiskFiles, EmbeddedDirectoriesAreNotFilesAndNotLookedUpOnDisk)
+{
+    for (const char* path : {"", "/", "assets", "assets/img/", "sprite_atlas"})
+    {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(LoadWithDefault(path).ok);
+    }
+}
+
+TEST_F(DiskFiles, ImageLoadedOnTheOwnerThreadBecomesATexture)
+{
+    restest::WriteFile("C:img.tga", restest::MakeTga(5, 3));
+    auto image = std::make_shared<ImageResource>("C:img.tga");
+    int runs = 0;
+    image->AddCallback([&runs](ResourceBase*, CallbackMode) { ++runs; }, CallbackMode::OwnerThread);
+    EXPECT_FALSE(image->Load(DefaultFileLoader, false));
+    EXPECT_EQ(image->GetState(), ResourceState::Ready);
+    EXPECT_EQ(image->GetFlags(), 6) << "processed, raw bytes dropped";
+    EXPECT_TRUE(image->IsValid());
+    EXPECT_EQ(image->info.width, 5);
+    EXPECT_EQ(image->info.height, 3);
+    EXPECT_EQ(image->info.format, bgfx::TextureFormat::RGBA8);
+    EXPECT_EQ(image->info.storageSize, 5u * 3u * 4u);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DiskFiles, ImageThatCannotBeMadeIsReadyWithoutATexture)
+{
+    restest::WriteFile("C:empty.tga", "");
+    restest::WriteFile("C:junk.tga", "this is not an image at all");
+    for (const char* path : {"C:empty.tga", "C:junk.tga", "C:missing.tga", "assets/img/none.tga"})
+    {
+        SCOPED_TRACE(path);
+        auto image = std::make_shared<ImageResource>(path);
+        int runs = 0;
+        image->AddCallback([&runs](ResourceBase*, CallbackMode) { ++runs; }, CallbackMode::AnyThread);
+        image->Load(DefaultFileLoader, false);
+        EXPECT_EQ(image->GetState(), ResourceState::Ready);
+        EXPECT_EQ(image->GetFlags(), 0);
+        EXPECT_FALSE(image->IsValid());
+        EXPECT_EQ(image->texture.idx, 0xffff);
+        EXPECT_EQ(image->info.width, 0);
+        EXPECT_EQ(runs, 1) << "callbacks run for a failure too";
+    }
+}
+
+TEST_F(DiskFiles, ImageOnTheLoaderThreadWaitsForTheOwnerThread)
+{
+    restest::WriteFile("C:img.tga", restest::MakeTga(2, 2));
+    auto image = std::make_shared<ImageResource>("C:img.tga");
+    bool workLeft = false;
+    std::thread loader([&] { workLeft = image->Load(DefaultFileLoader, true); });
+    loader.join();
+    EXPECT_TRUE(workLeft);
+    EXPECT_EQ(image->GetState(), ResourceState::Loaded);
+    EXPECT_EQ(image->GetFlags(), 1) << "bytes held for the owner thread";
+    EXPECT_FALSE(image->IsValid());
+
+    image->FinishOnOwnerThread();
+    EXPECT_EQ(image->GetState(), ResourceState::Ready);
+    EXPECT_EQ(image->GetFlags(), 6);
+    EXPECT_TRUE(image->IsValid());
+}
+
+TEST_F(DiskFiles, ResetDestroysTheTextureOnce)
+{
+    restest::WriteFile("C:img.tga", restest::MakeTga(4, 4));
+    auto image = std::make_shared<ImageResource>("C:img.tga");
+    image->Load(DefaultFileLoader, false);
+    ASSERT_TRUE(image->IsValid());
+    image->Reset();
+    EXPECT_FALSE(image->IsValid());
+    EXPECT_EQ(image->GetFlags(), 0);
+    EXPECT_EQ(image->GetState(), ResourceState::New);
+    EXPECT_EQ(image->info.width, 4) << "info keeps its values";
+
+    image->Load(DefaultFileLoader, false);
+    EXPECT_TRUE(image->IsValid()) << "loads again after a reset";
+    image.reset(); // destroys the second texture; the first is not destroyed again
+}
+
+TEST(JsonResource, ParsesExactlyOneStrictJsonText)
+{
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"null", true, "the four letters make a document holding null"},
+        {" {\"a\": [1, 2]}\r\n\t ", true, "white space around the value"},
+        {"{\"a\": 1} x", false, "something after the value"},
+        {"{} {}", false, "two values"},
+        {"// note\n{}", false, "line comment"},
+        {"{} /* note */", false, "block comment"},
+        {"{\"a\": }", false, "malformed"},
+        {"[1, 2,]", false, "trailing comma"},
+        {"\"\xff\"", false, "not UTF-8"},
+        {std::string("{}\0", 3), false, "a zero byte after the value"},
+        {std::string("[1]\0 trailing junk", 18), false, "text hidden behind a zero byte"},
+        {"", false, "empty"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        JsonResource json("test.json");
+        bool dropRaw = false;
+        EXPECT_EQ(json.Process(c.text.data(), c.text.size(), dropRaw, ProcessStage::Both), c.ok);
+        EXPECT_TRUE(dropRaw);
+        EXPECT_EQ(json.GetJson() != nullptr, c.ok);
+    }
+}
+
+TEST(JsonResource, FailedParseKeepsTheDocumentItHad)
+{
+    JsonResource json("test.json");
+    bool dropRaw = false;
+    const std::string good = R"({"k": "v"})";
+    ASSERT_TRUE(json.Process(good.data(), good.size(), dropRaw, ProcessStage::Both));
+    const auto before = json.GetJson();
+
+    const std::string bad = R"({"k": )";
+    EXPECT_FALSE(json.Process(bad.data(), bad.size(), dropRaw, ProcessStage::Both));
+    EXPECT_EQ(json.GetJson(), before);
+    EXPECT_FALSE(json.Process(nullptr, 0, dropRaw, ProcessStage::Both));
+    EXPECT_EQ(json.GetJson(), before);
+}
+
+TEST(JsonResource, CopiesAreDeepAndSharedDocumentsOutliveTheResource)
+{
+    auto json = std::make_shared<JsonResource>("test.json");
+    EXPECT_TRUE(json->CopyJson().is_null());
+    bool dropRaw = false;
+    const std::string text = R"({"n": 1})";
+    json->Process(text.data(), text.size(), dropRaw, ProcessStage::Both);
+
+    nlohmann::json copy = json->CopyJson();
+    copy["n"] = 2;
+    EXPECT_EQ((*json->GetJson())["n"], 1);
+
+    const auto shared = json->GetJson();
+    json->Unload();
+    EXPECT_EQ(json->GetJson(), nullptr);
+    json.reset();
+    EXPECT_EQ((*shared)["n"], 1);
+}
+
+TEST_F(DiskFiles, JsonFileRoads)
+{
+    restest::WriteFile("C:ok.json", R"({"a": 1})");
+    restest::WriteFile("C:bad.json", R"({"a": 1)");
+    restest::WriteFile("C:empty.json", "");
+    struct Case
+    {
+        const char* path;
+        bool hasDocument;
+    };
+    for (const Case c : {Case{"C:ok.json", true}, Case{"C:bad.json", false}, Case{"C:empty.json", false},
+                         Case{"C:missing.json", false}})
+    {
+        SCOPED_TRACE(c.path);
+        auto json = std::make_shared<JsonResource>(c.path);
+        json->Load(DefaultFileLoader, false);
+        EXPECT_EQ(json->GetState(), ResourceState::Ready);
+        EXPECT_EQ(json->GetFlags(), c.hasDocument ? 6 : 0);
+        EXPECT_EQ(json->GetJson() != nullptr, c.hasDocument);
+    }
+}
