@@ -1,0 +1,148 @@
+// The launcher's entry point: builds the launcher in a fixed order, runs the main loop on this
+// (the UI) thread at most 30 passes a second, and tears everything down so that the renderer
+// outlives the last texture.
+
+#include "core/Program.h"
+#include "core/Running.h"
+#include "patcher/PatcherManager.h"
+#include "platform/Platform.h"
+#include "resources/ResourceManager.h"
+#include "ui/DefaultRenderInterface.h"
+#include "ui/FramePacing.h"
+#include "ui/RenderContext.h"
+#include "ui/WindowContext.h"
+#include "update/UpdateManager.h"
+
+#include <RmlUi/Core/Core.h>
+#include <RmlUi/Core/Log.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace
+{
+
+// Exit codes.
+constexpr int kExitNormal = 0;
+constexpr int kExitNoWindow = 1;
+constexpr int kExitFatalError = 2;
+
+constexpr const char* kMainDocument = "assets/main.rml";
+
+// The entry point's locals. Its destructor is the shutdown, for whatever exists, also when an
+// error leaves the start-up or the loop half way.
+struct Launcher
+{
+    std::unique_ptr<ResourceManager> resources;
+    std::unique_ptr<WindowContext> window;
+    std::unique_ptr<RenderContext> renderer;
+    bool programCreated = false;
+
+    ~Launcher()
+    {
+        isRunning.exchange(0);
+        if (programCreated)
+            DestroyUiProgram();
+        if (renderer && resources)
+            resources->Clear(); // image textures go while the renderer still runs
+        renderer.reset();
+        window.reset();
+        resources.reset();
+    }
+};
+
+// At process exit the update engine goes first: it waits for a stage still running before it
+// releases its lists. Then the screen's manager, which by then holds no document.
+void DestroyManagers()
+{
+    g_updateManager.reset();
+    g_patcherManager.reset();
+}
+
+int64_t SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int RunLauncher()
+{
+    isRunning.exchange(1);
+    Launcher launcher;
+
+    launcher.resources = std::make_unique<ResourceManager>();
+    launcher.window = std::make_unique<WindowContext>();
+
+    if (!g_patcherManager)
+        g_patcherManager = std::make_unique<PatcherManager>();
+    if (!g_updateManager)
+        g_updateManager = std::make_unique<UpdateManager>();
+    static const int registered = std::atexit(DestroyManagers);
+    (void)registered;
+
+    launcher.window->documentManagers[kMainDocument] = g_patcherManager.get();
+
+    if (!launcher.window->OpenWindow(1034, 571, "Runeva Patcher", true))
+        return kExitNoWindow; // the launcher's destructor removes the window context, then the manager
+    launcher.window->Show();
+
+    launcher.renderer = std::make_unique<RenderContext>();
+    CreateUiProgram();
+    launcher.programCreated = true;
+
+    BuildUiVertexLayout();
+
+    if (!launcher.resources->sprites.LoadAtlas("sprite_atlas/atlas-0.json"))
+        Rml::Log::Message(Rml::Log::LT_ERROR, "failed to load texture atlas");
+
+    Rml::LoadFontFace("assets/fonts/LatoLatin-Regular.ttf", false, Rml::Style::FontWeight::Auto);
+    Rml::LoadFontFace("assets/fonts/Philosopher-Bold.ttf", false, Rml::Style::FontWeight::Auto);
+    Rml::LoadFontFace("assets/fonts/Philosopher-BoldItalic.ttf", false, Rml::Style::FontWeight::Auto);
+    Rml::LoadFontFace("assets/fonts/Philosopher-Italic.ttf", false, Rml::Style::FontWeight::Auto);
+    Rml::LoadFontFace("assets/fonts/Philosopher-Regular.ttf", false, Rml::Style::FontWeight::Auto);
+    Rml::LoadFontFace("assets/fonts/AncizarSans-Regular.ttf", false, Rml::Style::FontWeight::Auto);
+    Rml::LoadFontFace("assets/fonts/AncizarSans-Bold.ttf", false, Rml::Style::FontWeight::Auto);
+    Rml::LoadFontFace("assets/fonts/NotoEmoji-Regular.ttf", true, Rml::Style::FontWeight::Auto);
+
+    launcher.window->LoadLocalization("localization/hu.json");
+    launcher.window->LoadDocument(kMainDocument);
+
+    while (isRunning.load() != 0)
+    {
+        const int64_t t0 = SteadyNow();
+        if (!g_updateManager->Update())
+            break;
+        if (!g_patcherManager->Update())
+            break;
+        if (!launcher.window->PollAndUpdate())
+            break; // the window was asked to close: no render, no sleep
+        if (!launcher.window->Render())
+            break;
+        const double elapsed = static_cast<double>(SteadyNow() - t0) / 1000000.0;
+        const PacingStep step = DecidePacing(elapsed);
+        if (step.sleep)
+            SleepMilliseconds(step.sleepMs);
+        else
+            platform::YieldProcessor();
+    }
+    return kExitNormal; // shutdown runs in the launcher's destructor
+}
+
+} // namespace
+
+int main()
+{
+    try
+    {
+        return RunLauncher();
+    }
+    catch (const std::exception& error)
+    {
+        // Everything the launcher built is gone by now, in order; tell the player why it ends.
+        std::fprintf(stderr, "Runeva Patcher: %s\n", error.what());
+        ShowErrorBox(error.what(), "Error");
+        return kExitFatalError;
+    }
+}

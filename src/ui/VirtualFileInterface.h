@@ -1,0 +1,16 @@
+#pragma once
+
+#include <RmlUi/Core/FileInterface.h>
+
+// The document library reads documents, style sheets and font faces through this interface, from
+// the embedded file tree only.
+class VirtualFileInterface : public Rml::FileInterface
+{
+public:
+    Rml::FileHandle Open(const Rml::String& path) override;
+    void Close(Rml::FileHandle file) override;
+    size_t Read(void* buffer, size_t size, Rml::FileHandle file) override;
+    bool Seek(Rml::FileHandle file, long offset, int origin) override;
+    size_t Tell(Rml::FileHandle file) override;
+    size_t Length(Rml::FileHandle file) override;
+};

@@ -1,0 +1,337 @@
+// The real launcher binary in a real window on the test's X display, against nginx on the
+// launcher's compiled-in loopback address and a temporary installation directory.
+
+#include "LauncherHarness.h"
+#include "resources/embedded/EmbeddedFilesystem.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <xxhash.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int kWindowWidth = 1034;
+constexpr int kWindowHeight = 571;
+
+// Places inside the window, from the patcher document's style sheet.
+constexpr e2e::Rect kStartButton{683, 432, 339, 125};
+constexpr int kCloseX = 1008, kCloseY = 22;
+constexpr int kBackgroundX = 400, kBackgroundY = 200; // the artwork, away from every control
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WriteScript(const fs::path& path, const std::string& body)
+{
+    WriteFile(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+std::string Bytes(std::size_t size, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::string out(size, '\0');
+    for (char& c : out)
+        c = static_cast<char>(generator() & 0xff);
+    return out;
+}
+
+struct GameFile
+{
+    std::string name;
+    std::string bytes;
+};
+
+class LauncherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.Open()) << "no X display: run under scripts/with-xvfb.sh";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work = fs::path(RUNEVA_E2E_WORK_DIR) / info->name();
+        shots = fs::path(RUNEVA_E2E_SCREENSHOT_DIR);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::create_directories(shots);
+        serverRoot = work / "server";
+        install = work / "install";
+        fs::create_directories(serverRoot);
+        fs::create_directories(install);
+        // The demo game and self-updater leave a marker where they ran.
+        WriteScript(install / "Runeva.exe", "echo started >> game-started.marker");
+        WriteScript(install / "patchupdater.exe", "echo started > patchupdater-started.marker");
+    }
+
+    void TearDown() override
+    {
+        // Dialogs the launcher left open go with a close request; nothing lingers on the display.
+        for (const char* caption : {"Error", "Update"})
+            while (auto dialog = display.FindWindow(caption, 0ms))
+            {
+                display.RequestClose(*dialog);
+                e2e::WaitFor([&] { return !display.FindWindow(caption, 0ms); }, 2s);
+                if (display.FindWindow(caption, 0ms))
+                    break;
+            }
+    }
+
+    // The server's version, patch list and delete list for `files`, plus the files themselves.
+    void Serve(const std::vector<GameFile>& files, const std::string& version = "1", int rateLimitKiB = 0)
+    {
+        WriteFile(serverRoot / RUNEVA_E2E_VERSION_PATH, version + "\n");
+        std::string patchList;
+        for (const GameFile& f : files)
+        {
+            WriteFile(serverRoot / RUNEVA_E2E_FILES_PATH / f.name, f.bytes);
+            patchList += f.name + ";" + std::to_string(f.bytes.size()) + ";" +
+                         std::to_string(XXH64(f.bytes.data(), f.bytes.size(), 0)) + "\n";
+        }
+        WriteFile(serverRoot / RUNEVA_E2E_PATCHLIST_PATH, patchList);
+        WriteFile(serverRoot / RUNEVA_E2E_DELETELIST_PATH, "");
+        server = std::make_unique<e2e::StaticServer>(serverRoot, RUNEVA_E2E_PORT, rateLimitKiB);
+    }
+
+    void StartLauncher()
+    {
+        launcher = std::make_unique<e2e::Process>(std::vector<std::string>{RUNEVA_LAUNCHER_BINARY}, install);
+        window = display.FindWindow("Runeva Patcher", 20s);
+        ASSERT_TRUE(window.has_value()) << "the launcher window did not appear";
+        geometry = *display.Geometry(*window);
+    }
+
+    bool FilesVerified(const std::vector<GameFile>& files)
+    {
+        for (const GameFile& f : files)
+            if (!fs::exists(install / f.name) || ReadFile(install / f.name) != f.bytes)
+                return false;
+        return true;
+    }
+
+    void ClickAt(int x, int y)
+    {
+        e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(100ms); // a frame to see the hover
+        e2e::Run({"xdotool", "click", "1"});
+    }
+
+    void Shot(const std::string& name)
+    {
+        if (window)
+            e2e::Screenshot(*window, shots / name);
+    }
+
+    // Whether the start button's pixels are closer to the enabled image than to the disabled one.
+    bool StartButtonLooksEnabled(const fs::path& screenshot)
+    {
+        const auto seen = e2e::MeanColour(screenshot, kStartButton);
+        const auto enabled = EmbeddedImageColour("assets/img/big_button.tga");
+        const auto disabled = EmbeddedImageColour("assets/img/big_button_disabled.tga");
+        if (!seen || !enabled || !disabled)
+            return false;
+        return Distance(*seen, *enabled) < Distance(*seen, *disabled);
+    }
+
+    std::optional<std::array<double, 3>> EmbeddedImageColour(const std::string& path)
+    {
+        std::vector<uint8_t> bytes;
+        if (!ReadEmbeddedFile(path, bytes))
+            return std::nullopt;
+        const fs::path file = work / fs::path(path).filename();
+        WriteFile(file, std::string(bytes.begin(), bytes.end()));
+        return e2e::MeanColour(file, std::nullopt);
+    }
+
+    static double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
+    {
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    }
+
+    // The command line of the dialog process behind a window, words joined by newlines.
+    std::string DialogCommandLine(unsigned long dialog)
+    {
+        const std::string pid = e2e::Run({"xdotool", "getwindowpid", std::to_string(dialog)});
+        std::string cmdline = ReadFile("/proc/" + std::to_string(std::atoi(pid.c_str())) + "/cmdline");
+        for (char& c : cmdline)
+            if (c == '\0')
+                c = '\n';
+        return cmdline;
+    }
+
+    void Dismiss(unsigned long dialog)
+    {
+        e2e::Run({"xdotool", "windowfocus", "--sync", std::to_string(dialog)});
+        e2e::Run({"xdotool", "key", "Return"});
+    }
+
+    e2e::Display display;
+    fs::path work, shots, serverRoot, install;
+    std::unique_ptr<e2e::StaticServer> server;
+    std::unique_ptr<e2e::Process> launcher;
+    std::optional<unsigned long> window;
+    e2e::Rect geometry;
+};
+
+TEST_F(LauncherTest, FullUpdateThenStartAndClose)
+{
+    const std::vector<GameFile> files = {
+        {"data/pack01.pak", Bytes(6u << 20, 1)},
+        {"readme.txt", "Runeva demo\n"},
+        {"bin/client.dat", Bytes(70000, 2)},
+    };
+    Serve(files, "1", 2048); // about three seconds of downloading
+    StartLauncher();
+
+    // The window: titled, as big as asked, centred on the work area (the whole screen here).
+    const e2e::Rect screen = display.Screen();
+    EXPECT_EQ(geometry.width, kWindowWidth);
+    EXPECT_EQ(geometry.height, kWindowHeight);
+    EXPECT_EQ(geometry.x, screen.width / 2 - kWindowWidth / 2);
+    EXPECT_EQ(geometry.y, screen.height / 2 - kWindowHeight / 2);
+
+    // While downloading.
+    const fs::path big = install / "data/pack01.pak";
+    EXPECT_TRUE(e2e::WaitFor([&] { return fs::exists(big) && fs::file_size(big) > 0; }, 20s));
+    std::this_thread::sleep_for(300ms);
+    Shot("full-update-downloading.png");
+    EXPECT_FALSE(StartButtonLooksEnabled(shots / "full-update-downloading.png"));
+
+    // The end: every file verified, the start button lit.
+    ASSERT_TRUE(e2e::WaitFor([&] { return FilesVerified(files); }, 60s)) << "the files did not arrive intact";
+    EXPECT_TRUE(e2e::WaitFor(
+        [&] {
+            Shot("full-update-finished.png");
+            return StartButtonLooksEnabled(shots / "full-update-finished.png");
+        },
+        10s))
+        << "the start button does not show its enabled image";
+
+    // Start runs the game program of the working directory; the launcher stays.
+    ClickAt(geometry.x + kStartButton.x + kStartButton.width / 2, geometry.y + kStartButton.y + kStartButton.height / 2);
+    EXPECT_TRUE(e2e::WaitFor([&] { return fs::exists(install / "game-started.marker"); }, 10s));
+    EXPECT_TRUE(launcher->Running());
+
+    // Close ends the launcher normally.
+    ClickAt(geometry.x + kCloseX, geometry.y + kCloseY);
+    EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+}
+
+TEST_F(LauncherTest, ServerDownShowsTheNetworkErrorAndEnds)
+{
+    ASSERT_FALSE(e2e::IsListening(RUNEVA_E2E_PORT)) << "something else serves the launcher's port";
+    StartLauncher();
+    const auto dialog = display.FindWindow("Error", 30s);
+    ASSERT_TRUE(dialog.has_value()) << "no error dialog";
+    Shot("server-down.png");
+    const std::string cmdline = DialogCommandLine(*dialog);
+    EXPECT_NE(cmdline.find("Network error! Please check your internet connection!"), std::string::npos) << cmdline;
+    EXPECT_NE(cmdline.find("Error"), std::string::npos) << cmdline;
+    EXPECT_TRUE(launcher->Running()); // the box holds the launcher until it is dismissed
+
+    Dismiss(*dialog);
+    EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+}
+
+TEST_F(LauncherTest, AnotherVersionHandsOverToTheSelfUpdater)
+{
+    Serve({{"readme.txt", "x"}}, "2");
+    StartLauncher();
+    const auto dialog = display.FindWindow("Update", 30s);
+    ASSERT_TRUE(dialog.has_value()) << "no update notice";
+    EXPECT_NE(DialogCommandLine(*dialog).find("New version available! The patcher will update itself!"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(install / "patchupdater-started.marker")); // not before the notice is dismissed
+
+    Dismiss(*dialog);
+    EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+    EXPECT_TRUE(e2e::WaitFor([&] { return fs::exists(install / "patchupdater-started.marker"); }, 10s));
+    EXPECT_FALSE(fs::exists(install / "readme.txt")); // no update ran
+}
+
+TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
+{
+    // Already up to date: the update finishes at once and the start button is lit.
+    const std::vector<GameFile> files = {{"readme.txt", "Runeva demo\n"}};
+    WriteFile(install / "readme.txt", files[0].bytes);
+    Serve(files);
+    StartLauncher();
+
+    const int fromX = geometry.x + kBackgroundX, fromY = geometry.y + kBackgroundY;
+    e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(fromX), std::to_string(fromY)});
+    std::this_thread::sleep_for(150ms);
+    e2e::Run({"xdotool", "mousedown", "1"});
+    std::this_thread::sleep_for(150ms);
+    for (int step = 1; step <= 5; ++step)
+    {
+        e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(fromX + 24 * step), std::to_string(fromY + 10 * step)});
+        std::this_thread::sleep_for(100ms);
+    }
+    e2e::Run({"xdotool", "mouseup", "1"});
+    EXPECT_TRUE(e2e::WaitFor(
+        [&] {
+            const auto now = display.Geometry(*window);
+            return now && now->x == geometry.x + 120 && now->y == geometry.y + 50;
+        },
+        5s))
+        << "the window did not follow the drag by (120, 50)";
+    geometry = *display.Geometry(*window);
+
+    // Over the lit start button the cursor changes; over the artwork it is the default one.
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+            Shot("drag-finished.png");
+            return StartButtonLooksEnabled(shots / "drag-finished.png");
+        },
+        20s));
+    e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(geometry.x + kBackgroundX),
+              std::to_string(geometry.y + kBackgroundY)});
+    std::this_thread::sleep_for(300ms);
+    const unsigned long plain = display.CursorSerial();
+    e2e::Run({"xdotool", "mousemove", "--sync",
+              std::to_string(geometry.x + kStartButton.x + kStartButton.width / 2),
+              std::to_string(geometry.y + kStartButton.y + kStartButton.height / 2)});
+    EXPECT_TRUE(e2e::WaitFor([&] { return display.CursorSerial() != plain; }, 3s)) << "the cursor did not change to the hand";
+
+    display.RequestClose(*window);
+    EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+}
+
+TEST_F(LauncherTest, CloseRequestDuringDownloadEndsPromptly)
+{
+    const std::vector<GameFile> files = {{"data/pack01.pak", Bytes(8u << 20, 3)}};
+    Serve(files, "1", 256); // half a minute of downloading
+    StartLauncher();
+    const fs::path big = install / "data/pack01.pak";
+    ASSERT_TRUE(e2e::WaitFor([&] { return fs::exists(big) && fs::file_size(big) > 0; }, 20s));
+    Shot("close-during-download.png");
+
+    const auto asked = std::chrono::steady_clock::now();
+    display.RequestClose(*window);
+    EXPECT_EQ(launcher->WaitExit(10s), std::optional<int>(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+
+    // Nothing goes on writing once the process is gone, and the file is not complete.
+    const auto size = fs::file_size(big);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(fs::file_size(big), size);
+    EXPECT_LT(size, files[0].bytes.size());
+}
+
+} // namespace

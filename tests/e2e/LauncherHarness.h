@@ -1,0 +1,119 @@
+#pragma once
+
+// What the end-to-end tests drive: a download server (nginx on the launcher's compiled-in
+// loopback address), a temporary installation directory, the launcher process, and its window
+// on the test's X display.
+
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace e2e
+{
+
+// A directory of files served by nginx on 127.0.0.1:port until destruction.
+class StaticServer
+{
+public:
+    // rateLimitKiB > 0 slows every answer to that many KiB per second.
+    StaticServer(const std::filesystem::path& root, uint16_t port, int rateLimitKiB = 0);
+    ~StaticServer();
+    StaticServer(const StaticServer&) = delete;
+    StaticServer& operator=(const StaticServer&) = delete;
+
+private:
+    std::filesystem::path prefix;
+    pid_t pid = -1;
+};
+
+bool IsListening(uint16_t port);
+
+// A child process started without a shell; killed (SIGKILL) on destruction if still running.
+class Process
+{
+public:
+    Process(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t Pid() const { return pid; }
+    // The exit code once the process has ended within `timeout`; none otherwise (it runs on).
+    // A process ended by a signal gives 128 + the signal.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    bool Running();
+
+private:
+    pid_t pid = -1;
+    std::optional<int> exitCode;
+};
+
+// Runs a helper program (xdotool, import, convert) and returns its standard output; the exit
+// code goes to `status` when given.
+std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
+
+struct Rect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// X11 access on $DISPLAY.
+class Display
+{
+public:
+    Display();
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool Open() const { return display != nullptr; }
+    Rect Screen() const;
+    // The first mapped top-level window whose name is exactly `name`, polled for up to `timeout`.
+    std::optional<unsigned long> FindWindow(const std::string& name, std::chrono::milliseconds timeout);
+    bool WindowExists(unsigned long window);
+    // The window's outer rectangle in root coordinates.
+    std::optional<Rect> Geometry(unsigned long window);
+    // The standard close request (WM_DELETE_WINDOW), as a window manager sends it.
+    void RequestClose(unsigned long window);
+    // The serial of the cursor image shown right now (XFixes); 0 when unknown.
+    unsigned long CursorSerial();
+
+private:
+    struct _XDisplay* display = nullptr;
+};
+
+// Polls `condition` every 50 ms for up to `timeout`.
+template <typename Condition> bool WaitFor(Condition&& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true)
+    {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        struct timespec ts
+        {
+            0, 50 * 1000 * 1000
+        };
+        nanosleep(&ts, nullptr);
+    }
+}
+
+// The mean colour of a rectangle of an image file (imagemagick), as r, g, b in 0..255.
+std::optional<std::array<double, 3>> MeanColour(const std::filesystem::path& image, std::optional<Rect> crop);
+
+// Saves the window to a PNG file; true on success.
+bool Screenshot(unsigned long window, const std::filesystem::path& file);
+
+} // namespace e2e
