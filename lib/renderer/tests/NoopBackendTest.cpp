@@ -396,6 +396,22 @@ TEST(EmbeddedShaderTest, LookupByNameAndRenderer) {
   bgfx::shutdown();
 }
 
+// Arrays named as the table macro expects: <name>_glsl.
+const uint8_t vs_macro_glsl[] = {'V', 'S', 'H', 11, 5, 0, 0, 0, 6, 0, 0, 0, 0, 0, 1, 0, 0, 0, ' ', 0};
+const uint8_t fs_macro_glsl[] = {'F', 'S', 'H', 11, 6, 0, 0, 0, 7, 0, 0, 0, 0, 0, 1, 0, 0, 0, ' ', 0};
+const bgfx::EmbeddedShader kMacroTable[] = {BGFX_EMBEDDED_SHADER(vs_macro), BGFX_EMBEDDED_SHADER(fs_macro),
+                                            BGFX_EMBEDDED_SHADER_END()};
+
+TEST_F(NoopTest, TableMacroGivesEveryStartableBackEndAnEntry) {
+  for (const char* name : {"vs_macro", "fs_macro"}) {
+    EXPECT_TRUE(bgfx::isValid(bgfx::createEmbeddedShader(kMacroTable, bgfx::RendererType::Noop, name))) << name;
+    EXPECT_TRUE(bgfx::isValid(bgfx::createEmbeddedShader(kMacroTable, bgfx::RendererType::OpenGL, name))) << name;
+  }
+  EXPECT_EQ(kMacroTable[0].data[0].data, vs_macro_glsl);
+  EXPECT_EQ(kMacroTable[0].data[0].size, sizeof(vs_macro_glsl));
+  EXPECT_EQ(kMacroTable[2].name, nullptr);
+}
+
 TEST_F(NoopTest, ProgramNeedsMatchingShaderInterfaces) {
   const auto vsBlob = makeShaderBlob('V', 1, 7, "void main(){}");
   const auto fsBlob = makeShaderBlob('F', 8, 9, "void main(){}");
