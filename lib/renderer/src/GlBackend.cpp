@@ -246,6 +246,7 @@ class GlBackend final : public Backend {
   }
 
   void shutdown() override {
+    m_surface.makeCurrent();
     for (auto& [idx, t] : m_textures) glDeleteTextures(1, &t.id);
     for (auto& [idx, p] : m_programs) m_gl.glDeleteProgram(p.id);
     for (auto& [idx, s] : m_shaders) m_gl.glDeleteShader(s.id);
@@ -262,6 +263,7 @@ class GlBackend final : public Backend {
   // ---- 2. Textures --------------------------------------------------------------------------------
 
   bool createTexture(uint16_t idx, const TextureDesc& desc, const uint8_t* data, uint32_t size) override {
+    m_surface.makeCurrent();
     GlFormat gf;
     if (!glFormatFor(desc.info.format, gf)) return false;
     const FormatInfo& fi = formatInfo(desc.info.format);
@@ -307,6 +309,7 @@ class GlBackend final : public Backend {
   }
 
   void destroyTexture(uint16_t idx) override {
+    m_surface.makeCurrent();
     auto it = m_textures.find(idx);
     if (it == m_textures.end()) return;
     glDeleteTextures(1, &it->second.id);
@@ -317,6 +320,7 @@ class GlBackend final : public Backend {
   // ---- 3. Shaders and programs --------------------------------------------------------------------
 
   bool createShader(uint16_t idx, const ShaderBinary& binary) override {
+    m_surface.makeCurrent();
     if (!binary.hasCode || binary.code.empty() || (binary.kind != 'V' && binary.kind != 'F')) {
       std::fprintf(stderr, "renderer: shader binary has no GLSL code for OpenGL\n");
       return false;
@@ -340,6 +344,7 @@ class GlBackend final : public Backend {
   }
 
   void destroyShader(uint16_t idx) override {
+    m_surface.makeCurrent();
     auto it = m_shaders.find(idx);
     if (it == m_shaders.end()) return;
     m_gl.glDeleteShader(it->second.id);
@@ -347,6 +352,7 @@ class GlBackend final : public Backend {
   }
 
   bool createProgram(uint16_t idx, uint16_t vsh, uint16_t fsh) override {
+    m_surface.makeCurrent();
     auto vs = m_shaders.find(vsh), fs = m_shaders.find(fsh);
     if (vs == m_shaders.end() || fs == m_shaders.end()) return false;
     GlProgram p;
@@ -392,6 +398,7 @@ class GlBackend final : public Backend {
   }
 
   void destroyProgram(uint16_t idx) override {
+    m_surface.makeCurrent();
     auto it = m_programs.find(idx);
     if (it == m_programs.end()) return;
     m_gl.glDeleteProgram(it->second.id);
@@ -407,6 +414,7 @@ class GlBackend final : public Backend {
   // ---- 4. Rendering -------------------------------------------------------------------------------
 
   void render(const RenderFrame& frame, ScreenShot* shot) override {
+    m_surface.makeCurrent();
     m_gl.glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     m_gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertexBytes), frame.vertexBytes ? frame.vertexData : nullptr,
                       GL_STREAM_DRAW);

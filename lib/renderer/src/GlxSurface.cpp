@@ -137,6 +137,12 @@ bool GlxSurface::create(void* display, uintptr_t window) {
   return !g_xErrorSeen || (destroy(), false);
 }
 
+void GlxSurface::makeCurrent() {
+  if (m_impl == nullptr || m_impl->context == nullptr) return;
+  if (glXGetCurrentContext() != m_impl->context)
+    glXMakeContextCurrent(m_impl->display, m_impl->window, m_impl->window, m_impl->context);
+}
+
 bool GlxSurface::swap() {
   if (m_impl == nullptr || m_impl->context == nullptr) return false;
   Impl& s = *m_impl;

@@ -15,6 +15,8 @@ class GlxSurface {
   // display: an open Display* or nullptr to open the default one; window: the X11 Window id.
   bool create(void* display, uintptr_t window);
   void destroy();
+  // Makes the context current on this thread when it is not (someone else may have switched).
+  void makeCurrent();
   // Presents the back buffer. The first swap is checked for X errors.
   bool swap();
   static void* getProcAddress(const char* name);
