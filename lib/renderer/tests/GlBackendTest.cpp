@@ -259,3 +259,40 @@ TEST_F(GlTest, TextureFromDecodedImageMemoryIsReleasedAfterUpload) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlChoice, BadWindowFallsBackToNoopWithoutDying) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
+  bgfx::Init init;
+  init.platformData.nwh = reinterpret_cast<void*>(uintptr_t(0x7fffff));  // no such window
+  init.platformData.ndt = nullptr;                                       // the library opens the display
+  ASSERT_TRUE(bgfx::init(init));
+  EXPECT_EQ(bgfx::getRendererType(), bgfx::RendererType::Noop);
+  bgfx::frame();
+  bgfx::shutdown();
+}
+
+TEST(GlChoice, OwnDisplayConnectionWhenNoneIsGiven) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(glfwInit());
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+  GLFWwindow* window = glfwCreateWindow(16, 16, "own display", nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  bgfx::Init init;
+  init.platformData.nwh = reinterpret_cast<void*>(uintptr_t(glfwGetX11Window(window)));
+  init.resolution.width = 16;
+  init.resolution.height = 16;
+  ASSERT_TRUE(bgfx::init(init));
+  EXPECT_EQ(bgfx::getRendererType(), bgfx::RendererType::OpenGL);
+  bgfx::touch(0);
+  bgfx::frame();
+  bgfx::frame();
+  bgfx::shutdown();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+}
+
+}  // namespace
