@@ -179,13 +179,22 @@ struct GlShader {
 
 // GLSL as stored in the shader binaries is written without a #version line: pick 1.20 unless the
 // code needs 1.30, and make the precision qualifiers of shared GLSL/ESSL sources disappear.
+bool containsWord(const std::string& code, const char* word) {
+  const size_t n = std::strlen(word);
+  auto isIdent = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1))
+    if ((at == 0 || !isIdent(code[at - 1])) && (at + n == code.size() || !isIdent(code[at + n]))) return true;
+  return false;
+}
+
 std::string prepareSource(const std::string& code) {
   if (code.rfind("#version", 0) == 0) return code;
-  static const char* const k130Markers[] = {"texelFetch", "uint", "gl_VertexID", "gl_InstanceID", "flat ",
-                                            "noperspective", "smooth ", "isampler", "usampler", "sampler2DArray"};
+  static const char* const k130Words[] = {"texelFetch", "uint",    "uvec2",         "uvec3",     "uvec4",
+                                          "gl_VertexID", "gl_InstanceID", "flat", "noperspective", "smooth",
+                                          "isampler2D",  "usampler2D", "sampler2DArray", "sampler3D"};
   bool needs130 = false;
-  for (const char* marker : k130Markers)
-    if (code.find(marker) != std::string::npos) needs130 = true;
+  for (const char* word : k130Words)
+    if (containsWord(code, word)) needs130 = true;
   std::string src = needs130 ? "#version 130\n" : "#version 120\n";
   src += "#define lowp\n#define mediump\n#define highp\n";
   src += code;
