@@ -141,6 +141,8 @@ struct ComputedValuesData {
     JustifyContent justify_content = JustifyContent::FlexStart;
 
     bool has_decorator = false;
+
+    bool operator==(const ComputedValuesData&) const = default;
 };
 
 class ComputedValues {

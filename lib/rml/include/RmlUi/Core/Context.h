@@ -68,6 +68,8 @@ public:
     bool RemoveDataModel(const String& name);
 
     RenderInterface* GetRenderInterface() const { return render_interface; }
+    // Moves the document to the front (drawn last) or the back of the list.
+    void MoveDocument(ElementDocument* document, bool to_front);
     // Drops every compiled geometry of the context's documents; it is made again when next drawn.
     void ReleaseGeometry();
 

@@ -98,6 +98,8 @@ public:
     bool IsVisible() const;
     float GetZIndex() const;
     float GetLineHeight();
+    // A length property in pixels for this element (em, rem, dp, vw, vh; percentages of base).
+    float ResolveLength(const Property& property, float base = 0);
 
     // ---- Tree ------------------------------------------------------------------------------------
     Element* GetParentNode() const { return parent; }
@@ -158,7 +160,7 @@ public:
     ElementDecoration* decoration = nullptr;
     DataModel* data_model = nullptr;
 
-protected:
+    // ---- Engine state: written only by the engine's own modules -----------------------------------
     String tag;
     String id;
     StringList classes;
@@ -178,20 +180,15 @@ protected:
 
     Box box;
     Vector2f absolute_position;  // top-left of the border box
+    Element* offset_parent = nullptr;  // the element layout_offset is measured from
+    Vector2f layout_offset;            // border-box top-left from offset_parent's border-box top-left
+    Vector2f relative_offset;          // shift of position: relative
     float baseline = 0;
     bool in_layout = false;  // false for display:none subtrees and for elements not yet laid out
 
     UniquePtr<ElementPaintData> paint_data;
 
     void SetOwnerDocumentRecursive(ElementDocument* document);
-
-    friend class ElementDocument;
-    friend class Context;
-    friend class StyleCascade;
-    friend class LayoutEngine;
-    friend class Painter;
-    friend class DocumentBuilder;
-    friend class ElementAccess;
 };
 
 }  // namespace Rml

@@ -39,20 +39,14 @@ public:
     // The document's style sheets in cascade order.
     const Vector<SharedPtr<StyleSheet>>& GetStyleSheets() const { return style_sheets; }
 
-private:
+    // Engine state.
     Context* context = nullptr;
     String title;
     String source_url;
     bool modal = false;
     bool layout_dirty = true;
     Vector<SharedPtr<StyleSheet>> style_sheets;
-
-    friend class Context;
-    friend class Element;
-    friend class DocumentBuilder;
-    friend class StyleCascade;
-    friend class LayoutEngine;
-    friend class ElementAccess;
+    bool shown = false;
 };
 
 }  // namespace Rml

@@ -15,13 +15,9 @@ public:
     void SetText(const String& text);
     const String& GetText() const { return text; }
 
-private:
+    // Engine state.
     String text;
     UniquePtr<TextLayout> text_layout;
-
-    friend class LayoutEngine;
-    friend class Painter;
-    friend class ElementAccess;
 };
 
 }  // namespace Rml

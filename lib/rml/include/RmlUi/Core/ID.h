@@ -2,6 +2,7 @@
 // Identifiers of the built-in style properties and shorthands.
 
 #include <cstdint>
+#include <functional>
 
 namespace Rml {
 

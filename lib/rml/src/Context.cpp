@@ -1,0 +1,181 @@
+// Context: documents, size, update and render.
+
+#include "RmlUi/Core/Context.h"
+
+#include "CoreState.h"
+#include "DocumentBuilder.h"
+#include "InteractionHooks.h"
+#include "LayoutEngine.h"
+#include "Painter.h"
+#include "RmlUi/Core/ElementDocument.h"
+#include "RmlUi/Core/Log.h"
+#include "RmlUi/Core/RenderInterface.h"
+#include "StyleCascade.h"
+#include "URL.h"
+
+namespace Rml {
+
+namespace {
+
+void DirtyAllProperties(Element* element) {
+    element->properties_dirty = true;
+    for (int i = 0; i < element->GetNumChildren(true); ++i) {
+        Element* child = element->children[size_t(i)].get();
+        DirtyAllProperties(child);
+    }
+}
+
+}  // namespace
+
+Context::Context(const String& name_, RenderInterface* render_interface_)
+    : name(name_), render_interface(render_interface_), root(MakeUnique<Element>("#root")) {
+    interaction = Detail::CreateContextInteraction(this);
+}
+
+Context::~Context() {
+    UnloadAllDocuments();
+    unloaded_documents.clear();
+    root.reset();
+    Detail::DestroyContextInteraction(this, interaction);
+    interaction = nullptr;
+}
+
+void Context::SetDimensions(const Vector2i& new_dimensions) {
+    if (new_dimensions == dimensions) return;
+    dimensions = new_dimensions;
+    for (int i = 0; i < GetNumDocuments(); ++i) {
+        ElementDocument* document = GetDocument(i);
+        DirtyAllProperties(document);
+        document->layout_dirty = true;
+        document->DispatchEvent("resize", Dictionary());
+    }
+}
+
+void Context::SetDensityIndependentPixelRatio(float ratio) {
+    if (ratio == density_independent_pixel_ratio) return;
+    density_independent_pixel_ratio = ratio;
+    for (int i = 0; i < GetNumDocuments(); ++i) {
+        ElementDocument* document = GetDocument(i);
+        DirtyAllProperties(document);
+        document->layout_dirty = true;
+    }
+}
+
+bool Context::Update() {
+    Detail::UpdateInteraction(this);
+    SystemInterface* system = GetCoreState().system_interface;
+    const double time = system ? system->GetElapsedTime() : 0.0;
+    for (int i = 0; i < GetNumDocuments(); ++i) {
+        ElementDocument* document = GetDocument(i);
+        const bool changed = StyleCascade::UpdateDocument(document, time);
+        if (changed || document->layout_dirty) {
+            LayoutEngine::LayoutDocument(document);
+            document->layout_dirty = false;
+        }
+    }
+    unloaded_documents.clear();
+    return true;
+}
+
+bool Context::Render() {
+    if (!render_interface) return false;
+    render_interface->context = this;
+    Painter::RenderContext(this);
+    render_interface->context = nullptr;
+    return true;
+}
+
+ElementDocument* Context::AddDocument(UniquePtr<ElementDocument> document) {
+    ElementDocument* raw = document.get();
+    raw->context = this;
+    raw->parent = root.get();
+    root->children.insert(root->children.begin() + root->num_dom_children, std::move(document));
+    ++root->num_dom_children;
+    return raw;
+}
+
+ElementDocument* Context::CreateDocument(const String& instancer_name) {
+    ElementDocument* document = AddDocument(MakeUnique<ElementDocument>(instancer_name));
+    document->SetProperty(PropertyId::Visibility, Property(int(Style::Visibility::Hidden), Property::KEYWORD));
+    return document;
+}
+
+ElementDocument* Context::LoadDocument(const String& document_path) {
+    FileInterface* files = GetCoreState().file_interface;
+    String rml;
+    if (!files || !files->LoadFile(document_path, rml)) {
+        Log::Message(Log::LT_WARNING, "Failed to load document '%s': the file could not be opened.", document_path.c_str());
+        return nullptr;
+    }
+    ElementDocument* document = AddDocument(MakeUnique<ElementDocument>("body"));
+    // Loaded documents start hidden until shown.
+    document->SetProperty(PropertyId::Visibility, Property(int(Style::Visibility::Hidden), Property::KEYWORD));
+    DocumentBuilder::BuildDocument(document, rml, document_path, URL::SourceForm(document_path));
+    document->DispatchEvent("load", Dictionary());
+    Detail::UpdateDataModels(this);
+    document->UpdateDocument();
+    return document;
+}
+
+ElementDocument* Context::LoadDocumentFromMemory(const String& document_rml, const String& source_url) {
+    ElementDocument* document = AddDocument(MakeUnique<ElementDocument>("body"));
+    document->SetProperty(PropertyId::Visibility, Property(int(Style::Visibility::Hidden), Property::KEYWORD));
+    DocumentBuilder::BuildDocument(document, document_rml, source_url, source_url);
+    document->DispatchEvent("load", Dictionary());
+    Detail::UpdateDataModels(this);
+    document->UpdateDocument();
+    return document;
+}
+
+void Context::UnloadDocument(ElementDocument* document) {
+    for (int i = 0; i < root->num_dom_children; ++i) {
+        if (root->children[size_t(i)].get() != document) continue;
+        document->DispatchEvent("unload", Dictionary());
+        Detail::OnDocumentUnloaded(this, document);
+        ElementPtr owned = std::move(root->children[size_t(i)]);
+        root->children.erase(root->children.begin() + i);
+        --root->num_dom_children;
+        unloaded_documents.push_back(std::move(owned));
+        return;
+    }
+}
+
+void Context::UnloadAllDocuments() {
+    while (root && root->num_dom_children > 0) UnloadDocument(GetDocument(root->num_dom_children - 1));
+}
+
+void Context::MoveDocument(ElementDocument* document, bool to_front) {
+    auto& list = root->children;
+    for (int i = 0; i < root->num_dom_children; ++i) {
+        if (list[size_t(i)].get() != document) continue;
+        ElementPtr owned = std::move(list[size_t(i)]);
+        list.erase(list.begin() + i);
+        list.insert(to_front ? list.begin() + (root->num_dom_children - 1) : list.begin(), std::move(owned));
+        return;
+    }
+}
+
+ElementDocument* Context::GetDocument(const String& id) {
+    for (int i = 0; i < root->num_dom_children; ++i) {
+        auto* document = static_cast<ElementDocument*>(root->children[size_t(i)].get());
+        if (document->GetId() == id) return document;
+    }
+    return nullptr;
+}
+
+ElementDocument* Context::GetDocument(int index) {
+    if (index < 0 || index >= root->num_dom_children) return nullptr;
+    return static_cast<ElementDocument*>(root->children[size_t(index)].get());
+}
+
+int Context::GetNumDocuments() const { return root->num_dom_children; }
+
+Element* Context::GetElementAtPoint(Vector2f point, const Element* ignore_element, Element* element) const {
+    return Painter::HitTest(this, point, ignore_element, element);
+}
+
+void Context::ReleaseGeometry() {
+    for (int i = 0; i < GetNumDocuments(); ++i) Painter::ReleaseGeometry(GetDocument(i));
+}
+
+}  // namespace Rml

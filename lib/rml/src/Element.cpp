@@ -1,0 +1,372 @@
+// Element: identity, classes, attributes, inline style and the tree.
+
+#include "RmlUi/Core/Element.h"
+
+#include <algorithm>
+
+#include "DocumentBuilder.h"
+#include "InteractionHooks.h"
+#include "Painter.h"
+#include "RmlUi/Core/Context.h"
+#include "RmlUi/Core/ElementDocument.h"
+#include "RmlUi/Core/Log.h"
+#include "RmlUi/Core/StringUtilities.h"
+#include "RmlUi/Core/StyleSheetSpecification.h"
+#include "StyleCascade.h"
+
+namespace Rml {
+
+Element::Element(const String& tag_) : tag(StringUtilities::ToLower(tag_)) {}
+
+Element::~Element() {
+    // Children first, so that hooks of the interaction code see intact parents.
+    while (!children.empty()) children.pop_back();
+    // Always: the interaction code drops hover and focus references to the element here.
+    Detail::DestroyEventDispatcher(this);
+    if (decoration) Detail::DestroyDecoration(this);
+}
+
+// ---- Identity, classes, pseudo-classes ---------------------------------------------------------
+
+void Element::SetId(const String& new_id) { SetAttribute("id", new_id); }
+
+void Element::SetClass(const String& class_name, bool activate) {
+    auto it = std::find(classes.begin(), classes.end(), class_name);
+    if (activate == (it != classes.end())) return;
+    if (activate)
+        classes.push_back(class_name);
+    else
+        classes.erase(it);
+    // Keep the attribute in step without re-parsing it.
+    String joined;
+    StringUtilities::JoinString(joined, classes, ' ');
+    attributes["class"] = joined;
+    DirtyDefinition();
+}
+
+bool Element::IsClassSet(const String& class_name) const {
+    return std::find(classes.begin(), classes.end(), class_name) != classes.end();
+}
+
+void Element::SetClassNames(const String& class_names) { SetAttribute("class", class_names); }
+
+String Element::GetClassNames() const {
+    String joined;
+    StringUtilities::JoinString(joined, classes, ' ');
+    return joined;
+}
+
+void Element::SetPseudoClass(const String& pseudo_class, bool activate) {
+    auto it = std::find(pseudo_classes.begin(), pseudo_classes.end(), pseudo_class);
+    if (activate == (it != pseudo_classes.end())) return;
+    if (activate)
+        pseudo_classes.push_back(pseudo_class);
+    else
+        pseudo_classes.erase(it);
+    DirtyDefinition();
+}
+
+bool Element::IsPseudoClassSet(const String& pseudo_class) const {
+    return std::find(pseudo_classes.begin(), pseudo_classes.end(), pseudo_class) != pseudo_classes.end();
+}
+
+// ---- Attributes --------------------------------------------------------------------------------
+
+void Element::SetAttributes(const ElementAttributes& changed) {
+    for (const auto& [name, value] : changed) attributes[name] = value;
+    OnAttributeChange(changed);
+}
+
+Variant* Element::GetAttribute(const String& name) {
+    auto it = attributes.find(name);
+    return it == attributes.end() ? nullptr : &it->second;
+}
+
+const Variant* Element::GetAttribute(const String& name) const {
+    auto it = attributes.find(name);
+    return it == attributes.end() ? nullptr : &it->second;
+}
+
+bool Element::HasAttribute(const String& name) const { return attributes.count(name) != 0; }
+
+void Element::RemoveAttribute(const String& name) {
+    auto it = attributes.find(name);
+    if (it == attributes.end()) return;
+    attributes.erase(it);
+    ElementAttributes changed;
+    changed.emplace(name, Variant());
+    OnAttributeChange(changed);
+}
+
+void Element::OnAttributeChange(const ElementAttributes& changed) {
+    for (const auto& [name, value] : changed) {
+        if (name == "id") {
+            id = value.Get<String>();
+            DirtyDefinition();
+        } else if (name == "class") {
+            classes.clear();
+            const String text = value.Get<String>();
+            size_t i = 0;
+            while (i < text.size()) {
+                while (i < text.size() && StringUtilities::IsWhitespace(text[i])) ++i;
+                size_t j = i;
+                while (j < text.size() && !StringUtilities::IsWhitespace(text[j])) ++j;
+                if (j > i) {
+                    String name_ = text.substr(i, j - i);
+                    if (std::find(classes.begin(), classes.end(), name_) == classes.end()) classes.push_back(name_);
+                }
+                i = j;
+            }
+            DirtyDefinition();
+        } else if (name == "style") {
+            // An inline style attribute replaces every inline property set before.
+            inline_properties.Clear();
+            const String source = owner_document ? owner_document->GetSourceURL() : String();
+            DocumentBuilder::ParseInlineStyle(inline_properties, value.Get<String>(), source);
+            DirtyProperties();
+        } else {
+            // Attribute selectors may match differently now.
+            DirtyDefinition();
+        }
+    }
+}
+
+// ---- Style -------------------------------------------------------------------------------------
+
+bool Element::SetProperty(const String& name, const String& value) {
+    PropertyDictionary parsed;
+    if (!StyleSheetSpecification::ParsePropertyDeclaration(parsed, name, value)) {
+        Log::Message(Log::LT_WARNING, "Syntax error parsing inline property declaration '%s: %s;'.", name.c_str(),
+                     value.c_str());
+        return false;
+    }
+    for (const auto& [pid, property] : parsed.GetProperties()) inline_properties.SetProperty(pid, property);
+    DirtyProperties();
+    return true;
+}
+
+bool Element::SetProperty(PropertyId pid, const Property& property) {
+    if (!StyleSheetSpecification::GetProperty(pid)) return false;
+    Property copy = property;
+    if (!copy.definition) copy.definition = StyleSheetSpecification::GetProperty(pid);
+    inline_properties.SetProperty(pid, copy);
+    DirtyProperties();
+    return true;
+}
+
+void Element::RemoveProperty(const String& name) {
+    const PropertyId pid = StyleSheetSpecification::GetPropertyId(name);
+    if (pid != PropertyId::Invalid) {
+        RemoveProperty(pid);
+        return;
+    }
+    // A shorthand: remove every property it sets.
+    PropertyDictionary parsed;
+    const ShorthandId sid = StyleSheetSpecification::GetShorthandId(name);
+    if (sid == ShorthandId::Invalid) return;
+    StyleSheetSpecification::Get().ParseShorthandDeclaration(parsed, sid, "0");
+    for (const auto& [p, unused] : parsed.GetProperties()) inline_properties.RemoveProperty(p);
+    DirtyProperties();
+}
+
+void Element::RemoveProperty(PropertyId pid) {
+    if (!inline_properties.GetProperty(pid)) return;
+    inline_properties.RemoveProperty(pid);
+    DirtyProperties();
+}
+
+const Property* Element::GetProperty(const String& name) {
+    return GetProperty(StyleSheetSpecification::GetPropertyId(name));
+}
+
+const Property* Element::GetProperty(PropertyId pid) { return StyleCascade::GetProperty(this, pid); }
+
+const Property* Element::GetLocalProperty(PropertyId pid) {
+    if (const Property* p = inline_properties.GetProperty(pid)) return p;
+    StyleCascade::UpdateElement(this);
+    return sheet_properties.GetProperty(pid);
+}
+
+const Style::ComputedValues& Element::GetComputedValues() {
+    StyleCascade::UpdateElement(this);
+    return computed;
+}
+
+void Element::DirtyDefinition() {
+    definition_dirty = true;
+    DirtyProperties();
+}
+
+void Element::DirtyProperties() {
+    properties_dirty = true;
+    DirtyLayout();
+}
+
+void Element::DirtyLayout() {
+    if (owner_document) owner_document->layout_dirty = true;
+}
+
+// ---- Geometry ----------------------------------------------------------------------------------
+
+const Box& Element::GetBox() { return box; }
+
+Vector2f Element::GetAbsoluteOffset(Box::Area area) { return absolute_position + box.GetPosition(area); }
+
+bool Element::GetIntrinsicDimensions(Vector2f&, float&) { return false; }
+
+bool Element::IsVisible() const {
+    for (const Element* e = this; e; e = e->parent) {
+        if (e->computed.d.display == Style::Display::None || e->computed.d.visibility == Style::Visibility::Hidden)
+            return false;
+        if (e->owner_document == e) break;
+    }
+    return true;
+}
+
+float Element::GetZIndex() const {
+    return computed.d.z_index.type == Style::ZIndex::Auto ? 0.0f : computed.d.z_index.value;
+}
+
+float Element::ResolveLength(const Property& property, float base) {
+    return StyleCascade::ResolveLength(this, property, base);
+}
+
+float Element::GetLineHeight() { return GetComputedValues().line_height().value; }
+
+void Element::OnPropertyChange(const PropertyIdSet&) {}
+
+// ---- Tree --------------------------------------------------------------------------------------
+
+Context* Element::GetContext() const { return owner_document ? owner_document->GetContext() : nullptr; }
+
+RenderInterface* Element::GetRenderInterface() const {
+    Context* context = GetContext();
+    return context ? context->GetRenderInterface() : nullptr;
+}
+
+Element* Element::GetNextSibling() const {
+    if (!parent) return nullptr;
+    for (int i = 0; i + 1 < parent->num_dom_children; ++i)
+        if (parent->children[size_t(i)].get() == this) return parent->children[size_t(i) + 1].get();
+    return nullptr;
+}
+
+Element* Element::GetPreviousSibling() const {
+    if (!parent) return nullptr;
+    for (int i = 1; i < parent->num_dom_children; ++i)
+        if (parent->children[size_t(i)].get() == this) return parent->children[size_t(i) - 1].get();
+    return nullptr;
+}
+
+Element* Element::GetFirstChild() const { return num_dom_children > 0 ? children.front().get() : nullptr; }
+Element* Element::GetLastChild() const { return num_dom_children > 0 ? children[size_t(num_dom_children) - 1].get() : nullptr; }
+
+Element* Element::GetChild(int index) const {
+    if (index < 0 || index >= num_dom_children) return nullptr;
+    return children[size_t(index)].get();
+}
+
+int Element::GetNumChildren(bool include_non_dom_elements) const {
+    return include_non_dom_elements ? int(children.size()) : num_dom_children;
+}
+
+void Element::SetOwnerDocumentRecursive(ElementDocument* document) {
+    owner_document = document;
+    definition_dirty = true;
+    properties_dirty = true;
+    for (auto& child : children) child->SetOwnerDocumentRecursive(document);
+}
+
+Element* Element::AppendChild(ElementPtr element, bool dom_element) {
+    if (!element) return nullptr;
+    Element* raw = element.get();
+    raw->parent = this;
+    if (dom_element) {
+        children.insert(children.begin() + num_dom_children, std::move(element));
+        ++num_dom_children;
+    } else {
+        children.push_back(std::move(element));
+    }
+    raw->SetOwnerDocumentRecursive(owner_document);
+    DirtyLayout();
+    OnChildAdd(raw);
+    return raw;
+}
+
+Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
+    if (!element) return nullptr;
+    for (int i = 0; i < num_dom_children; ++i) {
+        if (children[size_t(i)].get() == adjacent) {
+            Element* raw = element.get();
+            raw->parent = this;
+            children.insert(children.begin() + i, std::move(element));
+            ++num_dom_children;
+            raw->SetOwnerDocumentRecursive(owner_document);
+            DirtyLayout();
+            OnChildAdd(raw);
+            return raw;
+        }
+    }
+    return AppendChild(std::move(element));
+}
+
+ElementPtr Element::RemoveChild(Element* element) {
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i].get() != element) continue;
+        OnChildRemove(element);
+        ElementPtr owned = std::move(children[i]);
+        children.erase(children.begin() + long(i));
+        if (int(i) < num_dom_children) --num_dom_children;
+        owned->parent = nullptr;
+        owned->SetOwnerDocumentRecursive(nullptr);
+        DirtyLayout();
+        return owned;
+    }
+    return nullptr;
+}
+
+Element* Element::GetElementById(const String& element_id) {
+    if (element_id.empty()) return nullptr;
+    // Breadth-first, as documents are usually shallow and ids near the top are asked for most.
+    Vector<Element*> queue{this};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Element* e = queue[i];
+        if (e != this && e->id == element_id) return e;
+        for (int c = 0; c < e->num_dom_children; ++c) queue.push_back(e->children[size_t(c)].get());
+    }
+    return nullptr;
+}
+
+void Element::GetElementsByTagName(ElementList& elements, const String& tag_name) {
+    for (int c = 0; c < num_dom_children; ++c) {
+        Element* child = children[size_t(c)].get();
+        if (child->tag == tag_name) elements.push_back(child);
+        child->GetElementsByTagName(elements, tag_name);
+    }
+}
+
+void Element::GetElementsByClassName(ElementList& elements, const String& class_name) {
+    for (int c = 0; c < num_dom_children; ++c) {
+        Element* child = children[size_t(c)].get();
+        if (child->IsClassSet(class_name)) elements.push_back(child);
+        child->GetElementsByClassName(elements, class_name);
+    }
+}
+
+void Element::GetInnerRML(String& content) const {
+    content.clear();
+    for (int c = 0; c < num_dom_children; ++c) content += DocumentBuilder::ToRml(children[size_t(c)].get());
+}
+
+String Element::GetInnerRML() const {
+    String content;
+    GetInnerRML(content);
+    return content;
+}
+
+void Element::SetInnerRML(const String& rml) {
+    while (num_dom_children > 0) RemoveChild(children.front().get());
+    if (!rml.empty()) DocumentBuilder::ParseInner(this, rml);
+}
+
+}  // namespace Rml

@@ -1,0 +1,92 @@
+#include "RmlUi/Core/ElementDocument.h"
+
+#include "DocumentBuilder.h"
+#include "InteractionHooks.h"
+#include "LayoutEngine.h"
+#include "RmlUi/Core/Context.h"
+#include "RmlUi/Core/ElementText.h"
+#include "RmlUi/Core/StyleSheetSpecification.h"
+#include "StyleCascade.h"
+
+namespace Rml {
+
+namespace {
+
+void SetVisibility(ElementDocument* document, bool visible) {
+    Property property(int(visible ? Style::Visibility::Visible : Style::Visibility::Hidden), Property::KEYWORD);
+    document->SetProperty(PropertyId::Visibility, property);
+}
+
+Element* FindAutofocus(Element* element) {
+    for (int i = 0; i < element->GetNumChildren(); ++i) {
+        Element* child = element->GetChild(i);
+        if (child->HasAttribute("autofocus")) return child;
+        if (Element* found = FindAutofocus(child)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ElementDocument::ElementDocument(const String& tag_) : Element(tag_) { owner_document = this; }
+
+ElementDocument::~ElementDocument() {
+    // Children reference the document through their owner pointer: destroy them while it is intact.
+    while (!children.empty()) children.pop_back();
+}
+
+void ElementDocument::SetTitle(const String& new_title) { title = new_title; }
+
+void ElementDocument::Show(ModalFlag modal_flag, FocusFlag focus_flag) {
+    if (modal_flag == ModalFlag::Modal) modal = true;
+    else if (modal_flag == ModalFlag::None) modal = false;
+    shown = true;
+    SetVisibility(this, true);
+    DispatchEvent("show", Dictionary());
+    if (focus_flag == FocusFlag::Auto) {
+        if (Element* target = FindAutofocus(this)) target->Focus();
+        else Focus();
+    } else if (focus_flag == FocusFlag::Document) {
+        Focus();
+    }
+}
+
+void ElementDocument::Hide() {
+    shown = false;
+    SetVisibility(this, false);
+    DispatchEvent("hide", Dictionary());
+}
+
+void ElementDocument::Close() {
+    if (context) context->UnloadDocument(this);
+}
+
+void ElementDocument::PullToFront() {
+    if (context) context->MoveDocument(this, true);
+}
+
+void ElementDocument::PushToBack() {
+    if (context) context->MoveDocument(this, false);
+}
+
+ElementPtr ElementDocument::CreateElement(const String& name) {
+    if (ElementPtr custom = Detail::InstanceCustomElement(name)) return custom;
+    return MakeUnique<Element>(name);
+}
+
+ElementPtr ElementDocument::CreateTextNode(const String& text) {
+    auto node = MakeUnique<ElementText>();
+    node->SetText(text);
+    return node;
+}
+
+void ElementDocument::UpdateDocument() {
+    const double time = 0;
+    const bool changed = StyleCascade::UpdateDocument(this, time);
+    if (changed || layout_dirty) {
+        LayoutEngine::LayoutDocument(this);
+        layout_dirty = false;
+    }
+}
+
+}  // namespace Rml

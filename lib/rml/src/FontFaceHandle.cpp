@@ -1,0 +1,124 @@
+#include "FontFaceHandle.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "RmlUi/Core/RenderInterface.h"
+
+namespace Rml {
+
+FontFaceHandle::FontFaceHandle(FT_Face face_, int size_) : face(face_), size(size_) {
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    const FT_Size_Metrics& m = face->size->metrics;
+    ascent = float(m.ascender) / 64.0f;
+    descent = -float(m.descender) / 64.0f;
+    line_height = float(m.height) / 64.0f;
+    if (FT_IS_SCALABLE(face))
+        underline_position = -float(FT_MulFix(face->underline_position, m.y_scale)) / 64.0f;
+    has_kerning = FT_HAS_KERNING(face);
+}
+
+FontFaceHandle::~FontFaceHandle() {
+    for (auto& page : pages)
+        for (auto& texture : page->textures)
+            if (texture.handle && texture.render_interface) texture.render_interface->ReleaseTexture(texture.handle);
+}
+
+bool FontFaceHandle::HasGlyph(char32_t code) { return FT_Get_Char_Index(face, FT_ULong(code)) != 0; }
+
+const FontGlyph* FontFaceHandle::GetGlyph(char32_t code) {
+    if (auto it = glyphs.find(code); it != glyphs.end()) return it->second.exists ? &it->second : nullptr;
+    FontGlyph& glyph = glyphs[code];
+    const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(code));
+    if (index == 0) return nullptr;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return nullptr;
+    FT_GlyphSlot slot = face->glyph;
+    glyph.exists = true;
+    // Whole-pixel advances, as the engine lays out text on the pixel grid.
+    glyph.advance = float(slot->advance.x >> 6);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return &glyph;
+    glyph.bearing = {slot->bitmap_left, slot->bitmap_top};
+    glyph.dimensions = {int(slot->bitmap.width), int(slot->bitmap.rows)};
+    if (glyph.dimensions.x > 0 && glyph.dimensions.y > 0) Place(glyph, slot->bitmap);
+    return &glyph;
+}
+
+bool FontFaceHandle::Place(FontGlyph& glyph, const FT_Bitmap& bitmap) {
+    const int w = glyph.dimensions.x, h = glyph.dimensions.y;
+    if (w + 2 > GlyphPage::size || h + 2 > GlyphPage::size) return false;
+    if (pages.empty()) pages.push_back(MakeUnique<GlyphPage>());
+    GlyphPage* page = pages.back().get();
+    if (page->cursor_x + w + 1 > GlyphPage::size) {
+        page->cursor_x = 1;
+        page->cursor_y += page->row_height + 1;
+        page->row_height = 0;
+    }
+    if (page->cursor_y + h + 1 > GlyphPage::size) {
+        pages.push_back(MakeUnique<GlyphPage>());
+        page = pages.back().get();
+    }
+    glyph.page = int(pages.size()) - 1;
+    glyph.atlas_position = {page->cursor_x, page->cursor_y};
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = bitmap.buffer + long(y) * bitmap.pitch;
+        for (int x = 0; x < w; ++x) {
+            byte alpha = 0;
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) alpha = row[x];
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) alpha = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) alpha = row[x * 4 + 3];
+            byte* out = &page->pixels[(size_t(page->cursor_y + y) * GlyphPage::size + size_t(page->cursor_x + x)) * 4];
+            // White glyphs with coverage in alpha (straight alpha); text colour comes from the vertices.
+            out[0] = out[1] = out[2] = 255;
+            out[3] = alpha;
+        }
+    }
+    page->cursor_x += w + 1;
+    page->row_height = std::max(page->row_height, h);
+    ++page->version;
+    return true;
+}
+
+float FontFaceHandle::GetKerning(char32_t left, char32_t right) {
+    if (!has_kerning) return 0;
+    const FT_UInt l = FT_Get_Char_Index(face, FT_ULong(left));
+    const FT_UInt r = FT_Get_Char_Index(face, FT_ULong(right));
+    if (!l || !r) return 0;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    FT_Vector delta;
+    if (FT_Get_Kerning(face, l, r, FT_KERNING_DEFAULT, &delta) != 0) return 0;
+    return float(delta.x >> 6);
+}
+
+TextureHandle FontFaceHandle::GetTexture(int page_index, RenderInterface* render_interface) {
+    if (page_index < 0 || page_index >= int(pages.size()) || !render_interface) return 0;
+    GlyphPage& page = *pages[size_t(page_index)];
+    GlyphPage::Texture* entry = nullptr;
+    for (auto& t : page.textures)
+        if (t.render_interface == render_interface) entry = &t;
+    if (entry && entry->version == page.version && entry->handle) return entry->handle;
+    if (!entry) {
+        page.textures.push_back({render_interface, 0, 0});
+        entry = &page.textures.back();
+    }
+    if (entry->handle) render_interface->ReleaseTexture(entry->handle);
+    entry->handle = 0;
+    TextureHandle handle = 0;
+    if (render_interface->GenerateTexture(handle, page.pixels.data(), Vector2i(GlyphPage::size, GlyphPage::size)))
+        entry->handle = handle;
+    entry->version = page.version;
+    return entry->handle;
+}
+
+void FontFaceHandle::ReleaseTextures(RenderInterface* render_interface) {
+    for (auto& page : pages) {
+        for (auto& t : page->textures) {
+            if ((render_interface && t.render_interface != render_interface) || !t.handle) continue;
+            t.render_interface->ReleaseTexture(t.handle);
+            t.handle = 0;
+            t.version = 0;
+        }
+    }
+}
+
+}  // namespace Rml

@@ -1,0 +1,68 @@
+#pragma once
+// One font face at one pixel size: metrics, glyphs rasterised on demand into atlas pages, and the
+// textures of those pages (made through the render interface, kept until the page changes).
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "RmlUi/Core/Types.h"
+
+namespace Rml {
+
+struct FontGlyph {
+    bool exists = false;
+    float advance = 0;     // px
+    Vector2i bearing;      // left, top (from the baseline, up positive)
+    Vector2i dimensions;   // bitmap size
+    int page = -1;         // atlas page, -1 without bitmap
+    Vector2i atlas_position;
+};
+
+struct GlyphPage {
+    static constexpr int size = 512;
+    Vector<byte> pixels = Vector<byte>(size_t(size) * size * 4, 0);
+    int cursor_x = 1, cursor_y = 1, row_height = 0;
+    uint32_t version = 1;
+    struct Texture {
+        RenderInterface* render_interface;
+        TextureHandle handle;
+        uint32_t version;
+    };
+    Vector<Texture> textures;
+};
+
+class FontFaceHandle {
+public:
+    FontFaceHandle(FT_Face face, int size);
+    ~FontFaceHandle();
+    FontFaceHandle(const FontFaceHandle&) = delete;
+    FontFaceHandle& operator=(const FontFaceHandle&) = delete;
+
+    int GetSize() const { return size; }
+    float GetAscent() const { return ascent; }
+    float GetDescent() const { return descent; }
+    float GetLineHeight() const { return line_height; }
+    float GetUnderlinePosition() const { return underline_position; }
+
+    bool HasGlyph(char32_t code);
+    // The glyph, rasterised into an atlas page on first use; null when the face lacks it.
+    const FontGlyph* GetGlyph(char32_t code);
+    float GetKerning(char32_t left, char32_t right);
+
+    // The page's texture for the render interface, made again when the page gained glyphs.
+    TextureHandle GetTexture(int page, RenderInterface* render_interface);
+    uint32_t GetPageVersion(int page) const { return pages[size_t(page)]->version; }
+    void ReleaseTextures(RenderInterface* render_interface);
+
+private:
+    bool Place(FontGlyph& glyph, const FT_Bitmap& bitmap);
+
+    FT_Face face;
+    int size;
+    float ascent = 0, descent = 0, line_height = 0, underline_position = 0;
+    bool has_kerning = false;
+    UnorderedMap<char32_t, FontGlyph> glyphs;
+    Vector<UniquePtr<GlyphPage>> pages;
+};
+
+}  // namespace Rml

@@ -1,0 +1,172 @@
+// Block formatting: block-level children stacked with collapsing sibling margins, runs of
+// inline-level children in line boxes, floats beside them, clearance.
+
+#include "ElementAccess.h"
+#include "LayoutBox.h"
+#include "RmlUi/Core/ElementText.h"
+
+namespace Rml::Layout {
+
+using namespace Style;
+
+namespace {
+
+float CollapseMargins(float a, float b) {
+    const float positive = std::max(std::max(a, b), 0.0f);
+    const float negative = std::min(std::min(a, b), 0.0f);
+    return positive + negative;
+}
+
+void ZeroAutoMargins(BoxSizes& s) {
+    if (s.margin_auto[0]) s.margin.top = 0;
+    if (s.margin_auto[2]) s.margin.bottom = 0;
+}
+
+}  // namespace
+
+// Lays out a float and records it; y is the current position in the container's content box.
+void PlaceFloat(Element* container, Element* child, float cw, float ch, float y, const Frame& frame, float& extent) {
+    BoxSizes s = ResolveBox(child, cw, ch);
+    for (int i = 0; i < 4; ++i)
+        if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+    const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
+    float width = s.width >= 0 ? s.width : s.ClampWidth(MaxContentWidth(child, std::max(0.0f, cw - hx)));
+    SetBox(child, s, width, s.height >= 0 ? s.height : 0);
+    float child_extent = 0;
+    const float content_h = LayoutRoot(child, width, s.height, frame.absolutes, child_extent);
+    const float height = s.height >= 0 ? s.height : s.ClampHeight(content_h);
+    SetBox(child, s, width, height);
+    const float outer_w = width + hx, outer_h = height + s.margin.top + s.margin.bottom + s.VerticalEdges();
+    const bool is_left = child->GetComputedValues().float_() == Float::Left;
+    float top = frame.floats->Clear(child->GetComputedValues().clear(), y + frame.origin.y);
+    // Move down until the float fits beside earlier floats.
+    for (int guard = 0; guard < 64; ++guard) {
+        float left = frame.origin.x, right = frame.origin.x + cw;
+        frame.floats->Available(top, outer_h, left, right);
+        if (right - left >= outer_w || right - left >= cw) {
+            const float x = is_left ? left : right - outer_w;
+            frame.floats->floats.push_back({x, top, x + outer_w, top + outer_h, is_left});
+            child->offset_parent = container;
+            child->layout_offset = container->box.GetPosition(Box::CONTENT) +
+                                   Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top);
+            extent = std::max(extent, x - frame.origin.x + outer_w);
+            ResolveRelative(child, cw, ch);
+            return;
+        }
+        float next = unbounded;
+        for (const auto& r : frame.floats->floats)
+            if (r.bottom > top) next = std::min(next, r.bottom);
+        if (next >= unbounded) break;
+        top = next;
+    }
+    const float x = is_left ? frame.origin.x : frame.origin.x + cw - outer_w;
+    frame.floats->floats.push_back({x, top, x + outer_w, top + outer_h, is_left});
+    child->offset_parent = container;
+    child->layout_offset = container->box.GetPosition(Box::CONTENT) +
+                           Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top);
+    ResolveRelative(child, cw, ch);
+}
+
+float LayoutBlockContent(Element* element, float cw, float ch, const Frame& frame, float& extent) {
+    float y = 0;
+    float pending_margin = 0;  // bottom margin of the previous block sibling, not yet applied
+    bool has_pending = false;
+    Vector<Element*> run;
+    element->baseline = 0;
+    const Vector2f content_offset = element->box.GetPosition(Box::CONTENT);
+
+    auto flush = [&]() {
+        if (run.empty()) return;
+        bool has_content = false;
+        for (Element* item : run) {
+            if (item->GetTagName() != "#text" || !static_cast<ElementText*>(item)->GetText().empty()) has_content = true;
+        }
+        if (has_content) {
+            if (has_pending) {
+                y += pending_margin;
+                has_pending = false;
+                pending_margin = 0;
+            }
+            y = LayoutInlineRun(element, run, cw, Vector2f(0, y), frame, extent);
+        }
+        run.clear();
+    };
+
+    for (int i = 0; i < ElementAccess::NumChildren(element); ++i) {
+        Element* child = ElementAccess::Child(element, i);
+        if (i >= element->GetNumChildren(false)) continue;  // non-DOM children are placed by their parent
+        const auto& d = child->GetComputedValues().d;
+        if (d.display == Display::None) {
+            MarkOutOfLayout(child);
+            continue;
+        }
+        if (IsPositionedOut(child)) {
+            frame.absolutes->push_back({child, element, Vector2f(0, y + (has_pending ? pending_margin : 0))});
+            child->in_layout = true;
+            continue;
+        }
+        if (d.float_ != Float::None && child->GetTagName() != "#text") {
+            flush();
+            PlaceFloat(element, child, cw, ch, y + (has_pending ? pending_margin : 0), frame, extent);
+            continue;
+        }
+        if (!IsBlockLevel(child)) {
+            run.push_back(child);
+            continue;
+        }
+        flush();
+
+        BoxSizes s = ResolveBox(child, cw, ch);
+        ZeroAutoMargins(s);
+        // Sibling margins collapse; a parent's and its first child's do not.
+        float top = has_pending ? y + CollapseMargins(pending_margin, s.margin.top) : y + s.margin.top;
+        if (d.clear != Clear::None) {
+            const float cleared = frame.floats->Clear(d.clear, top + frame.origin.y) - frame.origin.y;
+            top = std::max(top, cleared);
+        }
+        // Width: fill the containing block; auto horizontal margins centre a fixed width.
+        float width = s.width;
+        float margin_left = s.margin_auto[3] ? 0 : s.margin.left, margin_right = s.margin_auto[1] ? 0 : s.margin.right;
+        if (width < 0) {
+            width = s.ClampWidth(cw - margin_left - margin_right - s.HorizontalEdges());
+        } else {
+            const float room = cw - width - s.HorizontalEdges();
+            if (s.margin_auto[1] && s.margin_auto[3]) margin_left = margin_right = std::max(0.0f, (room - margin_left - margin_right) / 2);
+            else if (s.margin_auto[3]) margin_left = std::max(0.0f, room - margin_right);
+            else if (s.margin_auto[1]) margin_right = std::max(0.0f, room - margin_left);
+        }
+        s.margin.left = margin_left;
+        s.margin.right = margin_right;
+        SetBox(child, s, width, s.height >= 0 ? s.height : 0);
+        child->offset_parent = element;
+        child->layout_offset = content_offset + Vector2f(margin_left, top);
+
+        float child_extent = 0, content_h;
+        if (EstablishesRoot(child)) {
+            content_h = LayoutRoot(child, width, s.height, frame.absolutes, child_extent);
+        } else {
+            Vector<PendingAbsolute> own;
+            const bool positioned = d.position == Position::Relative;
+            Frame inner{frame.floats, frame.origin + Vector2f(margin_left + s.border.left + s.padding.left, top + s.border.top + s.padding.top),
+                        positioned ? &own : frame.absolutes};
+            content_h = LayoutContent(child, width, s.height, inner, child_extent);
+            if (positioned && !own.empty()) {
+                child->box.SetContent(Vector2f(width, s.height >= 0 ? s.height : s.ClampHeight(content_h)));
+                LayoutAbsolutes(child, own);
+            }
+        }
+        const float height = s.height >= 0 ? s.height : s.ClampHeight(content_h);
+        SetBox(child, s, width, height);
+        ResolveRelative(child, cw, ch);
+        extent = std::max(extent, margin_left + width + s.HorizontalEdges() + margin_right);
+        if (child->baseline > 0) element->baseline = top + s.border.top + s.padding.top + child->baseline;
+        y = top + height + s.VerticalEdges();
+        pending_margin = s.margin.bottom;
+        has_pending = true;
+    }
+    flush();
+    if (has_pending) y += pending_margin;
+    return y;
+}
+
+}  // namespace Rml::Layout

@@ -1,0 +1,412 @@
+// Inline formatting: text split at break opportunities, white-space handling, line boxes with
+// baseline alignment, text-align, inline elements and inline-blocks, floats narrowing lines.
+
+#include <cwctype>
+
+#include "ElementAccess.h"
+#include "LayoutBox.h"
+#include "RmlUi/Core/ElementText.h"
+#include "TextLayout.h"
+#include "TextShaping.h"
+#include "Utf8.h"
+
+namespace Rml::Layout {
+
+using namespace Style;
+
+namespace {
+
+// One unit of line breaking.
+struct Piece {
+    enum class Kind { Word, Space, Break, Atomic, Open, Close } kind;
+    Element* element;  // the text element, the inline-block, or the inline element
+    std::u32string text;
+    float width = 0;
+    FontSet fonts;
+};
+
+struct LineItem {
+    const Piece* piece;
+    float x;
+};
+
+std::u32string Transform(const std::u32string& text, TextTransform transform) {
+    if (transform == TextTransform::None) return text;
+    std::u32string out = text;
+    bool start = true;
+    for (char32_t& c : out) {
+        const auto wc = wint_t(c);
+        if (transform == TextTransform::Uppercase) c = char32_t(std::towupper(wc));
+        else if (transform == TextTransform::Lowercase) c = char32_t(std::towlower(wc));
+        else if (transform == TextTransform::Capitalize && start) c = char32_t(std::towupper(wc));
+        start = c == U' ' || c == U'\t' || c == U'\n';
+    }
+    return out;
+}
+
+class PieceBuilder {
+public:
+    Vector<Piece> pieces;
+    bool last_was_space = true;  // collapsible space at the start of a run is dropped
+
+    void AddText(ElementText* text) {
+        const auto& d = text->GetComputedValues().d;
+        const WhiteSpace ws = d.white_space;
+        const bool collapse = ws == WhiteSpace::Normal || ws == WhiteSpace::Nowrap || ws == WhiteSpace::Preline;
+        const bool keep_newlines = ws == WhiteSpace::Pre || ws == WhiteSpace::Prewrap || ws == WhiteSpace::Preline;
+        const bool wrap = ws != WhiteSpace::Nowrap && ws != WhiteSpace::Pre;
+        const FontSet fonts = ResolveFontSet(d);
+        const std::u32string content = Transform(Utf8::Decode(text->GetText()), d.text_transform);
+        std::u32string word;
+        auto flush_word = [&]() {
+            if (word.empty()) return;
+            pieces.push_back({Piece::Kind::Word, text, word, ShapeText(fonts, word, nullptr), fonts});
+            word.clear();
+        };
+        for (char32_t c : content) {
+            const bool newline = c == U'\n';
+            const bool space = c == U' ' || c == U'\t' || c == U'\r' || c == U'\f' || (newline && !keep_newlines);
+            if (newline && keep_newlines) {
+                flush_word();
+                pieces.push_back({Piece::Kind::Break, text, U"", 0, fonts});
+                last_was_space = true;
+                continue;
+            }
+            if (space) {
+                if (collapse) {
+                    if (last_was_space) continue;
+                    flush_word();
+                    pieces.push_back({Piece::Kind::Space, text, U" ", ShapeText(fonts, U" ", nullptr), fonts});
+                    last_was_space = true;
+                } else if (wrap) {
+                    flush_word();
+                    pieces.push_back({Piece::Kind::Space, text, std::u32string(1, U' '), ShapeText(fonts, U" ", nullptr), fonts});
+                } else {
+                    word += U' ';
+                }
+                continue;
+            }
+            word += c;
+            last_was_space = false;
+        }
+        flush_word();
+        if (!wrap) {
+            // No break opportunities: glue every piece of this text into one unbreakable word.
+            Vector<Piece> glued;
+            size_t first = pieces.size();
+            while (first > 0 && pieces[first - 1].element == text && pieces[first - 1].kind != Piece::Kind::Break) --first;
+            Piece merged{Piece::Kind::Word, text, U"", 0, fonts};
+            for (size_t i = first; i < pieces.size(); ++i) merged.text += pieces[i].text;
+            if (first < pieces.size()) {
+                pieces.resize(first);
+                merged.width = ShapeText(fonts, merged.text, nullptr);
+                pieces.push_back(std::move(merged));
+            }
+        }
+    }
+};
+
+void Collect(PieceBuilder& builder, Element* element, const Frame& frame, Element* container) {
+    if (element->GetTagName() == "#text") {
+        builder.AddText(static_cast<ElementText*>(element));
+        return;
+    }
+    const auto& d = element->GetComputedValues().d;
+    if (d.display == Display::None) {
+        MarkOutOfLayout(element);
+        return;
+    }
+    if (IsPositionedOut(element)) {
+        frame.absolutes->push_back({element, container, Vector2f(0, 0)});
+        element->in_layout = true;
+        return;
+    }
+    if (element->GetTagName() == "br") {
+        builder.pieces.push_back({Piece::Kind::Break, element, U"", 0, {}});
+        builder.last_was_space = true;
+        return;
+    }
+    Vector2f intrinsic;
+    float ratio = 0;
+    if (d.display != Display::Inline || element->GetIntrinsicDimensions(intrinsic, ratio) || IsBlockLevel(element)) {
+        builder.pieces.push_back({Piece::Kind::Atomic, element, U"", 0, {}});
+        builder.last_was_space = false;
+        return;
+    }
+    builder.pieces.push_back({Piece::Kind::Open, element, U"", 0, {}});
+    for (int i = 0; i < element->GetNumChildren(); ++i) Collect(builder, element->GetChild(i), frame, container);
+    builder.pieces.push_back({Piece::Kind::Close, element, U"", 0, {}});
+}
+
+// Vertical extent of a text item around its baseline, with half-leading.
+void TextExtent(const Piece& piece, float& above, float& below) {
+    const auto& d = piece.element->GetComputedValues().d;
+    const float line_height = d.line_height.value;
+    const float ascent = piece.fonts ? piece.fonts.primary->GetAscent() : d.font_size * 0.8f;
+    const float descent = piece.fonts ? piece.fonts.primary->GetDescent() : d.font_size * 0.2f;
+    const float half_leading = (line_height - (ascent + descent)) / 2;
+    above = ascent + half_leading;
+    below = descent + half_leading;
+}
+
+struct InlineBoxState {
+    float left = unbounded, right = -unbounded, top = unbounded, bottom = -unbounded;
+};
+
+}  // namespace
+
+float LayoutInlineRun(Element* container, const Vector<Element*>& items, float cw, Vector2f start, const Frame& frame,
+                      float& extent) {
+    PieceBuilder builder;
+    for (Element* item : items) Collect(builder, item, frame, container);
+    Vector<Piece>& pieces = builder.pieces;
+
+    // Size the atomic inline boxes first: their widths take part in line breaking.
+    for (Piece& piece : pieces) {
+        if (piece.kind == Piece::Kind::Open || piece.kind == Piece::Kind::Close) {
+            BoxSizes s = ResolveBox(piece.element, cw, indefinite);
+            piece.width = piece.kind == Piece::Kind::Open ? s.margin.left + s.border.left + s.padding.left
+                                                         : s.margin.right + s.border.right + s.padding.right;
+            continue;
+        }
+        if (piece.kind != Piece::Kind::Atomic) continue;
+        Element* e = piece.element;
+        BoxSizes s = ResolveBox(e, cw, indefinite);
+        for (int i = 0; i < 4; ++i)
+            if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+        const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
+        Vector2f intrinsic;
+        float ratio = 0;
+        const bool replaced = e->GetIntrinsicDimensions(intrinsic, ratio);
+        float width = s.width, height = s.height;
+        if (replaced) {
+            if (width < 0 && height >= 0 && intrinsic.y > 0) width = intrinsic.x * height / intrinsic.y;
+            if (height < 0 && width >= 0 && intrinsic.x > 0) height = intrinsic.y * width / intrinsic.x;
+            if (width < 0) width = intrinsic.x;
+            if (height < 0) height = intrinsic.y;
+            SetBox(e, s, width, height);
+            e->baseline = 0;
+        } else {
+            if (width < 0)
+                width = IsBlockLevel(e) ? s.ClampWidth(cw - hx) : s.ClampWidth(MaxContentWidth(e, std::max(0.0f, cw - hx)));
+            SetBox(e, s, width, height >= 0 ? height : 0);
+            float child_extent = 0;
+            const float content_h = LayoutRoot(e, width, height, frame.absolutes, child_extent);
+            if (height < 0) height = s.ClampHeight(content_h);
+            SetBox(e, s, width, height);
+        }
+        piece.width = width + hx;
+    }
+
+    // Strut: the container's own font and line height open every line.
+    const auto& cd = container->GetComputedValues().d;
+    Piece strut{Piece::Kind::Word, container, U"", 0, ResolveFontSet(cd)};
+    float strut_above, strut_below;
+    TextExtent(strut, strut_above, strut_below);
+    const float strut_height = strut_above + strut_below;
+
+    UnorderedMap<Element*, InlineBoxState> inline_boxes;
+    UnorderedMap<ElementText*, TextLayout*> layouts;
+    for (const Piece& piece : pieces) {
+        if (piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Space || piece.kind == Piece::Kind::Break) {
+            if (piece.element->GetTagName() != "#text") continue;
+            auto* text = static_cast<ElementText*>(piece.element);
+            if (!layouts.count(text)) {
+                if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
+                text->text_layout->fragments.clear();
+                layouts[text] = text->text_layout.get();
+            }
+        }
+    }
+    // Text elements without drawable pieces (collapsed to nothing) still get an empty layout.
+    for (Element* item : items)
+        if (item->GetTagName() == "#text") {
+            auto* text = static_cast<ElementText*>(item);
+            if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
+            if (!layouts.count(text)) text->text_layout->fragments.clear();
+        }
+
+    float y = start.y;
+    size_t index = 0;
+    const Vector2f content_offset = container->box.GetPosition(Box::CONTENT);
+    Vector<std::pair<ElementText*, TextFragment>> placed_text;
+
+    while (index < pieces.size()) {
+        float left = frame.origin.x + start.x, right = frame.origin.x + start.x + cw;
+        frame.floats->Available(frame.origin.y + y, strut_height, left, right);
+        const float line_left = left - frame.origin.x, available = right - left;
+
+        // Greedy line filling.
+        Vector<LineItem> line;
+        float x = 0;
+        bool forced_break = false;
+        size_t i = index;
+        // Drop collapsible spaces at the start of a line.
+        while (i < pieces.size() && pieces[i].kind == Piece::Kind::Space &&
+               pieces[i].element->GetComputedValues().white_space() != WhiteSpace::Prewrap)
+            ++i;
+        for (; i < pieces.size(); ++i) {
+            const Piece& piece = pieces[i];
+            if (piece.kind == Piece::Kind::Break) {
+                forced_break = true;
+                line.push_back({&piece, x});
+                ++i;
+                break;
+            }
+            if ((piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Atomic) && x + piece.width > available + 0.01f) {
+                // Only break where a word started after something already on the line.
+                bool has_content = false;
+                for (const LineItem& li : line)
+                    if (li.piece->kind == Piece::Kind::Word || li.piece->kind == Piece::Kind::Atomic) has_content = true;
+                if (has_content) break;
+            }
+            line.push_back({&piece, x});
+            x += piece.width;
+        }
+        index = i;
+        // Trailing collapsible spaces do not count.
+        while (!line.empty() && line.back().piece->kind == Piece::Kind::Space &&
+               line.back().piece->element->GetComputedValues().white_space() != WhiteSpace::Prewrap) {
+            x = line.back().x;
+            line.pop_back();
+        }
+        const float line_width = x;
+
+        // Vertical metrics around a common baseline.
+        float above = strut_above, below = strut_below;
+        for (const LineItem& li : line) {
+            const Piece& p = *li.piece;
+            if (p.kind == Piece::Kind::Word || p.kind == Piece::Kind::Space) {
+                float a, b;
+                TextExtent(p, a, b);
+                above = std::max(above, a);
+                below = std::max(below, b);
+            } else if (p.kind == Piece::Kind::Atomic) {
+                const Box& box = p.element->box;
+                const float margin_h = box.GetSize(Box::MARGIN).y;
+                const float base = p.element->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) + box.GetPosition(Box::CONTENT).y + p.element->baseline
+                                                           : margin_h;
+                above = std::max(above, base);
+                below = std::max(below, margin_h - base);
+            }
+        }
+        const float baseline = y + above;
+
+        float shift = 0;
+        const TextAlign align = cd.text_align;
+        if (align == TextAlign::Right) shift = available - line_width;
+        else if (align == TextAlign::Center) shift = (available - line_width) / 2;
+        shift = std::max(0.0f, shift);
+        // Justified lines spread their spaces, except the last line and lines ended by a break.
+        float extra_per_space = 0;
+        if (align == TextAlign::Justify && index < pieces.size() && !forced_break) {
+            int spaces = 0;
+            for (const LineItem& li : line)
+                if (li.piece->kind == Piece::Kind::Space) ++spaces;
+            if (spaces > 0 && available > line_width) extra_per_space = (available - line_width) / float(spaces);
+        }
+
+        int spaces_seen = 0;
+        for (const LineItem& li : line) {
+            const Piece& p = *li.piece;
+            const float item_x = line_left + shift + li.x + extra_per_space * float(spaces_seen);
+            if (p.kind == Piece::Kind::Space) ++spaces_seen;
+            if (p.kind == Piece::Kind::Word || p.kind == Piece::Kind::Space) {
+                auto* text = static_cast<ElementText*>(p.element);
+                // Consecutive pieces of one text element on one line form one fragment.
+                if (!placed_text.empty() && placed_text.back().first == text &&
+                    placed_text.back().second.position.y == baseline && extra_per_space == 0) {
+                    placed_text.back().second.text += p.text;
+                    placed_text.back().second.width = item_x + p.width - placed_text.back().second.position.x;
+                } else {
+                    placed_text.push_back({text, TextFragment{p.text, Vector2f(item_x, baseline), p.width}});
+                }
+                float a, b;
+                TextExtent(p, a, b);
+                for (Element* e = text->GetParentNode(); e && e != container; e = e->GetParentNode()) {
+                    InlineBoxState& st = inline_boxes[e];
+                    st.left = std::min(st.left, item_x);
+                    st.right = std::max(st.right, item_x + p.width);
+                    const float ascent = p.fonts ? p.fonts.primary->GetAscent() : a;
+                    const float descent = p.fonts ? p.fonts.primary->GetDescent() : b;
+                    st.top = std::min(st.top, baseline - ascent);
+                    st.bottom = std::max(st.bottom, baseline + descent);
+                }
+            } else if (p.kind == Piece::Kind::Atomic) {
+                Element* e = p.element;
+                const Box& box = e->box;
+                const float margin_h = box.GetSize(Box::MARGIN).y;
+                const float base = e->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) + box.GetPosition(Box::CONTENT).y + e->baseline : margin_h;
+                e->offset_parent = container;
+                e->layout_offset = content_offset + Vector2f(item_x + box.GetEdge(Box::MARGIN, Box::LEFT),
+                                                             baseline - base + box.GetEdge(Box::MARGIN, Box::TOP));
+                ResolveRelative(e, cw, indefinite);
+                for (Element* a = e->GetParentNode(); a && a != container; a = a->GetParentNode()) {
+                    InlineBoxState& st = inline_boxes[a];
+                    st.left = std::min(st.left, item_x);
+                    st.right = std::max(st.right, item_x + p.width);
+                    st.top = std::min(st.top, baseline - base);
+                    st.bottom = std::max(st.bottom, baseline - base + margin_h);
+                }
+            } else if (p.kind == Piece::Kind::Open || p.kind == Piece::Kind::Close) {
+                InlineBoxState& st = inline_boxes[p.element];
+                const float edge_x = p.kind == Piece::Kind::Open ? item_x : item_x + p.width;
+                st.left = std::min(st.left, edge_x);
+                st.right = std::max(st.right, edge_x);
+                st.top = std::min(st.top, baseline - strut_above);
+                st.bottom = std::max(st.bottom, baseline + strut_below);
+            }
+        }
+        extent = std::max(extent, line_left + line_width);
+        container->baseline = baseline;
+        y += above + below;
+        if (line.empty() && !forced_break && index >= pieces.size()) break;
+    }
+
+    // Text elements: box = union of their fragments; fragments relative to that box.
+    UnorderedMap<ElementText*, InlineBoxState> text_bounds;
+    for (auto& [text, fragment] : placed_text) {
+        InlineBoxState& st = text_bounds[text];
+        const auto& d = text->GetComputedValues().d;
+        const float a = d.font_size, b = d.font_size * 0.25f;
+        st.left = std::min(st.left, fragment.position.x);
+        st.right = std::max(st.right, fragment.position.x + fragment.width);
+        st.top = std::min(st.top, fragment.position.y - a);
+        st.bottom = std::max(st.bottom, fragment.position.y + b);
+    }
+    for (auto& [text, layout] : layouts) {
+        auto it = text_bounds.find(text);
+        Box box;
+        text->offset_parent = container;
+        if (it == text_bounds.end()) {
+            text->box = box;
+            text->layout_offset = content_offset;
+            text->in_layout = true;
+            continue;
+        }
+        const InlineBoxState& st = it->second;
+        box.SetContent(Vector2f(st.right - st.left, st.bottom - st.top));
+        text->box = box;
+        text->in_layout = true;
+        text->layout_offset = content_offset + Vector2f(st.left, st.top);
+        text->relative_offset = {};
+        for (auto& [t, fragment] : placed_text)
+            if (t == text) {
+                fragment.position -= Vector2f(st.left, st.top);
+                layout->fragments.push_back(fragment);
+            }
+    }
+    // Inline elements: one box around everything they hold.
+    for (auto& [element, st] : inline_boxes) {
+        BoxSizes s = ResolveBox(element, cw, indefinite);
+        if (st.left > st.right) continue;
+        const float left = st.left + s.margin.left, right = st.right - s.margin.right;
+        SetBox(element, s, std::max(0.0f, right - left - s.HorizontalEdges()), std::max(0.0f, st.bottom - st.top));
+        element->offset_parent = container;
+        element->layout_offset = content_offset + Vector2f(left, st.top - s.border.top - s.padding.top);
+        ResolveRelative(element, cw, indefinite);
+    }
+    return y;
+}
+
+}  // namespace Rml::Layout

@@ -1,0 +1,288 @@
+// Painting: documents back to front; inside each, elements in stacking order (negative z-index,
+// in-flow blocks, inline content, floats, positioned boxes, positive z-index); per element its
+// background, borders, decorators and text. Geometry is made once and compiled; later frames only
+// re-submit it until something changes.
+
+#include "Painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ElementAccess.h"
+#include "FontFaceHandle.h"
+#include "InteractionHooks.h"
+#include "RmlUi/Core/Context.h"
+#include "RmlUi/Core/ElementDocument.h"
+#include "RmlUi/Core/ElementText.h"
+#include "RmlUi/Core/RenderInterface.h"
+#include "TextLayout.h"
+#include "TextShaping.h"
+
+namespace Rml {
+
+using namespace Style;
+
+GeometryBatch::GeometryBatch(GeometryBatch&& o) noexcept { *this = std::move(o); }
+
+GeometryBatch& GeometryBatch::operator=(GeometryBatch&& o) noexcept {
+    if (this == &o) return *this;
+    Release();
+    vertices = std::move(o.vertices);
+    indices = std::move(o.indices);
+    texture = o.texture;
+    font = o.font;
+    font_page = o.font_page;
+    font_page_version = o.font_page_version;
+    render_interface = o.render_interface;
+    compiled = o.compiled;
+    compile_tried = o.compile_tried;
+    o.compiled = 0;
+    o.compile_tried = false;
+    return *this;
+}
+
+GeometryBatch::~GeometryBatch() { Release(); }
+
+void GeometryBatch::Release() {
+    if (compiled && render_interface) render_interface->ReleaseCompiledGeometry(compiled);
+    compiled = 0;
+    compile_tried = false;
+}
+
+void GeometryBatch::Render(RenderInterface* ri, Vector2f translation) {
+    if (vertices.empty() || indices.empty()) return;
+    if (render_interface != ri) {
+        Release();
+        render_interface = ri;
+    }
+    // Compiling is tried once; a render interface that answers 0 gets the triangles every frame.
+    if (!compile_tried) {
+        compile_tried = true;
+        compiled = ri->CompileGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture);
+    }
+    if (compiled)
+        ri->RenderCompiledGeometry(compiled, translation);
+    else
+        ri->RenderGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture, translation);
+}
+
+namespace {
+
+Colourb WithOpacity(Colourb c, float opacity) {
+    c.alpha = byte(float(c.alpha) * opacity);
+    return c;
+}
+
+void AddQuad(GeometryBatch& batch, Vector2f origin, Vector2f size, Colourb colour, Vector2f uv0 = {0, 0}, Vector2f uv1 = {1, 1}) {
+    if (size.x <= 0 || size.y <= 0) return;
+    const int base = int(batch.vertices.size());
+    batch.vertices.push_back({origin, colour, uv0});
+    batch.vertices.push_back({{origin.x + size.x, origin.y}, colour, {uv1.x, uv0.y}});
+    batch.vertices.push_back({origin + size, colour, uv1});
+    batch.vertices.push_back({{origin.x, origin.y + size.y}, colour, {uv0.x, uv1.y}});
+    for (int i : {0, 3, 1, 1, 3, 2}) batch.indices.push_back(base + i);
+}
+
+ElementPaintData& Data(Element* e) {
+    if (!e->paint_data) e->paint_data = MakeUnique<ElementPaintData>();
+    return *e->paint_data;
+}
+
+void BuildBackground(Element* e, ElementPaintData& data) {
+    data.background.clear();
+    const auto& d = e->computed.d;
+    GeometryBatch batch;
+    const Box& box = e->box;
+    const Vector2f padding_pos = box.GetPosition(Box::PADDING);
+    const Vector2f padding_size = box.GetSize(Box::PADDING);
+    const Vector2f border_size = box.GetSize(Box::BORDER);
+    if (d.background_color.alpha > 0) AddQuad(batch, padding_pos, padding_size, WithOpacity(d.background_color, d.opacity));
+    const float top = box.GetEdge(Box::BORDER, Box::TOP), right = box.GetEdge(Box::BORDER, Box::RIGHT);
+    const float bottom = box.GetEdge(Box::BORDER, Box::BOTTOM), left = box.GetEdge(Box::BORDER, Box::LEFT);
+    // Borders are solid; the top and bottom edges span the corners.
+    if (top > 0 && d.border_top_color.alpha) AddQuad(batch, {0, 0}, {border_size.x, top}, WithOpacity(d.border_top_color, d.opacity));
+    if (bottom > 0 && d.border_bottom_color.alpha)
+        AddQuad(batch, {0, border_size.y - bottom}, {border_size.x, bottom}, WithOpacity(d.border_bottom_color, d.opacity));
+    if (left > 0 && d.border_left_color.alpha)
+        AddQuad(batch, {0, top}, {left, border_size.y - top - bottom}, WithOpacity(d.border_left_color, d.opacity));
+    if (right > 0 && d.border_right_color.alpha)
+        AddQuad(batch, {border_size.x - right, top}, {right, border_size.y - top - bottom}, WithOpacity(d.border_right_color, d.opacity));
+    if (!batch.vertices.empty()) data.background.push_back(std::move(batch));
+}
+
+void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
+    data.text.clear();
+    if (!text->text_layout) return;
+    const auto& d = text->computed.d;
+    const FontSet fonts = ResolveFontSet(d);
+    if (!fonts) return;
+    const Colourb colour = WithOpacity(d.color, d.opacity);
+    for (const TextFragment& fragment : text->text_layout->fragments) {
+        Vector<ShapedGlyph> glyphs;
+        ShapeText(fonts, fragment.text, &glyphs);
+        for (const ShapedGlyph& g : glyphs) {
+            if (g.glyph->page < 0) continue;
+            GeometryBatch* batch = nullptr;
+            for (auto& b : data.text)
+                if (b.font == g.face && b.font_page == g.glyph->page) batch = &b;
+            if (!batch) {
+                data.text.emplace_back();
+                batch = &data.text.back();
+                batch->font = g.face;
+                batch->font_page = g.glyph->page;
+            }
+            const float inv = 1.0f / float(GlyphPage::size);
+            const Vector2f origin(std::round(fragment.position.x + g.x) + float(g.glyph->bearing.x),
+                                  std::round(fragment.position.y) - float(g.glyph->bearing.y));
+            const Vector2f size(float(g.glyph->dimensions.x), float(g.glyph->dimensions.y));
+            const Vector2f uv0 = Vector2f(float(g.glyph->atlas_position.x), float(g.glyph->atlas_position.y)) * inv;
+            AddQuad(*batch, origin, size, colour, uv0, uv0 + size * inv);
+        }
+    }
+    // Textures are taken after every glyph of the element is in its page.
+    for (auto& batch : data.text) {
+        batch.texture = batch.font->GetTexture(batch.font_page, ri);
+        batch.font_page_version = batch.font->GetPageVersion(batch.font_page);
+    }
+}
+
+bool NeedsRebuild(Element* e, ElementPaintData& data) {
+    if (data.dirty || data.painted_box != e->box) return true;
+    for (const auto& batch : data.text)
+        if (batch.font->GetPageVersion(batch.font_page) != batch.font_page_version) return true;
+    return false;
+}
+
+void DrawElement(Element* e, RenderInterface* ri) {
+    ElementPaintData& data = Data(e);
+    if (NeedsRebuild(e, data)) {
+        BuildBackground(e, data);
+        if (e->GetTagName() == "#text") BuildText(static_cast<ElementText*>(e), data, ri);
+        data.painted_box = e->box;
+        data.dirty = false;
+    }
+    const Vector2f translation = e->absolute_position.Round();
+    for (auto& batch : data.background) batch.Render(ri, translation);
+    if (e->computed.d.has_decorator) Detail::RenderDecorators(e);
+    e->OnRender();
+    for (auto& batch : data.text) batch.Render(ri, translation);
+}
+
+bool Hidden(Element* e) {
+    return !e->in_layout || e->computed.d.display == Display::None || e->computed.d.visibility == Visibility::Hidden;
+}
+
+// Painting order of one stacking context.
+void CollectStackingContext(Element* root, Vector<Element*>& out);
+
+void CollectFlow(Element* parent, Vector<Element*>& blocks, Vector<Element*>& inlines, Vector<Element*>& floats,
+                 Vector<std::pair<float, Element*>>& layered) {
+    for (int i = 0; i < ElementAccess::NumChildren(parent); ++i) {
+        Element* child = ElementAccess::Child(parent, i);
+        if (Hidden(child)) continue;
+        const auto& d = child->computed.d;
+        if (d.z_index.type == ZIndex::Number || d.position != Position::Static) {
+            layered.push_back({d.z_index.type == ZIndex::Number ? d.z_index.value : 0.0f, child});
+            continue;
+        }
+        if (d.float_ != Float::None && child->GetTagName() != "#text") {
+            floats.push_back(child);
+            continue;
+        }
+        const bool block = child->GetTagName() != "#text" &&
+                           (d.display == Display::Block || d.display == Display::Flex || d.display >= Display::Table);
+        (block ? blocks : inlines).push_back(child);
+        if (d.display == Display::InlineBlock) {
+            // An inline-block paints like a unit inside the inline layer.
+            inlines.pop_back();
+            Vector<Element*> unit;
+            CollectStackingContext(child, unit);
+            inlines.insert(inlines.end(), unit.begin(), unit.end());
+            continue;
+        }
+        CollectFlow(child, blocks, inlines, floats, layered);
+    }
+}
+
+void CollectStackingContext(Element* root, Vector<Element*>& out) {
+    out.push_back(root);
+    Vector<Element*> blocks, inlines, floats;
+    Vector<std::pair<float, Element*>> layered;
+    CollectFlow(root, blocks, inlines, floats, layered);
+    std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [z, e] : layered)
+        if (z < 0) CollectStackingContext(e, out);
+    out.insert(out.end(), blocks.begin(), blocks.end());
+    out.insert(out.end(), inlines.begin(), inlines.end());
+    for (Element* f : floats) CollectStackingContext(f, out);
+    for (auto& [z, e] : layered)
+        if (z >= 0) CollectStackingContext(e, out);
+}
+
+const Vector<Element*>& DrawOrder(ElementDocument* document) {
+    ElementPaintData& data = Data(document);
+    if (data.order_dirty) {
+        data.draw_order.clear();
+        CollectStackingContext(document, data.draw_order);
+        data.order_dirty = false;
+    }
+    return data.draw_order;
+}
+
+void MarkAll(Element* e) {
+    if (e->paint_data) e->paint_data->dirty = true;
+    for (int i = 0; i < ElementAccess::NumChildren(e); ++i) MarkAll(ElementAccess::Child(e, i));
+}
+
+void ReleaseAll(Element* e) {
+    if (e->paint_data) {
+        e->paint_data->background.clear();
+        e->paint_data->text.clear();
+        e->paint_data->dirty = true;
+    }
+    for (int i = 0; i < ElementAccess::NumChildren(e); ++i) ReleaseAll(ElementAccess::Child(e, i));
+}
+
+bool DocumentVisible(ElementDocument* document) { return !Hidden(document); }
+
+}  // namespace
+
+void Painter::RenderContext(Context* context) {
+    RenderInterface* ri = context->GetRenderInterface();
+    for (int i = 0; i < context->GetNumDocuments(); ++i) {
+        ElementDocument* document = context->GetDocument(i);
+        if (!DocumentVisible(document)) continue;
+        for (Element* e : DrawOrder(document)) DrawElement(e, ri);
+    }
+}
+
+void Painter::ReleaseGeometry(Element* element) { ReleaseAll(element); }
+
+void Painter::OnLayout(ElementDocument* document) {
+    MarkAll(document);
+    Data(document).order_dirty = true;
+}
+
+Element* Painter::HitTest(const Context* context, Vector2f point, const Element* ignore, Element* within) {
+    for (int i = const_cast<Context*>(context)->GetNumDocuments() - 1; i >= 0; --i) {
+        ElementDocument* document = const_cast<Context*>(context)->GetDocument(i);
+        if (!DocumentVisible(document)) continue;
+        if (within && within->GetOwnerDocument() != document) continue;
+        const auto& order = DrawOrder(document);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            Element* e = *it;
+            if (e == ignore || e->computed.d.pointer_events == PointerEvents::None) continue;
+            if (within) {
+                bool inside = false;
+                for (Element* a = e; a; a = a->GetParentNode())
+                    if (a == within) inside = true;
+                if (!inside) continue;
+            }
+            const Vector2f pos = e->absolute_position, size = e->box.GetSize(Box::BORDER);
+            if (point.x >= pos.x && point.y >= pos.y && point.x <= pos.x + size.x && point.y <= pos.y + size.y) return e;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace Rml
