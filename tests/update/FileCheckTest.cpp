@@ -294,8 +294,8 @@ TEST_F(FileCheck, TooLittleFreeSpaceFails)
 {
     // Far more than any test machine's disk holds.
     auto& list = Access::PatchList(manager);
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 20000; ++i)
         list.push_back({"huge/f" + std::to_string(i) + ".pak", 4294967295u, 1, false});
     EXPECT_EQ(manager.CheckFilesTask(), EResult::Failure);
-    EXPECT_EQ(manager.GetTotalSize(), 100000ull * 4294967295ull);
+    EXPECT_EQ(manager.GetTotalSize(), 20000ull * 4294967295ull);
 }

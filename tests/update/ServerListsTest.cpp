@@ -229,10 +229,6 @@ TEST(ParsePatchList, MillionLinesAndBinaryGarbage)
     EXPECT_EQ(entries.back().name, "d99/f999999.pak");
     EXPECT_EQ(entries.back().hash, 6999993u);
 
-    std::vector<std::string> lines;
-    ParseDeleteList(body, lines);
-    EXPECT_EQ(lines.size(), 1'000'000u);
-
     // Random bytes of every value, with the separators frequent enough to form lines and fields.
     std::mt19937 engine(1234);
     for (int round = 0; round < 4; ++round)

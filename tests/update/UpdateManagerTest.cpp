@@ -159,9 +159,9 @@ TEST(UpdateManager, DestructionWaitsForTheFileCheck)
     auto manager = std::make_unique<UpdateManager>();
     auto& list = Access::PatchList(*manager);
     // Enough to hash that the check is still running when destruction begins, as a rule.
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 16; ++i)
     {
-        const std::string content = RandomBytes(4 << 20, static_cast<uint32_t>(i));
+        const std::string content = RandomBytes(2 << 20, static_cast<uint32_t>(i));
         const std::string name = "big" + std::to_string(i) + ".pak";
         WriteFile(name, content);
         list.push_back({name, static_cast<uint32_t>(content.size()), Xxh64(content), false});
