@@ -234,7 +234,7 @@ void UpdateInteraction(Context* context) {
         UpdateHoverChain(state, state.modifiers);
     else
         UpdateCursor(state);
-    UpdateDataModels(context);
+    UpdateContextDataModels(context, true);
 }
 
 }  // namespace Detail

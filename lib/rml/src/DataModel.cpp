@@ -20,8 +20,8 @@
 namespace Rml {
 
 namespace {
-UnorderedSet<const DataModel*>& LiveModels() {
-    static UnorderedSet<const DataModel*> models;
+UnorderedSet<DataModel*>& LiveModels() {
+    static UnorderedSet<DataModel*> models;
     return models;
 }
 
@@ -239,7 +239,11 @@ DataModel::~DataModel() {
     }
 }
 
-bool DataModel::IsLive(const DataModel* model) { return model && LiveModels().count(model) != 0; }
+bool DataModel::IsLive(const DataModel* model) {
+    return model && LiveModels().count(const_cast<DataModel*>(model)) != 0;
+}
+
+const UnorderedSet<DataModel*>& DataModel::GetLiveModels() { return LiveModels(); }
 
 bool DataModel::BindVariable(const String& name, DataGetFunc get, DataSetFunc set) {
     if (name.empty() || variables_.count(name) || events_.count(name)) {
@@ -308,6 +312,7 @@ void DataModel::DirtyAllVariables() {
 }
 
 void DataModel::AddView(UniquePtr<DataView> view) {
+    bound_elements_.insert(view->GetElement());
     new_views_.push_back(view.get());
     views_.push_back(std::move(view));
 }
@@ -315,10 +320,13 @@ void DataModel::AddView(UniquePtr<DataView> view) {
 void DataModel::AddController(Element* element, const String& event_type, DataExpression expression) {
     auto controller = MakeUnique<Controller>(this, element, event_type, std::move(expression));
     element->AddEventListener(event_type, controller.get(), false);
+    bound_elements_.insert(element);
     controllers_.push_back(std::move(controller));
 }
 
 void DataModel::OnElementRemove(const Element* element) {
+    if (!bound_elements_.erase(element))
+        return;
     std::erase_if(new_views_, [element](const DataView* v) { return v->GetElement() == element; });
     std::erase_if(views_, [element](const UniquePtr<DataView>& v) { return v->GetElement() == element; });
     // The element is going: its dispatcher goes with it, so the controllers need no detaching.

@@ -65,6 +65,9 @@ public:
 
     // True while the model exists (elements may still hold a pointer to a removed model).
     static bool IsLive(const DataModel* model);
+    // Every live model, for dropping the views of an element that goes.
+    static const UnorderedSet<DataModel*>& GetLiveModels();
+    bool IsBound(const Element* element) const { return bound_elements_.count(element) != 0; }
 
 private:
     struct Variable {
@@ -82,6 +85,7 @@ private:
     Vector<UniquePtr<DataView>> views_;
     Vector<DataView*> new_views_;
     Vector<UniquePtr<Controller>> controllers_;
+    UnorderedSet<const Element*> bound_elements_;
 };
 
 // The model in scope for an element (its own or an ancestor's), if it is still alive.

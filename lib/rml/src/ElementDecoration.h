@@ -19,8 +19,7 @@ struct ElementTransition {
     Tween tween;
     float duration = 0;
     float elapsed = 0;       // seconds; negative during a delay
-    double last_time = 0;    // clock reading of the last advance
-    bool started = false;    // moves from the update after the one that started it
+    double last_time = 0;    // clock reading at the start or the last advance
 };
 
 class ElementDecoration {
