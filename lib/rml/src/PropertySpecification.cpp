@@ -165,6 +165,25 @@ bool PropertySpecification::ParseShorthandDeclaration(PropertyDictionary& dictio
     if (index >= shorthands.size() || !shorthands[index]) return false;
     // Parse into a scratch dictionary so a failure sets nothing.
     PropertyDictionary parsed;
+    if (shorthands[index]->name == "flex") {
+        // CSS: "none" is 0 0 auto, "auto" is 1 1 auto, and omitted values default to 1 1 0.
+        const String value = StringUtilities::ToLower(StringUtilities::StripWhitespace(property_value));
+        String expanded = value;
+        if (value == "none") expanded = "0 0 auto";
+        else if (value == "auto") expanded = "1 1 auto";
+        else {
+            const StringList words = SplitWords(value);
+            Property number;
+            const PropertyDefinition* grow = GetProperty(GetPropertyId("flex-grow"));
+            if (!words.empty() && grow && grow->ParseValue(number, words[0])) {
+                if (words.size() == 1) expanded = words[0] + " 1 0px";
+                else if (words.size() == 2 && grow->ParseValue(number, words[1])) expanded = words[0] + " " + words[1] + " 0px";
+            }
+        }
+        if (!ParseShorthandItems(parsed, *shorthands[index], expanded)) return false;
+        dictionary.Import(parsed);
+        return true;
+    }
     if (!ParseShorthandItems(parsed, *shorthands[index], StringUtilities::StripWhitespace(property_value))) return false;
     dictionary.Import(parsed);
     return true;

@@ -1,1 +1,196 @@
+// The cascade: specificity, source order, inheritance, inline styles, shorthands and values.
+
 #include "RmlTestEnvironment.h"
+#include "Selector.h"
+
+namespace rmltest {
+namespace {
+
+class StyleTest : public EngineFixture {};
+
+struct CascadeCase {
+    const char* rcss;
+    const char* why;
+    float expected_width;  // of #t
+};
+
+TEST_F(StyleTest, SpecificityAndOrderDecide) {
+    const char* body = "<div id='p' class='outer'><div id='t' class='a b' title='x'/></div>";
+    const CascadeCase cases[] = {
+        {"div { width: 10px; } div { width: 20px; }", "a later rule of equal weight wins", 20},
+        {".a { width: 30px; } div { width: 10px; }", "a class outweighs a tag", 30},
+        {"#t { width: 40px; } .a.b.a { width: 10px; }", "an id outweighs classes", 40},
+        {"div.a { width: 50px; } .a { width: 10px; }", "tag plus class beats a class", 50},
+        {"[title] { width: 60px; } div { width: 10px; }", "an attribute weighs like a class", 60},
+        {".outer div { width: 70px; } div div { width: 10px; }", "descendant with a class beats two tags", 70},
+        {".outer > .a { width: 80px; } .b { width: 10px; }", "child combinator compound adds up", 80},
+        {"div:not(.zzz) { width: 90px; } div { width: 10px; }", ":not counts its argument", 90},
+        {"* { width: 10px; } div { width: 15px; }", "universal selector has no weight", 15},
+    };
+    for (const CascadeCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto* doc = LoadStyled(c.rcss, body);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(Get(doc, "t")->GetBox().GetSize().x, c.expected_width);
+        doc->Close();
+        context->Update();
+    }
+}
+
+TEST_F(StyleTest, InlineStyleAndSetPropertyBeatEverySheetRule) {
+    auto* doc = LoadStyled("#t { width: 10px; height: 5px; }", "<div id='t' style='width: 33px'/>");
+    ASSERT_NE(doc, nullptr);
+    Rml::Element* t = Get(doc, "t");
+    EXPECT_EQ(t->GetBox().GetSize().x, 33);
+    EXPECT_TRUE(t->SetProperty("height", "44px"));
+    context->Update();
+    EXPECT_EQ(t->GetBox().GetSize().y, 44);
+    t->RemoveProperty("height");
+    context->Update();
+    EXPECT_EQ(t->GetBox().GetSize().y, 5);
+    // Replacing the style attribute drops the inline width.
+    t->SetAttribute("style", "");
+    context->Update();
+    EXPECT_EQ(t->GetBox().GetSize().x, 10);
+}
+
+TEST_F(StyleTest, FlexShorthandKeywords) {
+    struct Case {
+        const char* value;
+        float grow, shrink;
+        Rml::Style::LengthPercentageAuto::Type basis;
+    };
+    using B = Rml::Style::LengthPercentageAuto;
+    for (const Case& c : {Case{"none", 0, 0, B::Auto}, Case{"auto", 1, 1, B::Auto}, Case{"2", 2, 1, B::Length},
+                          Case{"3 4", 3, 4, B::Length}, Case{"1 1 50%", 1, 1, B::Percentage}}) {
+        SCOPED_TRACE(c.value);
+        auto* doc = LoadStyled(std::string("#t { flex: ") + c.value + "; }", "<div id='t'/>");
+        ASSERT_NE(doc, nullptr);
+        const auto& v = Get(doc, "t")->GetComputedValues();
+        EXPECT_EQ(v.flex_grow(), c.grow);
+        EXPECT_EQ(v.flex_shrink(), c.shrink);
+        EXPECT_EQ(v.flex_basis().type, c.basis);
+        doc->Close();
+        context->Update();
+    }
+}
+
+TEST_F(StyleTest, ClassAndPseudoClassChangesRematch) {
+    auto* doc = LoadStyled("#t { width: 10px; } #t.wide { width: 100px; } #t:hover { height: 7px; }", "<div id='t'/>");
+    ASSERT_NE(doc, nullptr);
+    Rml::Element* t = Get(doc, "t");
+    t->SetClass("wide", true);
+    context->Update();
+    EXPECT_EQ(t->GetBox().GetSize().x, 100);
+    EXPECT_TRUE(t->IsClassSet("wide"));
+    t->SetPseudoClass("hover", true);
+    context->Update();
+    EXPECT_EQ(t->GetBox().GetSize().y, 7);
+    t->SetClass("wide", false);
+    context->Update();
+    EXPECT_EQ(t->GetBox().GetSize().x, 10);
+}
+
+TEST_F(StyleTest, InheritanceTable) {
+    auto* doc = LoadStyled("#p { color: #ff0000; opacity: 0.5; width: 120px; font-size: 20px; line-height: 1.5; visibility: hidden;"
+                           " background-color: blue; }"
+                           "#c2 { opacity: 0.8; font-size: 10px; }",
+                           "<div id='p'><div id='c1'/><div id='c2'/></div>");
+    ASSERT_NE(doc, nullptr);
+    const auto& c1 = Get(doc, "c1")->GetComputedValues();
+    const auto& c2 = Get(doc, "c2")->GetComputedValues();
+    EXPECT_EQ(c1.color(), Rml::Colourb(255, 0, 0, 255)) << "color is inherited";
+    EXPECT_EQ(c1.opacity(), 0.5f) << "opacity is inherited";
+    EXPECT_EQ(c2.opacity(), 0.8f) << "a child's own opacity replaces its parent's (not multiplied)";
+    EXPECT_EQ(c1.visibility(), Rml::Style::Visibility::Visible) << "visibility is not inherited";
+    EXPECT_EQ(c1.background_color().alpha, 0) << "background is not inherited";
+    EXPECT_EQ(c1.width().type, Rml::Style::LengthPercentageAuto::Auto) << "width is not inherited";
+    EXPECT_EQ(c1.font_size(), 20);
+    EXPECT_EQ(c1.line_height().value, 30) << "a number line-height scales with the font size";
+    EXPECT_EQ(c2.line_height().value, 15);
+    EXPECT_FALSE(Get(doc, "c1")->IsVisible()) << "a hidden parent hides its subtree";
+}
+
+TEST_F(StyleTest, ValuesShorthandsAndUnits) {
+    auto* doc = LoadStyled("#t { margin: 1px 2px 3px; padding: 4px; border: 2px #00ff00; color: rgba(10, 20, 30, 128);"
+                           " background: #abc; font-weight: bold; flex: 2 3 10px; }",
+                           "<div id='t'/>");
+    ASSERT_NE(doc, nullptr);
+    Rml::Element* t = Get(doc, "t");
+    const Rml::Box& box = t->GetBox();
+    EXPECT_EQ(box.GetEdge(Rml::Box::MARGIN, Rml::Box::TOP), 1);
+    EXPECT_EQ(box.GetEdge(Rml::Box::MARGIN, Rml::Box::RIGHT), 2);
+    EXPECT_EQ(box.GetEdge(Rml::Box::MARGIN, Rml::Box::BOTTOM), 3);
+    EXPECT_EQ(box.GetEdge(Rml::Box::MARGIN, Rml::Box::LEFT), 2);
+    EXPECT_EQ(box.GetEdge(Rml::Box::PADDING, Rml::Box::LEFT), 4);
+    EXPECT_EQ(box.GetEdge(Rml::Box::BORDER, Rml::Box::BOTTOM), 2);
+    const auto& v = t->GetComputedValues();
+    EXPECT_EQ(v.border_left_color(), Rml::Colourb(0, 255, 0, 255));
+    EXPECT_EQ(v.color(), Rml::Colourb(10, 20, 30, 128)) << "rgba alpha runs 0..255";
+    EXPECT_EQ(v.background_color(), Rml::Colourb(0xaa, 0xbb, 0xcc, 255));
+    EXPECT_EQ(v.font_weight(), Rml::Style::FontWeight::Bold);
+    EXPECT_EQ(v.flex_grow(), 2);
+    EXPECT_EQ(v.flex_shrink(), 3);
+    EXPECT_EQ(v.flex_basis().value, 10);
+    const Rml::Property* margin = t->GetProperty("margin-top");
+    ASSERT_NE(margin, nullptr);
+    EXPECT_EQ(margin->ToString(), "1px");
+}
+
+TEST_F(StyleTest, BadDeclarationsAreLoggedAndSkipped) {
+    auto* doc = LoadStyled("#t { width: 10px; letter-spacing: 2px; height: 5; color: nocolour; margin: 1px 2px 3px 4px 5px; }"
+                           " #t { width: 20px !important; }",
+                           "<div id='t'/>");
+    ASSERT_NE(doc, nullptr);
+    Rml::Element* t = Get(doc, "t");
+    EXPECT_EQ(t->GetBox().GetSize().x, 10);
+    EXPECT_EQ(t->GetBox().GetSize().y, 0) << "a unitless non-zero length is rejected";
+    EXPECT_TRUE(system.Logged("letter-spacing"));
+    EXPECT_TRUE(system.Logged("height: 5"));
+    EXPECT_TRUE(system.Logged("nocolour"));
+    EXPECT_TRUE(system.Logged("!important"));
+    EXPECT_FALSE(t->SetProperty("width", "wide"));
+    EXPECT_FALSE(t->SetProperty("no-such-property", "1px"));
+}
+
+TEST_F(StyleTest, CustomPropertiesAreInheritedWithDefaults) {
+    Rml::PropertyDefinition& def = Rml::StyleSheetSpecification::RegisterProperty("test-blend", "0", true, false);
+    def.AddParser("number");
+    const Rml::PropertyId id = def.GetId();
+    EXPECT_EQ(Rml::StyleSheetSpecification::GetPropertyId("test-blend"), id);
+    auto* doc = LoadStyled("#p { test-blend: 0.25; }", "<div id='p'><div id='c'/></div><div id='o'/>");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Get(doc, "c")->GetProperty(id)->Get<float>(), 0.25f);
+    EXPECT_EQ(Get(doc, "o")->GetProperty(id)->Get<float>(), 0.0f);
+}
+
+struct SelectorCase {
+    const char* selector;
+    bool matches;  // against <div id="t" class="a b" lang="en-GB" data-x="hello"> as the 2nd child
+};
+
+TEST_F(StyleTest, SelectorMatchingTable) {
+    auto* doc = LoadStyled("", "<div id='p'><span id='s'/><div id='t' class='a b' lang='en-GB' data-x='hello'/><p id='q'/></div>");
+    ASSERT_NE(doc, nullptr);
+    Rml::Element* t = Get(doc, "t");
+    const SelectorCase cases[] = {
+        {"div", true}, {"span", false}, {".a.b", true}, {".a.c", false}, {"#t", true}, {"*", true},
+        {"[lang]", true}, {"[lang=en-GB]", true}, {"[lang|=en]", true}, {"[data-x^=he]", true}, {"[data-x$=lo]", true},
+        {"[data-x*=ll]", true}, {"[class~=b]", true}, {"[data-x=nope]", false},
+        {"#p > div", true}, {"body div", true}, {"span + div", true}, {"span ~ div", true}, {"p ~ div", false},
+        {":nth-child(2)", true}, {":nth-child(odd)", false}, {":first-child", false}, {":last-child", false},
+        {":nth-last-child(2)", true}, {":first-of-type", true}, {":not(span)", true}, {":not(.a)", false},
+    };
+    for (const SelectorCase& c : cases) {
+        Rml::SelectorList list;
+        ASSERT_TRUE(Rml::ParseSelectorList(c.selector, list)) << c.selector;
+        EXPECT_EQ(list.selectors[0].Matches(t), c.matches) << c.selector;
+    }
+    for (const char* bad : {"", "div >", ".", "#", "[a", "::before", ":nth-child(x)", "a,,b"}) {
+        Rml::SelectorList list;
+        EXPECT_FALSE(Rml::ParseSelectorList(bad, list)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace rmltest

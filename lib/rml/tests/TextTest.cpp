@@ -1,1 +1,143 @@
+// Text: advances against FreeType's for the face, fallback glyphs, wrapping, transforms, and font
+// loading failures.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "RmlTestEnvironment.h"
+#include "TextLayout.h"
+#include "Utf8.h"
+
+namespace rmltest {
+namespace {
+
+// The run's width as FreeType gives it: whole-pixel advances plus kerning pairs.
+float FreeTypeWidth(const char* font_path, int size, const std::u32string& text) {
+    FT_Library library;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face;
+    EXPECT_EQ(FT_New_Face(library, font_path, 0, &face), 0);
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    float width = 0;
+    FT_UInt previous = 0;
+    for (char32_t c : text) {
+        const FT_UInt index = FT_Get_Char_Index(face, c);
+        if (previous && index && FT_HAS_KERNING(face)) {
+            FT_Vector delta;
+            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta);
+            width += float(delta.x >> 6);
+        }
+        FT_Load_Glyph(face, index, FT_LOAD_DEFAULT);
+        width += float(face->glyph->advance.x >> 6);
+        previous = index;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return width;
+}
+
+class TextTest : public EngineFixture {
+protected:
+    Rml::ElementText* TextOf(Rml::ElementDocument* doc, const char* id) {
+        return dynamic_cast<Rml::ElementText*>(Get(doc, id)->GetFirstChild());
+    }
+    static float FragmentsWidth(Rml::ElementText* text) {
+        float w = 0;
+        for (const auto& f : text->text_layout->fragments) w += f.width;
+        return w;
+    }
+};
+
+TEST_F(TextTest, AdvancesAgreeWithFreeType) {
+    const std::pair<const char*, int> samples[] = {{"Hello World", 20}, {"AVATAR To WAVE", 32}, {"patcher 0.5%", 13}};
+    for (const auto& [sample, size] : samples) {
+        SCOPED_TRACE(sample);
+        auto* doc = LoadStyled("#t { white-space: nowrap; font-size: " + std::to_string(size) + "px; }",
+                               std::string("<div id='t'>") + sample + "</div>");
+        ASSERT_NE(doc, nullptr);
+        Rml::ElementText* text = TextOf(doc, "t");
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->text_layout->fragments.size(), 1u);
+        EXPECT_EQ(text->text_layout->fragments[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)));
+        doc->Close();
+        context->Update();
+    }
+}
+
+TEST_F(TextTest, MissingGlyphComesFromTheFallbackFace) {
+    // U+2603 (snowman) is in Symbola, not in Lato.
+    auto* doc = LoadStyled("#t { font-size: 24px; white-space: nowrap; } #u { font-size: 24px; white-space: nowrap; }",
+                           "<div id='t'>\xE2\x98\x83</div><div id='u'>a\xE2\x98\x83</div>");
+    ASSERT_NE(doc, nullptr);
+    const float snowman = FreeTypeWidth(kSymbola, 24, U"\u2603");
+    ASSERT_GT(snowman, 0);
+    EXPECT_EQ(FragmentsWidth(TextOf(doc, "t")), snowman);
+    EXPECT_EQ(FragmentsWidth(TextOf(doc, "u")), FreeTypeWidth(kLato, 24, U"a") + snowman);
+    // And it is drawn: the element's area gets covered pixels.
+    context->Render();
+    const Rect r = BorderRect(TextOf(doc, "t"));
+    int covered = 0;
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+        for (int x = int(r.x); x < int(r.x + r.w); ++x) covered += render->GetImage().At(x, y).alpha > 0;
+    EXPECT_GT(covered, 10);
+}
+
+TEST_F(TextTest, LongTextWrapsAtSpacesWithinItsBox) {
+    const std::string words = "The quick brown fox jumps over the lazy dog while the patcher downloads every file";
+    auto* doc = LoadStyled("#t { width: 150px; font-size: 16px; }", "<div id='t'>" + words + "</div>");
+    ASSERT_NE(doc, nullptr);
+    Rml::ElementText* text = TextOf(doc, "t");
+    ASSERT_NE(text, nullptr);
+    const auto& fragments = text->text_layout->fragments;
+    ASSERT_GT(fragments.size(), 3u);
+    std::u32string joined;
+    float previous_y = -1;
+    for (const auto& f : fragments) {
+        EXPECT_LE(f.width, 150.0f);
+        EXPECT_GT(f.position.y, previous_y) << "one fragment per line";
+        previous_y = f.position.y;
+        EXPECT_NE(f.text.front(), U' ') << "no line starts with a space";
+        EXPECT_NE(f.text.back(), U' ') << "no line ends with a space";
+        if (!joined.empty()) joined += U' ';
+        joined += f.text;
+    }
+    EXPECT_EQ(joined, Rml::Utf8::Decode(words)) << "lines break only at spaces";
+    // The block grows by one line height per line.
+    EXPECT_FLOAT_EQ(Get(doc, "t")->GetBox().GetSize().y, float(fragments.size()) * 16 * 1.2f);
+}
+
+TEST_F(TextTest, WhiteSpaceAndTransform) {
+    auto* doc = LoadStyled("div { white-space: nowrap; } #pre { white-space: pre; } #up { text-transform: uppercase; }",
+                           "<div id='n'>a   b\n c</div><div id='pre'>a  b\nc</div><div id='up'>abc</div>");
+    ASSERT_NE(doc, nullptr);
+    const auto& n = TextOf(doc, "n")->text_layout->fragments;
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].text, U"a b c") << "spaces and newlines collapse";
+    const auto& pre = TextOf(doc, "pre")->text_layout->fragments;
+    ASSERT_EQ(pre.size(), 2u);
+    EXPECT_EQ(pre[0].text, U"a  b");
+    EXPECT_EQ(pre[1].text, U"c");
+    EXPECT_EQ(TextOf(doc, "up")->text_layout->fragments[0].text, U"ABC");
+}
+
+TEST_F(TextTest, BoldWeightPicksTheBoldFace) {
+    auto* doc = LoadStyled("div { white-space: nowrap; font-size: 20px; } #b { font-weight: bold; }", "<div id='r'>Wide</div><div id='b'>Wide</div>");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(FragmentsWidth(TextOf(doc, "r")), FreeTypeWidth(kLato, 20, U"Wide"));
+    EXPECT_EQ(FragmentsWidth(TextOf(doc, "b")), FreeTypeWidth(kLatoBold, 20, U"Wide"));
+}
+
+TEST_F(TextTest, UnknownFamilyAndMissingFontFileAreLoggedNotFatal) {
+    EXPECT_FALSE(Rml::LoadFontFace("fonts/none.ttf"));
+    EXPECT_TRUE(system.Logged("fonts/none.ttf", Rml::Log::LT_ERROR));
+    files.files["fonts/garbage.ttf"] = "not a font";
+    EXPECT_FALSE(Rml::LoadFontFace("fonts/garbage.ttf"));
+    auto* doc = LoadStyled("#t { font-family: NoSuchFamily; width: 100px; height: 20px; }", "<div id='t'>text</div><div id='after'/>");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(system.Logged("NoSuchFamily"));
+    EXPECT_TRUE(context->Render());
+    EXPECT_EQ(BorderRect(Get(doc, "after")).y, 20) << "the rest of the document is laid out";
+}
+
+}  // namespace
+}  // namespace rmltest
