@@ -7,35 +7,28 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <system_error>
-#include <vector>
 
 namespace
 {
 
+// The tree's bytes, copied once into a malloc'd buffer. found tells whether the tree has an entry
+// under the path; a directory entry is found but gives no bytes (and no disk fallback).
 bool ReadFromTree(const std::string& path, void*& data, uint64_t& size, bool& found)
 {
-    std::vector<uint8_t> bytes;
-    try
-    {
-        found = ReadEmbeddedFile(path, bytes);
-    }
-    catch (const std::system_error&)
-    {
-        // The tree holds a directory under this path: nothing to read, and no disk fallback.
-        found = true;
+    const EmbeddedEntry* entry = GetEmbeddedFilesystem().Find(path);
+    found = entry != nullptr;
+    const EmbeddedFile* file = entry ? entry->file() : nullptr;
+    if (file == nullptr)
         return false;
-    }
-    if (!found)
-        return false;
+    const std::size_t count = file->size();
     // malloc(0) may give null; keep a real one-byte block so a zero-byte file still "succeeds".
-    void* buffer = std::malloc(bytes.empty() ? 1 : bytes.size());
+    void* buffer = std::malloc(count == 0 ? 1 : count);
     if (buffer == nullptr)
         return false;
-    if (!bytes.empty())
-        std::memcpy(buffer, bytes.data(), bytes.size());
+    if (count != 0)
+        std::memcpy(buffer, file->begin, count);
     data = buffer;
-    size = bytes.size();
+    size = count;
     return true;
 }
 

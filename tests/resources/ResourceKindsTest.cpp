@@ -6,6 +6,7 @@
 #include "resources/DefaultFileLoader.h"
 #include "resources/ImageResource.h"
 #include "resources/JsonResource.h"
+#include "resources/embedded/EmbeddedFilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -257,4 +260,33 @@ TEST_F(DiskFiles, JsonFileRoads)
         EXPECT_EQ(json->GetFlags(), c.hasDocument ? 6 : 0);
         EXPECT_EQ(json->GetJson() != nullptr, c.hasDocument);
     }
+}
+
+TEST(EmbeddedFiles, TreeIsReadFirstWhateverTheSpelling)
+{
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(ReadEmbeddedFile("assets/img/x.tga", expected));
+    ASSERT_FALSE(expected.empty());
+    for (const char* path : {"assets/img/x.tga", "/assets//img/x.tga/"})
+    {
+        SCOPED_TRACE(path);
+        const Read read = LoadWithDefault(path);
+        EXPECT_TRUE(read.ok);
+        EXPECT_EQ(read.bytes, std::string(expected.begin(), expected.end()));
+    }
+}
+
+TEST(EmbeddedFiles, EmbeddedImageLoadsSynchronouslyIntoATexture)
+{
+    auto image = std::make_shared<ImageResource>("assets/img/big_button-1.tga");
+    EXPECT_FALSE(image->Load(DefaultFileLoader, false));
+    EXPECT_EQ(image->GetFlags(), 6);
+    EXPECT_TRUE(image->IsValid());
+    EXPECT_EQ(image->info.width, 339);
+    EXPECT_EQ(image->info.height, 125);
+
+    auto png = std::make_shared<ImageResource>("assets/img/big_button-1.tga.png");
+    png->Load(DefaultFileLoader, false);
+    EXPECT_TRUE(png->IsValid()) << "PNG decodes as well";
+    EXPECT_EQ(png->info.width, 339);
 }

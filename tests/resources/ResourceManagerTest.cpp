@@ -120,6 +120,17 @@ TEST_F(Manager, TwoSpellingsOfOneFileAreTwoEntries)
     EXPECT_EQ(manager->CacheSize(), 2u);
 }
 
+TEST_F(Manager, TwoSpellingsOfOneEmbeddedFileAreTwoTextures)
+{
+    const auto one = Image("assets/img/x.tga");
+    const auto other = Image("/assets/img/x.tga");
+    ASSERT_NE(one, other);
+    EXPECT_TRUE(one->IsValid());
+    EXPECT_TRUE(other->IsValid());
+    EXPECT_NE(one->texture.idx, other->texture.idx);
+    EXPECT_EQ(one->info.width, 27);
+}
+
 TEST_F(Manager, MissingFileStaysCachedWithoutContentAndIsNotRetried)
 {
     const auto first = Image("C:late.tga");

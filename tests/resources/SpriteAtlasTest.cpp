@@ -6,6 +6,10 @@
 #include "resources/ResourceManager.h"
 #include "resources/SpriteObject.h"
 #include "resources/SpriteRegistry.h"
+#include "resources/embedded/EmbeddedFilesystem.h"
+
+#include <bimg/decode.h>
+#include <bx/allocator.h>
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -14,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -271,4 +276,108 @@ TEST_F(Atlas, ClearEmptiesTheRegistryWhileHoldersKeepTheirSprites)
     EXPECT_EQ(sprites().SpriteCount(), 0u);
     EXPECT_TRUE(sprites().AtlasNames().empty());
     EXPECT_TRUE(sprite->image->IsValid()) << "the sprite keeps its image and texture alive";
+}
+
+namespace
+{
+
+// A decoded RGBA8 image from the embedded tree.
+struct Pixels
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+
+    uint32_t At(uint32_t px, uint32_t py) const
+    {
+        const uint8_t* p = &rgba[(static_cast<std::size_t>(py) * width + px) * 4];
+        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    }
+};
+
+Pixels Decode(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(ReadEmbeddedFile(path, bytes)) << path;
+    bx::DefaultAllocator allocator;
+    bimg::ImageContainer* image = bimg::imageParse(&allocator, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                                   bimg::TextureFormat::RGBA8);
+    Pixels pixels;
+    if (image == nullptr)
+    {
+        ADD_FAILURE() << "cannot decode " << path;
+        return pixels;
+    }
+    pixels.width = image->m_width;
+    pixels.height = image->m_height;
+    const auto* data = static_cast<const uint8_t*>(image->m_data);
+    pixels.rgba.assign(data, data + image->m_size);
+    bimg::imageFree(image);
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(Atlas, EmbeddedAtlasRegistersOneSpritePerImage)
+{
+    ASSERT_TRUE(sprites().LoadAtlas("sprite_atlas/atlas-0.json"));
+    EXPECT_EQ(sprites().SpriteCount(), 23u);
+    ASSERT_EQ(sprites().AtlasNames().size(), 1u);
+    EXPECT_EQ(sprites().AtlasNames()[0].Decrypt(), "atlas-0.tga");
+
+    const auto button = Find("assets/img/big_button-1.tga");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->image->IsValid());
+    EXPECT_EQ(button->image->info.width, 1024);
+    EXPECT_EQ(button->image->info.height, 2048);
+    EXPECT_EQ(button->x, 653u);
+    EXPECT_EQ(button->y, 4u);
+    EXPECT_EQ(button->frameWidth, 339u);
+    EXPECT_EQ(button->frameHeight, 125u);
+    EXPECT_FALSE(button->rotated);
+
+    int rotated = 0;
+    const auto document = manager->Get<JsonResource>("sprite_atlas/atlas-0.json", LoadMode::Sync, {},
+                                                     CallbackMode::OwnerThread)->GetJson();
+    for (const auto& frame : (*document)["frames"])
+    {
+        const auto sprite = Find(frame["filename"].get<std::string>());
+        ASSERT_TRUE(sprite) << frame["filename"];
+        EXPECT_EQ(sprite->image, button->image) << "every sprite shares the one atlas image";
+        rotated += sprite->rotated ? 1 : 0;
+    }
+    EXPECT_EQ(rotated, 7);
+}
+
+TEST_F(Atlas, EmbeddedAtlasPixelsMatchTheSourceImagesThroughTheMatrix)
+{
+    ASSERT_TRUE(sprites().LoadAtlas("sprite_atlas/atlas-0.json"));
+    const Pixels atlas = Decode("sprite_atlas/atlas-0.tga");
+    ASSERT_EQ(atlas.width, 1024u);
+    ASSERT_EQ(atlas.height, 2048u);
+    const auto document = manager->Get<JsonResource>("sprite_atlas/atlas-0.json", LoadMode::Sync, {},
+                                                     CallbackMode::OwnerThread)->GetJson();
+    for (const auto& frame : (*document)["frames"])
+    {
+        const std::string name = frame["filename"].get<std::string>();
+        SCOPED_TRACE(name);
+        const auto sprite = Find(name);
+        ASSERT_TRUE(sprite);
+        const Pixels source = Decode(name);
+        ASSERT_EQ(source.width, sprite->frameWidth);
+        ASSERT_EQ(source.height, sprite->frameHeight);
+        // The centres of the four corner pixels and of the middle pixel.
+        const uint32_t w = source.width, h = source.height;
+        const uint32_t points[5][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}};
+        for (const auto& point : points)
+        {
+            const UV uv{(static_cast<float>(point[0]) + 0.5f) / static_cast<float>(w),
+                        (static_cast<float>(point[1]) + 0.5f) / static_cast<float>(h)};
+            const UV at = Apply(sprite->uvMatrix, uv);
+            const auto ax = static_cast<uint32_t>(std::floor(at.u * static_cast<float>(atlas.width)));
+            const auto ay = static_cast<uint32_t>(std::floor(at.v * static_cast<float>(atlas.height)));
+            EXPECT_EQ(atlas.At(ax, ay), source.At(point[0], point[1]))
+                << "source pixel (" << point[0] << ", " << point[1] << ") at atlas (" << ax << ", " << ay << ")";
+        }
+    }
 }
