@@ -83,13 +83,14 @@ Png DecodePng(const std::vector<uint8_t>& bytes)
 struct ImageSpec
 {
     const char* path;
-    int width, height, bitsPerPixel;
+    int width, height, bitsPerPixel; // 0: a PNG file
     bool rotatedInAtlas;
 };
 
 const ImageSpec kImages[] = {
     {"assets/img/bg_top.tga", 1034, 571, 24, true},
     {"assets/img/big_button-1.tga", 339, 125, 32, false},
+    {"assets/img/big_button-1.tga.png", 339, 125, 0, false},
     {"assets/img/big_button-2.tga", 339, 125, 32, false},
     {"assets/img/big_button.tga", 339, 125, 32, false},
     {"assets/img/big_button_disabled.tga", 339, 125, 32, false},
@@ -134,6 +135,8 @@ TEST(EmbeddedImages, EveryTgaIsRunLengthEncodedWithItsSizeAndDepth)
 {
     for (const ImageSpec& spec : kImages)
     {
+        if (spec.bitsPerPixel == 0)
+            continue;
         SCOPED_TRACE(spec.path);
         TgaImage image = EmbeddedTga(spec.path);
         EXPECT_EQ(image.type, 10);
@@ -207,7 +210,18 @@ TEST(EmbeddedAtlas, DescribesEveryImageWhereTheAtlasHoldsIt)
 
     const nlohmann::json& frames = doc.at("frames");
     ASSERT_TRUE(frames.is_array());
-    ASSERT_EQ(frames.size(), std::size(kImages));
+    // One frame per image file of assets/img, in the directory's order.
+    const EmbeddedEntry* imageDir = g_embeddedFilesystem.Find("assets/img");
+    ASSERT_NE(imageDir, nullptr);
+    std::vector<std::string> directory;
+    for (const auto& [name, entry] : imageDir->directory()->children)
+        directory.push_back("assets/img/" + name);
+    std::vector<std::string> table;
+    for (const ImageSpec& spec : kImages)
+        table.push_back(spec.path);
+    EXPECT_EQ(table, directory);
+    ASSERT_EQ(frames.size(), 23u);
+    ASSERT_EQ(std::size(kImages), 23u);
 
     const TgaImage atlas = EmbeddedTga("sprite_atlas/atlas-0.tga");
     std::vector<bool> covered(static_cast<size_t>(atlas.width) * static_cast<size_t>(atlas.height), false);
@@ -237,7 +251,18 @@ TEST(EmbeddedAtlas, DescribesEveryImageWhereTheAtlasHoldsIt)
         ASSERT_LE(y + storedH, atlas.height);
 
         // Source pixel (sx, sy) lies at (x + h - 1 - sy, y + sx) when turned, else at (x + sx, y + sy).
-        const TgaImage source = EmbeddedTga(spec.path);
+        TgaImage source;
+        if (spec.bitsPerPixel == 0)
+        {
+            Png png = DecodePng(Embedded(spec.path));
+            source.width = png.width;
+            source.height = png.height;
+            source.rgba = png.rgba;
+        }
+        else
+            source = EmbeddedTga(spec.path);
+        ASSERT_EQ(source.width, w);
+        ASSERT_EQ(source.height, h);
         size_t mismatches = 0;
         for (int sy = 0; sy < source.height; ++sy)
             for (int sx = 0; sx < source.width; ++sx)
@@ -537,6 +562,8 @@ TEST(EmbeddedDocument, StyleSheetsNameOnlyEmbeddedImages)
     // Every image the window shows is named, and the two unused ones are not.
     for (const ImageSpec& spec : kImages)
     {
+        if (spec.bitsPerPixel == 0)
+            continue;
         const std::string path = std::string("/") + spec.path;
         const bool unused = path.ends_with("patching.tga") || path.ends_with("progress_full.tga") || path.ends_with("slider_image.tga");
         EXPECT_EQ(named.count(path), unused ? 0u : 1u) << path;

@@ -90,6 +90,7 @@ const std::map<std::string, Placement>& AtlasPlacements()
         {"assets/img/x-2.tga", {941, 642, false}},
         {"assets/img/x.tga", {941, 673, false}},
         {"assets/img/progress_full.tga", {4, 1042, false}},
+        {"assets/img/big_button-1.tga.png", {4, 1068, false}},
     };
     return placements;
 }
@@ -105,19 +106,28 @@ void Run(const std::string& root)
         WriteFile(root + "/" + spec.path, EncodeTga(images.back(), spec.bitsPerPixel));
     }
     // The PNG copy of the hover button.
+    const Image* hoverButton = nullptr;
     for (size_t i = 0; i < specs.size(); ++i)
         if (std::string(specs[i].path) == "assets/img/big_button-1.tga")
-            WriteFile(root + "/assets/img/big_button-1.tga.png", EncodePng(images[i]));
+            hoverButton = &images[i];
+    if (hoverButton == nullptr)
+        throw std::runtime_error("no hover button image");
+    WriteFile(root + "/assets/img/big_button-1.tga.png", EncodePng(*hoverButton));
 
-    // Sprite atlas: every image, in the tree's order.
+    // Sprite atlas: every image file of assets/img (the PNG copy too), in the tree's order.
     constexpr int atlasWidth = 1024, atlasHeight = 2048;
     std::vector<AtlasFrame> frames;
+    auto place = [&](const std::string& path, const Image* image) {
+        auto it = AtlasPlacements().find(path);
+        if (it == AtlasPlacements().end())
+            throw std::runtime_error("no atlas place for " + path);
+        frames.push_back(AtlasFrame{path, image, it->second.x, it->second.y, it->second.rotated});
+    };
     for (size_t i = 0; i < specs.size(); ++i)
     {
-        auto it = AtlasPlacements().find(specs[i].path);
-        if (it == AtlasPlacements().end())
-            throw std::runtime_error(std::string("no atlas place for ") + specs[i].path);
-        frames.push_back(AtlasFrame{specs[i].path, &images[i], it->second.x, it->second.y, it->second.rotated});
+        place(specs[i].path, &images[i]);
+        if (&images[i] == hoverButton)
+            place("assets/img/big_button-1.tga.png", hoverButton);
     }
     Image atlas = ComposeAtlas(atlasWidth, atlasHeight, frames);
     WriteFile(root + "/sprite_atlas/atlas-0.tga", EncodeTga(atlas, 32));
