@@ -37,7 +37,12 @@ const RecordedBox kDiskBox{true, "Not enough disk space!", "Error"};
 const RecordedBox kWhitelistBox{true, "Failed to download whitelist!", "Error"};
 const RecordedBox kUpdateBox{false, "New version available! The patcher will update itself!", "Update"};
 
-// Every file below `root` with its content, and every directory (content "<dir>"), links as "<link>".
+std::string Digest(const std::string& content)
+{
+    return std::to_string(content.size()) + ":" + std::to_string(Xxh64(content));
+}
+
+// Every file below `root` as "<size>:<xxh64>", every directory as "<dir>", links as "<link>".
 std::map<std::string, std::string> Tree(const fs::path& root)
 {
     std::map<std::string, std::string> tree;
@@ -49,7 +54,7 @@ std::map<std::string, std::string> Tree(const fs::path& root)
         else if (it->is_directory())
             tree[rel] = "<dir>";
         else
-            tree[rel] = ReadFile(it->path());
+            tree[rel] = Digest(ReadFile(it->path()));
     }
     return tree;
 }
@@ -75,7 +80,12 @@ struct ServerContent
 class FullRoad : public ::testing::Test
 {
 protected:
-    void SetUp() override { isRunning.exchange(1); }
+    void SetUp() override
+    {
+        isRunning.exchange(1);
+        ASSERT_FALSE(IsListening(kPort)) << "127.0.0.1:" << kPort
+                                         << " is taken by a process outside this test; these tests need it";
+    }
     void TearDown() override { isRunning.exchange(1); }
 
     // Runs a fresh manager from Start to state 6; returns the states seen after each pass.
@@ -164,8 +174,8 @@ TEST_F(FullRoad, DamagedDirectoryEndsExactlyAsListed)
     UpdateManager manager;
     RunUpdate(manager);
     const std::map<std::string, std::string> expected = {
-        {"missing.pak", a},  {"sub", "<dir>"}, {"sub/shorter.pak", b}, {"same-size-changed.idx", c},
-        {"intact.pak", a}, {"settings.cfg", "the player's own"}};
+        {"missing.pak", Digest(a)},     {"sub", "<dir>"},       {"sub/shorter.pak", Digest(b)},
+        {"same-size-changed.idx", Digest(c)}, {"intact.pak", Digest(a)}, {"settings.cfg", Digest("the player's own")}};
     EXPECT_EQ(Tree("."), expected);
     EXPECT_EQ(ReadFile(dir.Root() / "target/keep.pak"), "outside");
     EXPECT_EQ(manager.GetTotalSize(), a.size() + b.size() + c.size());
@@ -396,7 +406,7 @@ TEST_F(FullRoad, BadNamesFromTheServerNeverReachOutside)
     for (const auto& e : fs::directory_iterator(dir.Root()))
         rootEntries.insert(e.path().filename().string());
     EXPECT_EQ(rootEntries, (std::set<std::string>{"work", "x.pak", "sentinel-dir"}));
-    EXPECT_EQ(Tree("."), (std::map<std::string, std::string>{{"dir", "<dir>"}, {"dir/good.pak", good}}));
+    EXPECT_EQ(Tree("."), (std::map<std::string, std::string>{{"dir", "<dir>"}, {"dir/good.pak", Digest(good)}}));
     EXPECT_EQ(server.Requests(), (std::vector<std::string>{kVersionPath, kPatchlistPath, kDeleteListPath,
                                                            kFilesPath + "dir/good.pak"}));
 }

@@ -31,6 +31,9 @@ bool IsListening(uint16_t port)
 
 NginxServer::NginxServer(const fs::path& root, uint16_t port)
 {
+    // Another server on the port would answer in nginx's place.
+    if (IsListening(port))
+        throw std::runtime_error("127.0.0.1:" + std::to_string(port) + " is already taken by another process");
     char pattern[] = "/tmp/runeva-nginx-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
         throw std::runtime_error("mkdtemp failed");
@@ -69,10 +72,14 @@ NginxServer::NginxServer(const fs::path& root, uint16_t port)
     while (!IsListening(port))
     {
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid || std::chrono::steady_clock::now() > deadline)
+        const bool exited = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (exited || std::chrono::steady_clock::now() > deadline)
         {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            if (!exited)
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
             pid = -1;
             throw std::runtime_error("nginx did not start on port " + std::to_string(port));
         }

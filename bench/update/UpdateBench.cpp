@@ -1,0 +1,378 @@
+// Figures of the update engine, each beside a peer measured in the same run:
+//   check    file check of ~2 GiB in 2,000 files against xxhsum on as many parallel processes
+//   hash     single-thread HashFile against xxhsum on one large file
+//   nochange file check of 10,000 unchanged files against one where every size changed
+//   download one 1 GiB file from nginx on loopback into tmpfs against curl -o
+//   small    2,000 files of 4 KiB against in-process libcurl loops (new handle / reused handle)
+//   memory   peak resident memory of a 10 MiB and a 1 GiB download
+// Usage: update_bench [--quick] [NAME...]   (--quick divides the sizes by 16)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include "NginxServer.h"
+#include "core/Running.h"
+#include "update/ThreadPool.h"
+#include "update/UpdateManager.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct UpdateManagerTestAccess
+{
+    static std::vector<PatchEntry>& PatchList(UpdateManager& m) { return m.patchList; }
+};
+
+namespace
+{
+
+uint64_t g_divisor = 1;
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Shell(const std::string& command)
+{
+    return Run({"/bin/sh", "-c", command});
+}
+
+void Fill(std::string& out, uint64_t seed)
+{
+    uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
+    for (std::size_t at = 0; at < out.size(); at += 8)
+    {
+        state += 0x9E3779B97F4A7C15ull;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        std::memcpy(out.data() + at, &z, std::min<std::size_t>(8, out.size() - at));
+    }
+}
+
+// Writes `sizes.size()` files named f<i>.pak below `dir` and returns their patch entries.
+std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_t>& sizes)
+{
+    std::vector<PatchEntry> entries;
+    std::string content;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+    {
+        content.resize(sizes[i]);
+        Fill(content, i);
+        const std::string name = "d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".pak";
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        entries.push_back({name, static_cast<uint32_t>(sizes[i]), XXH64(content.data(), content.size(), 0), false});
+    }
+    return entries;
+}
+
+// Mixed sizes from 4 KiB to about 8 MiB adding up to about `total`.
+std::vector<uint64_t> MixedSizes(std::size_t count, uint64_t total)
+{
+    std::vector<uint64_t> weights(count);
+    uint64_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += weights[i] = uint64_t{1} << (i * 7 % 12); // 1 .. 2048
+    std::vector<uint64_t> sizes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        sizes[i] = std::max<uint64_t>(4096, total / sum * weights[i]);
+    return sizes;
+}
+
+uint16_t FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t l = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+void Report(const std::string& what, double ours, double peer, const std::string& peerName, double target)
+{
+    const double ratio = peer / ours;
+    std::printf("%-44s ours %8.3f s  %-28s %8.3f s  ratio %.2fx (target >= %.2fx)%s\n", what.c_str(), ours,
+                peerName.c_str(), peer, ratio, target, ratio >= target ? "" : "  BELOW TARGET");
+}
+
+struct WorkDir
+{
+    fs::path previous = fs::current_path();
+    fs::path path;
+    explicit WorkDir(const fs::path& base)
+    {
+        std::string pattern = (base / "runeva-bench-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+        fs::current_path(path);
+    }
+    ~WorkDir()
+    {
+        fs::current_path(previous);
+        fs::remove_all(path);
+    }
+};
+
+void BenchCheck()
+{
+    WorkDir dir("/tmp");
+    UpdateManager manager;
+    auto& list = UpdateManagerTestAccess::PatchList(manager);
+    list = MakeFiles(".", MixedSizes(2000, (uint64_t{2} << 30) / g_divisor));
+    uint64_t bytes = 0;
+    for (const PatchEntry& e : list)
+        bytes += e.size;
+    const uint64_t workers = GetWorkerThreadCount();
+    const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) +
+                             " -n 32 xxhsum -q -H1 > /dev/null 2>&1";
+    Shell(peer); // warm the page cache
+    (void)manager.CheckFilesTask();
+    double ours = 1e9, theirs = 1e9;
+    for (int round = 0; round < 3; ++round)
+    {
+        ours = std::min(ours, Seconds([&]() { (void)manager.CheckFilesTask(); }));
+        theirs = std::min(theirs, Seconds([&]() { Shell(peer); }));
+    }
+    if (manager.GetTotalSize() != 0)
+        std::printf("check: files were marked, the figures are void\n");
+    Report("check " + std::to_string(bytes >> 20) + " MiB in 2000 files, " + std::to_string(workers) + " workers",
+           ours, theirs, "xxhsum, xargs -P " + std::to_string(workers), 1.0);
+}
+
+void BenchHash()
+{
+    WorkDir dir("/tmp");
+    const auto entries = MakeFiles(".", {(uint64_t{1} << 30) / g_divisor});
+    const std::string& name = entries[0].name;
+    Shell("xxhsum -q -H1 " + name + " > /dev/null 2>&1");
+    double ours = 1e9, theirs = 1e9;
+    for (int round = 0; round < 3; ++round)
+    {
+        ours = std::min(ours, Seconds([&]() {
+                            if (HashFile(name) != entries[0].hash)
+                                std::printf("hash: wrong digest\n");
+                        }));
+        theirs = std::min(theirs, Seconds([&]() { Shell("xxhsum -q -H1 " + name + " > /dev/null 2>&1"); }));
+    }
+    const double mib = static_cast<double>(entries[0].size) / (1 << 20);
+    std::printf("hash: HashFile %.0f MiB/s, xxhsum %.0f MiB/s\n", mib / ours, mib / theirs);
+    Report("single-thread XXH64 of " + std::to_string(entries[0].size >> 20) + " MiB", ours, theirs, "xxhsum", 0.8);
+}
+
+void BenchNoChange()
+{
+    WorkDir dir("/tmp");
+    const auto entries = MakeFiles(".", std::vector<uint64_t>(10000 / g_divisor, 4096));
+    UpdateManager unchanged;
+    UpdateManagerTestAccess::PatchList(unchanged) = entries;
+    (void)unchanged.CheckFilesTask();
+    const double same = Seconds([&]() { (void)unchanged.CheckFilesTask(); });
+    UpdateManager changed;
+    auto& list = UpdateManagerTestAccess::PatchList(changed);
+    list = entries;
+    for (PatchEntry& e : list)
+        e.size += 1;
+    double other = 0;
+    {
+        // Every file gets marked: no game client may be running meanwhile; none is here.
+        other = Seconds([&]() { (void)changed.CheckFilesTask(); });
+    }
+    std::printf("nochange: %zu files unchanged %.3f s; every size changed (nothing read) %.3f s; ratio %.2fx\n",
+                entries.size(), same, other, same / other);
+}
+
+struct Served
+{
+    WorkDir dir{"/dev/shm"};
+    uint16_t port = FreePort();
+    std::unique_ptr<NginxServer> nginx;
+    explicit Served(const std::vector<uint64_t>& sizes, std::vector<PatchEntry>& entries)
+    {
+        fs::create_directories("www");
+        entries = MakeFiles("www", sizes);
+        nginx = std::make_unique<NginxServer>("www", port);
+        fs::create_directories("out");
+    }
+    std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + name; }
+};
+
+void BenchDownload()
+{
+    std::vector<PatchEntry> entries;
+    Served served({(uint64_t{1} << 30) / g_divisor}, entries);
+    const PatchEntry& e = entries[0];
+    fs::current_path("out");
+    UpdateManager manager;
+    double ours = 1e9, theirs = 1e9;
+    for (int round = 0; round < 3; ++round)
+    {
+        fs::remove_all(e.name);
+        ours = std::min(ours, Seconds([&]() {
+                            if (!manager.DownloadFileFromUrl(served.Url(e.name), e))
+                                std::printf("download: failed\n");
+                        }));
+        fs::remove("peer.bin");
+        theirs = std::min(theirs, Seconds([&]() { Run({"curl", "-s", "-o", "peer.bin", served.Url(e.name)}); }));
+    }
+    fs::current_path("..");
+    Report("download " + std::to_string(e.size >> 20) + " MiB over HTTP into tmpfs", ours, theirs, "curl -o", 0.9);
+}
+
+std::size_t WriteToFile(char* data, std::size_t size, std::size_t nmemb, void* file)
+{
+    return std::fwrite(data, size, nmemb, static_cast<std::FILE*>(file)) * size;
+}
+
+void BenchSmall()
+{
+    std::vector<PatchEntry> entries;
+    Served served(std::vector<uint64_t>(2000 / g_divisor, 4096), entries);
+    fs::current_path("out");
+    UpdateManager manager;
+    auto ourLoop = [&]() {
+        for (const PatchEntry& e : entries)
+            if (!manager.DownloadFileFromUrl(served.Url(e.name), e))
+                std::printf("small: failed %s\n", e.name.c_str());
+    };
+    auto loop = [&](bool reuse) {
+        CURL* shared = reuse ? curl_easy_init() : nullptr;
+        for (const PatchEntry& e : entries)
+        {
+            CURL* h = reuse ? shared : curl_easy_init();
+            std::FILE* f = std::fopen(("peer-" + std::to_string(&e - entries.data())).c_str(), "wb");
+            const std::string url = served.Url(e.name);
+            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
+            curl_easy_setopt(h, CURLOPT_WRITEDATA, f);
+            curl_easy_perform(h);
+            std::fclose(f);
+            if (!reuse)
+                curl_easy_cleanup(h);
+        }
+        if (shared)
+            curl_easy_cleanup(shared);
+    };
+    ourLoop(); // warm up nginx and the files
+    double ours = 1e9, fresh = 1e9, reused = 1e9;
+    for (int round = 0; round < 3; ++round)
+    {
+        ours = std::min(ours, Seconds(ourLoop));
+        fresh = std::min(fresh, Seconds([&]() { loop(false); }));
+        reused = std::min(reused, Seconds([&]() { loop(true); }));
+    }
+    fs::current_path("..");
+    const double n = static_cast<double>(entries.size());
+    std::printf("small: ours %.0f files/s, new handle each %.0f files/s, one reused handle %.0f files/s\n", n / ours,
+                n / fresh, n / reused);
+    Report(std::to_string(entries.size()) + " files of 4 KiB", ours, fresh, "libcurl, new handle each", 0.9);
+    Report(std::to_string(entries.size()) + " files of 4 KiB", ours, reused, "libcurl, reused handle", 0.0);
+}
+
+// Child: downloads `url` into `name` and prints its peak resident memory in KiB.
+int RssChild(const std::string& url, const std::string& name, uint64_t size, uint64_t hash)
+{
+    isRunning.exchange(1);
+    UpdateManager manager;
+    const bool ok = manager.DownloadFileFromUrl(url, {name, static_cast<uint32_t>(size), hash, true});
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return ok ? 0 : 1;
+}
+
+void BenchMemory(const char* self)
+{
+    std::vector<PatchEntry> entries;
+    Served served({uint64_t{10} << 20, (uint64_t{1} << 30) / g_divisor}, entries);
+    long rss[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+    {
+        const PatchEntry& e = entries[static_cast<std::size_t>(i)];
+        const std::string command = std::string(self) + " --rss-child " + served.Url(e.name) + " out/" +
+                                    std::to_string(i) + ".bin " + std::to_string(e.size) + " " +
+                                    std::to_string(e.hash) + " > rss.txt";
+        Shell(command);
+        std::ifstream("rss.txt") >> rss[i];
+    }
+    std::printf("memory: peak RSS %ld KiB for %llu MiB, %ld KiB for %llu MiB; ratio %.2fx (flat is 1.00x)\n", rss[0],
+                static_cast<unsigned long long>(entries[0].size >> 20), rss[1],
+                static_cast<unsigned long long>(entries[1].size >> 20),
+                static_cast<double>(rss[1]) / static_cast<double>(rss[0]));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 6 && std::string(argv[1]) == "--rss-child")
+        return RssChild(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), std::strtoull(argv[5], nullptr, 10));
+    std::set<std::string> only;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::string(argv[i]) == "--quick")
+            g_divisor = 16;
+        else
+            only.insert(argv[i]);
+    }
+    utsname machine{};
+    ::uname(&machine);
+    std::printf("machine: %s %s, %u hardware threads, libcurl %s\n", machine.sysname, machine.release,
+                std::thread::hardware_concurrency(), curl_version_info(CURLVERSION_NOW)->version);
+    isRunning.exchange(1);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::pair<const char*, std::function<void()>> benches[] = {
+        {"check", BenchCheck}, {"hash", BenchHash},   {"nochange", BenchNoChange},
+        {"download", BenchDownload}, {"small", BenchSmall}, {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }}};
+    for (const auto& [name, run] : benches)
+        if (only.empty() || only.contains(name))
+        {
+            run();
+            std::fflush(stdout);
+        }
+    return 0;
+}
