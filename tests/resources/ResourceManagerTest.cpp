@@ -331,6 +331,23 @@ TEST_F(Manager, StopWorkersLoadsEveryQueuedRequestFirst)
     }
 }
 
+TEST_F(Manager, RequestQueuedRightAfterStartIsLoadedByStopWorkers)
+{
+    // The loader thread may not even have started, or may be on its way to sleep, when
+    // StopWorkers comes; the request must be loaded all the same.
+    restest::WriteFile("C:a.json", "[7]");
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE(round);
+        manager->StartWorkers(1);
+        auto json = std::make_shared<JsonResource>("C:a.json");
+        manager->Reload(json, LoadMode::Async);
+        manager->StopWorkers();
+        ASSERT_TRUE(json->IsReady());
+        ASSERT_TRUE(json->GetJson());
+    }
+}
+
 TEST_F(Manager, DestructionReleasesQueuedCompletionsWithoutOwnerWork)
 {
     int runs = 0;
