@@ -142,8 +142,10 @@ protected:
     bool StartButtonLooksEnabled(const fs::path& screenshot)
     {
         const auto seen = e2e::MeanColour(screenshot, kStartButton);
-        const auto enabled = EmbeddedImageColour("assets/img/big_button.tga");
-        const auto disabled = EmbeddedImageColour("assets/img/big_button_disabled.tga");
+        if (!enabled)
+            enabled = EmbeddedImageColour("assets/img/big_button.tga");
+        if (!disabled)
+            disabled = EmbeddedImageColour("assets/img/big_button_disabled.tga");
         if (!seen || !enabled || !disabled)
             return false;
         return Distance(*seen, *enabled) < Distance(*seen, *disabled);
@@ -187,6 +189,7 @@ protected:
     std::unique_ptr<e2e::Process> launcher;
     std::optional<unsigned long> window;
     e2e::Rect geometry;
+    std::optional<std::array<double, 3>> enabled, disabled; // mean colours of the two button images
 };
 
 TEST_F(LauncherTest, FullUpdateThenStartAndClose)
@@ -271,16 +274,27 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
     const std::vector<GameFile> files = {{"readme.txt", "Runeva demo\n"}};
     WriteFile(install / "readme.txt", files[0].bytes);
     Serve(files);
+    // The pointer starts off the window: a hand once shown stays until another cursor is named.
+    e2e::Run({"xdotool", "mousemove", "--sync", "3", "3"});
     StartLauncher();
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+            Shot("drag-finished.png");
+            return StartButtonLooksEnabled(shots / "drag-finished.png");
+        },
+        20s));
 
     const int fromX = geometry.x + kBackgroundX, fromY = geometry.y + kBackgroundY;
     e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(fromX), std::to_string(fromY)});
     std::this_thread::sleep_for(150ms);
     e2e::Run({"xdotool", "mousedown", "1"});
     std::this_thread::sleep_for(150ms);
-    for (int step = 1; step <= 5; ++step)
+    // NOTE: GLFW reports no cursor move whose window-relative position equals the last one it
+    // reported, and a window that follows the cursor keeps that position: so the steps differ.
+    const int path[][2] = {{10, 5}, {30, 12}, {60, 25}, {100, 40}, {120, 50}};
+    for (const auto& p : path)
     {
-        e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(fromX + 24 * step), std::to_string(fromY + 10 * step)});
+        e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(fromX + p[0]), std::to_string(fromY + p[1])});
         std::this_thread::sleep_for(100ms);
     }
     e2e::Run({"xdotool", "mouseup", "1"});
@@ -294,12 +308,6 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
     geometry = *display.Geometry(*window);
 
     // Over the lit start button the cursor changes; over the artwork it is the default one.
-    ASSERT_TRUE(e2e::WaitFor(
-        [&] {
-            Shot("drag-finished.png");
-            return StartButtonLooksEnabled(shots / "drag-finished.png");
-        },
-        20s));
     e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(geometry.x + kBackgroundX),
               std::to_string(geometry.y + kBackgroundY)});
     std::this_thread::sleep_for(300ms);
