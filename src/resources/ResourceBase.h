@@ -60,7 +60,6 @@ protected:
     mutable std::shared_mutex lock;
 
 private:
-    friend class ResourceManager;
 
     // Calls Process for the stages and records the outcome; lock held exclusively.
     void RunProcessing(ProcessStage stages, ResourceState next);
