@@ -308,8 +308,8 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
     geometry = *display.Geometry(*window);
 
     // Over the lit start button the cursor changes; over the artwork it is the default one.
-    e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(geometry.x + kBackgroundX),
-              std::to_string(geometry.y + kBackgroundY)});
+    // The pointer is already there after the drag (--sync would wait for a move that never comes).
+    e2e::Run({"xdotool", "mousemove", std::to_string(geometry.x + kBackgroundX), std::to_string(geometry.y + kBackgroundY)});
     std::this_thread::sleep_for(300ms);
     const unsigned long plain = display.CursorSerial();
     e2e::Run({"xdotool", "mousemove", "--sync",
