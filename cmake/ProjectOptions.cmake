@@ -11,7 +11,9 @@ endif()
 # runeva_warnings(target): strict warnings, as errors, for a target of this project.
 function(runeva_warnings target)
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror>)
+    $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror>
+    # g++ 12 reports std::string copies inlined at -O2 as overlapping (a known false positive).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
 endfunction()
 
 # runeva_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]): a library of src/ or lib/ with
