@@ -135,11 +135,8 @@ void SetFocusChain(ContextInteraction& state, Element* new_focus) {
     for (Element* e : new_chain)
         if (!Contains(old_chain, e))
             e->SetPseudoClass("focus", true);
-    if (old_focus) {
-        auto life = LifeOf(old_focus);
+    if (old_focus)
         old_focus->DispatchEvent("blur", Dictionary());
-        (void)life;
-    }
     if (new_focus && state.focus == new_focus)
         new_focus->DispatchEvent("focus", Dictionary());
 }

@@ -88,6 +88,12 @@ protected:
         context->Update();
         return document;
     }
+
+    // Documents whose decorators refer to a test's locals go before those locals.
+    void CloseAll() {
+        context->UnloadAllDocuments();
+        context->Update();
+    }
 };
 
 TEST_F(DecoratorTest, CustomInstancerGetsShorthandSplitPropertiesAndSharesTextures) {
@@ -140,6 +146,7 @@ TEST_F(DecoratorTest, FallThroughSkipsAValueThatDoesNotFitAndFailuresDropTheList
                   "<div id=\"b\"></div>");
     Frame();
     EXPECT_EQ(failing.generated, 0);
+    CloseAll();
     Rml::Factory::RegisterDecoratorInstancer("probe", nullptr);
 }
 

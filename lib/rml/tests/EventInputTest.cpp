@@ -302,3 +302,40 @@ TEST(InputValues, KeyIdentifiersAndModifiersHaveTheirFixedNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+using HandleTest = EngineTest;
+
+TEST_F(HandleTest, HandleMovesItsTargetAndIgnoresAMissingOne) {
+    Rml::ElementDocument* document = Load(R"(<rml><head><style>
+        body { display: block; width: 400px; height: 300px; }
+        #win { display: block; position: absolute; left: 50px; top: 40px; width: 100px; height: 100px; }
+        handle { display: block; width: 100px; height: 20px; }
+        </style></head><body><div id="win"><handle id="h" move_target="win"></handle>
+        <handle id="h2" size_target="nothing"></handle></div></body></rml>)");
+    ASSERT_NE(document, nullptr);
+    Rml::Element* win = document->GetElementById("win");
+    std::vector<std::string> log;
+    Recorder handled(log, "win");
+    win->AddEventListener("handledrag", &handled);
+
+    context->ProcessMouseMove(60, 45, 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseMove(80, 75, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    context->Update();
+    EXPECT_EQ(win->GetAbsoluteOffset(Rml::Box::BORDER), Rml::Vector2f(70, 70));
+    EXPECT_EQ(log, (std::vector<std::string>{"win:handledrag:bubble"}));
+
+    // A size target that does not exist: the drag changes nothing.
+    context->ProcessMouseMove(80, 95, 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseMove(120, 130, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    context->Update();
+    EXPECT_EQ(win->GetAbsoluteOffset(Rml::Box::BORDER), Rml::Vector2f(70, 70));
+    EXPECT_EQ(win->GetBox().GetSize(), Rml::Vector2f(100, 100));
+}
+
+}  // namespace

@@ -111,7 +111,12 @@ protected:
         context = Rml::CreateContext("test", {400, 300});
         ASSERT_NE(context, nullptr);
     }
-    void TearDown() override { Rml::Shutdown(); }
+    void TearDown() override {
+        Rml::Shutdown();
+        // The interfaces die with the fixture.
+        Rml::SetSystemInterface(nullptr);
+        Rml::SetRenderInterface(nullptr);
+    }
 
     Rml::ElementDocument* Load(const std::string& rml) {
         Rml::ElementDocument* document = context->LoadDocumentFromMemory(rml);

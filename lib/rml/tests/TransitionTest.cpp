@@ -72,6 +72,7 @@ TEST(TransitionValueTest, ParsesItemsAndBlendsValues) {
                                           0.4f, out));
     EXPECT_EQ(out.Get<int>(), 0);
     Rml::Shutdown();
+    Rml::SetSystemInterface(nullptr);
 }
 
 class TransitionTest : public EngineTest {

@@ -33,3 +33,18 @@
 
 // interaction: events, data models, decorators, textures, geometry, progress bars
 // (rml2 adds its headers here)
+#include "RmlUi/Core/DataModelConstructor.h"
+#include "RmlUi/Core/DataModelHandle.h"
+#include "RmlUi/Core/Decorator.h"
+#include "RmlUi/Core/DecoratorInstancer.h"
+#include "RmlUi/Core/ElementHandle.h"
+#include "RmlUi/Core/ElementProgress.h"
+#include "RmlUi/Core/Event.h"
+#include "RmlUi/Core/EventListener.h"
+#include "RmlUi/Core/Factory.h"
+#include "RmlUi/Core/Geometry.h"
+#include "RmlUi/Core/GeometryUtilities.h"
+#include "RmlUi/Core/Input.h"
+#include "RmlUi/Core/Spritesheet.h"
+#include "RmlUi/Core/Texture.h"
+#include "RmlUi/Core/Tween.h"
