@@ -18,6 +18,7 @@ namespace
 {
 
 constexpr std::size_t kHashBlockSize = 8192;
+constexpr std::size_t kReadAheadSize = 256 * 1024;
 
 struct FileCloser
 {
@@ -77,11 +78,13 @@ bool IsArchiveExtension(const fs::path& path)
 
 uint64_t HashFile(const fs::path& path)
 {
+    // The stream reads ahead 256 KiB at a time, so the 8192-byte blocks cost no system call each.
+    // The buffer outlives the stream.
+    std::vector<char> readAhead(kReadAheadSize);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return 0;
-    // Our own 8192-byte reads go straight to the file: no second buffer.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    std::setvbuf(file.get(), readAhead.data(), _IOFBF, readAhead.size());
     std::unique_ptr<XXH64_state_t, HashStateFreer> state(XXH64_createState());
     if (!state)
         throw std::bad_alloc();

@@ -4,6 +4,7 @@
 #include "update/FileDownload.h"
 
 #include <memory>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -19,6 +20,8 @@ namespace
 {
 
 constexpr int kAttemptsPerFile = 3;
+constexpr std::size_t kWriteBufferSize = 256 * 1024;
+constexpr long kReceiveBufferSize = 128 * 1024;
 
 struct FileCloser
 {
@@ -103,11 +106,13 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
             return false;
     }
 
+    // Blocks are gathered into large writes; a write that fails shows at the latest when the
+    // stream is closed, which fails the attempt. The buffer outlives the stream.
+    std::vector<char> writeBuffer(kWriteBufferSize);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
-    // Unbuffered, so a failed write shows in the block that caused it.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    std::setvbuf(file.get(), writeBuffer.data(), _IOFBF, writeBuffer.size());
 
     EnsureCurlInitialised();
     std::unique_ptr<CURL, CurlCleaner> handle(curl_easy_init());
@@ -127,6 +132,8 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     ApplyTransferLimits(h);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // Fewer, larger blocks: less per-block work on a fast link.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 
     const CURLcode result = curl_easy_perform(h);
     long status = 0;
