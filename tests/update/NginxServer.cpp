@@ -58,7 +58,11 @@ NginxServer::NginxServer(const fs::path& root, uint16_t port)
     const pid_t parent = ::getpid();
     pid = ::fork();
     if (pid < 0)
+    {
+        std::error_code ignored;
+        fs::remove_all(prefix, ignored);
         throw std::runtime_error("fork failed");
+    }
     if (pid == 0)
     {
         // Only async-signal-safe calls until exec.
@@ -81,6 +85,8 @@ NginxServer::NginxServer(const fs::path& root, uint16_t port)
                 ::waitpid(pid, &status, 0);
             }
             pid = -1;
+            std::error_code ignored;
+            fs::remove_all(prefix, ignored);
             throw std::runtime_error("nginx did not start on port " + std::to_string(port));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
