@@ -2,6 +2,7 @@
 // cursor, the hover transition of a registered property and its decorators.
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 
 #include "Rml2Fixture.h"
@@ -157,6 +158,18 @@ TEST_F(PatcherDocumentTest, StatusTextsFollowTheModel) {
     progress->SetValue(99.9f);
     EXPECT_FLOAT_EQ(progress->GetValue(), 99.9f);
     EXPECT_FLOAT_EQ(progress->GetMax(), 100.f);
+
+    // The fill's image (scale-none, left) is cut at the fill's width.
+    render.texture_sizes["assets/img/progress_full_blue.tga"] = {2000, 10};
+    progress->SetValue(50.f);
+    context->Update();
+    context->Render();
+    const auto draws = render.DrawsOf("assets/img/progress_full_blue.tga");
+    ASSERT_EQ(draws.size(), 1u);
+    const float full = progress->GetBox().GetSize().x;
+    const auto& v = draws[0].vertices;
+    EXPECT_NEAR(v[2].position.x - v[0].position.x, std::round(full * 0.5f), 1.f);
+    EXPECT_NEAR(v[0].position.x + draws[0].translation.x, progress->GetAbsoluteOffset(Rml::Box::CONTENT).x, 1.f);
 }
 
 TEST_F(PatcherDocumentTest, ButtonsClickHoverAndDecorate) {
