@@ -207,12 +207,15 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
 
     UnorderedMap<Element*, InlineBoxState> inline_boxes;
     UnorderedMap<ElementText*, TextLayout*> layouts;
+    // The previous lines, so that only text whose lines changed has its geometry made again.
+    UnorderedMap<ElementText*, Vector<TextFragment>> previous;
     for (const Piece& piece : pieces) {
         if (piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Space || piece.kind == Piece::Kind::Break) {
             if (piece.element->GetTagName() != "#text") continue;
             auto* text = static_cast<ElementText*>(piece.element);
             if (!layouts.count(text)) {
                 if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
+                previous[text] = std::move(text->text_layout->fragments);
                 text->text_layout->fragments.clear();
                 layouts[text] = text->text_layout.get();
             }
@@ -223,7 +226,10 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (item->GetTagName() == "#text") {
             auto* text = static_cast<ElementText*>(item);
             if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
-            if (!layouts.count(text)) text->text_layout->fragments.clear();
+            if (!layouts.count(text)) {
+                if (!text->text_layout->fragments.empty()) ElementAccess::MarkPaintDirty(text);
+                text->text_layout->fragments.clear();
+            }
         }
 
     float y = start.y;
@@ -396,6 +402,8 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                 layout->fragments.push_back(fragment);
             }
     }
+    for (auto& [text, layout] : layouts)
+        if (layout->fragments != previous[text]) ElementAccess::MarkPaintDirty(text);
     // Inline elements: one box around everything they hold.
     for (auto& [element, st] : inline_boxes) {
         BoxSizes s = ResolveBox(element, cw, indefinite);

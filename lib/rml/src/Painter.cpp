@@ -229,11 +229,6 @@ const Vector<Element*>& DrawOrder(ElementDocument* document) {
     return data.draw_order;
 }
 
-void MarkAll(Element* e) {
-    if (e->paint_data) e->paint_data->dirty = true;
-    for (int i = 0; i < ElementAccess::NumChildren(e); ++i) MarkAll(ElementAccess::Child(e, i));
-}
-
 void ReleaseAll(Element* e) {
     if (e->paint_data) {
         e->paint_data->background.clear();
@@ -259,7 +254,8 @@ void Painter::RenderContext(Context* context) {
 void Painter::ReleaseGeometry(Element* element) { ReleaseAll(element); }
 
 void Painter::OnLayout(ElementDocument* document) {
-    MarkAll(document);
+    // Geometry is drawn relative to each element's own origin: a box that only moved keeps it.
+    // Boxes that changed size are found by NeedsRebuild, text whose lines changed was marked by layout.
     Data(document).order_dirty = true;
 }
 

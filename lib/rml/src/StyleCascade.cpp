@@ -59,7 +59,9 @@ void UpdateDefinition(Element* element) {
     PropertyDictionary matched;
     MatchRules(element, matched);
     if (SameProperties(matched, e.sheet_properties)) return;
-    Detail::OnStyleDefinitionChange(element, e.sheet_properties, matched);
+    // The first match of a new element is no change of its definition: nothing to transition from.
+    if (e.style_initialised) Detail::OnStyleDefinitionChange(element, e.sheet_properties, matched);
+    e.style_initialised = true;
     e.sheet_properties = std::move(matched);
     e.properties_dirty = true;
 }

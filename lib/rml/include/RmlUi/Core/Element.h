@@ -176,6 +176,7 @@ public:
     PropertyDictionary sheet_properties;
     Style::ComputedValues computed;
     bool definition_dirty = true;
+    bool style_initialised = false;  // rules matched at least once
     bool properties_dirty = true;
 
     Box box;
