@@ -199,6 +199,8 @@ void LayoutAbsolutes(Element* cb, Vector<PendingAbsolute>& absolutes) {
         float height = s.height;
         if (height < 0 && !ta && !ba) height = s.ClampHeight(hc - top - bottom - vx);
         float extent = 0;
+        // Edges first: absolute boxes inside this one are placed against its padding box.
+        SetBox(e, s, width, height >= 0 ? height : 0);
         const float content_h = LayoutRoot(e, width, height, nullptr, extent);
         if (height < 0) height = s.ClampHeight(content_h);
         SetBox(e, s, width, height);

@@ -171,6 +171,18 @@ TEST_F(LayoutTest, DpAndEmUnitsAtTwoPixelRatios) {
     }
 }
 
+TEST_F(LayoutTest, AbsoluteInsideAbsoluteWithBordersOnTheFirstLayout) {
+    files.files["abs.rml"] =
+        "<rml><head><style>body { display: block; width: 400px; height: 300px; } div { display: block; }"
+        "#o { position: absolute; left: 10px; top: 20px; width: 200px; height: 100px; border: 5px #000; padding: 7px; }"
+        "#i { position: absolute; right: 0; bottom: 0; width: 10px; height: 10px; }</style></head>"
+        "<body><div id='o'><div id='i'/></div></body></rml>";
+    Rml::ElementDocument* doc = context->LoadDocument("abs.rml");
+    ASSERT_NE(doc, nullptr);
+    // Straight after loading, before any further update.
+    EXPECT_EQ(BorderRect(Get(doc, "i")), (Rect{10 + 5 + 214 - 10, 20 + 5 + 114 - 10, 10, 10}));
+}
+
 TEST_F(LayoutTest, DisplayNoneTakesNoSpace) {
     auto* doc = LoadStyled("#a, #c { height: 10px; } #b { display: none; height: 50px; }", "<div id='a'/><div id='b'/><div id='c'/>");
     ASSERT_NE(doc, nullptr);
