@@ -14,8 +14,8 @@ root=$PWD
 
 bash scripts/install-deps.sh
 
-build=build/default
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+build=${RUNEVA_BUILD_DIR:-build/demo}
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNEVA_TESTS=OFF >/dev/null
 cmake --build "$build" --target RunevaLauncher runeva-patchlist -j "$(nproc)"
 
 # The build's server settings (the launcher has them compiled in).
@@ -52,6 +52,9 @@ if [ "${RUNEVA_DEMO_KEEP:-0}" != 1 ]; then
   rm -rf "$install"
 fi
 mkdir -p "$install/old-cache"
+# The game program comes with the installation: a download keeps no file modes, so the executable
+# copy already in place (identical, so the update leaves it alone) is what the start button runs.
+cp "$server/$files_path/Runeva.exe" "$install/Runeva.exe"
 echo stale > "$install/old-cache/stale.txt"
 for tool in config.exe patchupdater.exe; do
   printf '#!/bin/sh\necho "%s started" | tee -a tools.log\n' "$tool" > "$install/$tool"
