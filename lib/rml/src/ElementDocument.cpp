@@ -4,6 +4,8 @@
 #include "InteractionHooks.h"
 #include "LayoutEngine.h"
 #include "RmlUi/Core/Context.h"
+#include "RmlUi/Core/Core.h"
+#include "RmlUi/Core/SystemInterface.h"
 #include "RmlUi/Core/ElementText.h"
 #include "RmlUi/Core/StyleSheetSpecification.h"
 #include "StyleCascade.h"
@@ -81,7 +83,8 @@ ElementPtr ElementDocument::CreateTextNode(const String& text) {
 }
 
 void ElementDocument::UpdateDocument() {
-    const double time = 0;
+    SystemInterface* system = GetSystemInterface();
+    const double time = system ? system->GetElapsedTime() : 0.0;
     const bool changed = StyleCascade::UpdateDocument(this, time);
     if (changed || layout_dirty) {
         LayoutEngine::LayoutDocument(this);
