@@ -12,7 +12,7 @@ packages=(
   # tests and demo
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-  nginx-light python3 zenity xdg-utils
+  nginx-light python3 zenity xdg-utils clang libclang-rt-14-dev
 )
 
 missing=()
