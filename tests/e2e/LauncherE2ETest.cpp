@@ -342,4 +342,18 @@ TEST_F(LauncherTest, CloseRequestDuringDownloadEndsPromptly)
     EXPECT_LT(size, files[0].bytes.size());
 }
 
+TEST_F(LauncherTest, StartUpFailureIsReportedAndEndsWithCode2)
+{
+    // Without a display GLFW cannot start: the error reaches the player and stderr, and the process
+    // ends in order. PATH holds no dialog program here, so the box falls back to stderr as well.
+    const fs::path errors = work / "stderr.txt";
+    e2e::Process failing({RUNEVA_LAUNCHER_BINARY}, install, std::vector<std::string>{"PATH=/nonexistent", "HOME=/tmp"},
+                         errors);
+    EXPECT_EQ(failing.WaitExit(20s), std::optional<int>(2));
+    const std::string text = ReadFile(errors);
+    EXPECT_NE(text.find("failed to init glfw: 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(install / "game-started.marker"));
+}
+
 } // namespace

@@ -112,13 +112,17 @@ StaticServer::~StaticServer()
 
 // ---- processes -----------------------------------------------------------------------------
 
-Process::Process(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory)
+Process::Process(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory,
+                 const std::optional<std::vector<std::string>>& environment, const std::filesystem::path& errorFile)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     auto args = Argv(argv);
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    auto env = environment ? Argv(*environment) : std::vector<char*>{};
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment ? env.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("could not start " + argv[0] + ": " + std::strerror(rc));

@@ -39,7 +39,10 @@ bool IsListening(uint16_t port);
 class Process
 {
 public:
-    Process(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory);
+    // `environment` replaces this process's environment when given; `errorFile` receives stderr.
+    Process(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory,
+            const std::optional<std::vector<std::string>>& environment = std::nullopt,
+            const std::filesystem::path& errorFile = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
