@@ -138,6 +138,29 @@ inline void RunDocument(MemoryFiles& files, const std::string& document_path) {
 
     Rml::Context* context = Rml::CreateContext("fuzz", {1034, 571}, &renderer);
     if (context == nullptr) std::abort();
+
+    // A data model shaped like the launcher's, so data expressions and views are parsed and run.
+    struct Model {
+        Rml::String status = "$[[CHECKING]]$";
+        Rml::String title = "Runeva";
+        float percent = 12.5f;
+        int count = 3;
+        bool ready = false;
+    } model;
+    Rml::DataModelHandle handle;
+    if (Rml::DataModelConstructor constructor = context->CreateDataModel("patcher")) {
+        constructor.Bind("status", &model.status);
+        constructor.Bind("title", &model.title);
+        constructor.Bind("percent", &model.percent);
+        constructor.Bind("count", &model.count);
+        constructor.Bind("ready", &model.ready);
+        constructor.BindEventCallback("start", [](Rml::DataModelHandle, Rml::Event&, const Rml::VariantList&) {});
+        constructor.RegisterTransformFunc("twice", [](const Rml::VariantList& args) {
+            return args.empty() ? Rml::Variant() : args[0];
+        });
+        handle = constructor.GetModelHandle();
+    }
+
     if (Rml::ElementDocument* document = context->LoadDocument(document_path)) {
         document->Show();
         context->Update();
@@ -145,6 +168,11 @@ inline void RunDocument(MemoryFiles& files, const std::string& document_path) {
         context->ProcessMouseMove(500, 280, 0);
         context->ProcessMouseButtonDown(0, 0);
         context->ProcessMouseButtonUp(0, 0);
+        model.status = "$[[UPDATING_FINISHED]]$ {{ count }}";
+        model.percent = 100.0f;
+        model.count = -1;
+        model.ready = true;
+        if (handle) handle.DirtyAllVariables();
         system.time = 0.25;
         context->Update();
         context->Render();
