@@ -5,11 +5,11 @@
 
 #include "../src/DataExpression.h"
 #include "../src/DataModel.h"
-#include "Rml2Fixture.h"
+#include "InteractionFixture.h"
 
 namespace {
 
-using rml2test::EngineTest;
+using interaction_test::EngineTest;
 
 const char* kDocument = R"(<rml><head><style>
 body { display: block; width: 400px; height: 300px; }

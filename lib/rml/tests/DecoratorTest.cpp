@@ -1,7 +1,7 @@
 // Custom decorator instancers, textures, the built-in image decorator's placement, sprites and
 // the progress bar's fill.
 
-#include "Rml2Fixture.h"
+#include "InteractionFixture.h"
 #include "RmlUi/Core/Decorator.h"
 #include "RmlUi/Core/DecoratorInstancer.h"
 #include "RmlUi/Core/ElementProgress.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using rml2test::EngineTest;
+using interaction_test::EngineTest;
 
 // ---- A custom decorator that records what it was given ---------------------------------------
 
@@ -156,7 +156,7 @@ struct Quad {
     Rml::Vector2f position, size, uv0, uv1;
 };
 
-Quad QuadOf(const rml2test::RecordingRender::Draw& draw) {
+Quad QuadOf(const interaction_test::RecordingRender::Draw& draw) {
     const auto& v = draw.vertices;
     return {v[0].position + draw.translation, v[2].position - v[0].position, v[0].tex_coord, v[2].tex_coord};
 }

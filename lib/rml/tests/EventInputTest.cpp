@@ -3,12 +3,12 @@
 
 #include <functional>
 
-#include "Rml2Fixture.h"
+#include "InteractionFixture.h"
 #include "RmlUi/Core/Input.h"
 
 namespace {
 
-using rml2test::EngineTest;
+using interaction_test::EngineTest;
 
 const char* kDocument = R"(<rml><head><style>
 body { display: block; width: 400px; height: 300px; }

@@ -14,7 +14,7 @@
 #include "RmlUi/Core/Event.h"
 #include "RmlUi/Core/EventListener.h"
 
-namespace rml2test {
+namespace interaction_test {
 
 class TestSystem : public Rml::SystemInterface {
 public:
@@ -137,4 +137,4 @@ protected:
     Rml::Context* context = nullptr;
 };
 
-}  // namespace rml2test
+}  // namespace interaction_test

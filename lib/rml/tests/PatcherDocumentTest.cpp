@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Rml2Fixture.h"
+#include "InteractionFixture.h"
 #include "RmlUi/Core/Decorator.h"
 #include "RmlUi/Core/DecoratorInstancer.h"
 #include "RmlUi/Core/ElementProgress.h"
@@ -123,9 +123,9 @@ protected:
         return list.empty() ? nullptr : list.front();
     }
 
-    rml2test::TestSystem system;
-    rml2test::RecordingRender render;
-    DirectoryFiles files{RML2_ASSETS_DIR};
+    interaction_test::TestSystem system;
+    interaction_test::RecordingRender render;
+    DirectoryFiles files{RML_ASSETS_DIR};
     PairInstancer instancer;
     Rml::Context* context = nullptr;
     Rml::ElementDocument* document = nullptr;

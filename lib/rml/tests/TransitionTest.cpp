@@ -1,12 +1,12 @@
 // Tweens, transition values and a transition of a registered number property over time.
 
 #include "../src/Transition.h"
-#include "Rml2Fixture.h"
+#include "InteractionFixture.h"
 #include "RmlUi/Core/Tween.h"
 
 namespace {
 
-using rml2test::EngineTest;
+using interaction_test::EngineTest;
 
 TEST(TweenTest, CurvesAndDirections) {
     struct Case {
@@ -41,7 +41,7 @@ TEST(TransitionValueTest, ParsesItemsAndBlendsValues) {
     bool all = false;
     std::string error;
     // Property names need a live specification.
-    rml2test::TestSystem system;
+    interaction_test::TestSystem system;
     Rml::SetSystemInterface(&system);
     ASSERT_TRUE(Rml::Initialise());
     ASSERT_TRUE(Rml::ParseTransitionList("opacity 0.3s linear-in-out, width 1s 0.5s 0.2", specs, all, error)) << error;
