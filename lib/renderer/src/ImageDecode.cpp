@@ -1,95 +1,79 @@
-// bimg::imageParse and imageFree: decode, convert to the asked format, place into one block.
-#include <cstring>
+// bimg::imageParse and imageFree. The decoders write straight into the container's block, already
+// in the asked format, so a decoded image is allocated once and never copied.
 #include <new>
 
 #include "DecodedImage.h"
 #include "bimg/decode.h"
 
+namespace renderer::detail {
+
+uint32_t channelsOf(bimg::TextureFormat::Enum format) {
+  switch (format) {
+    case bimg::TextureFormat::R8: return 1;
+    case bimg::TextureFormat::RG8: return 2;
+    case bimg::TextureFormat::RGB8: return 3;
+    case bimg::TextureFormat::RGBA8:
+    case bimg::TextureFormat::BGRA8: return 4;
+    default: return 0;
+  }
+}
+
+ImageTarget::~ImageTarget() {
+  if (container_ != nullptr) bimg::imageFree(container_);
+}
+
+uint8_t* ImageTarget::allocate(uint32_t width, uint32_t height, bimg::TextureFormat::Enum decoded) {
+  if (container_ != nullptr) return nullptr;  // one image per target
+  const bimg::TextureFormat::Enum format = formatFor(decoded);
+  const uint64_t bytes = uint64_t(width) * height * channelsOf(format);
+  if (bytes == 0 || bytes > kMaxDecodedBytes) return nullptr;
+  void* block = bx::alloc(allocator_, kHeaderSize + size_t(bytes), kBlockAlign);
+  if (block == nullptr) {
+    outOfMemory_ = true;
+    return nullptr;
+  }
+  adopt(block, width, height, format);
+  return static_cast<uint8_t*>(container_->m_data);
+}
+
+void ImageTarget::adopt(void* block, uint32_t width, uint32_t height, bimg::TextureFormat::Enum format) {
+  auto* c = new (block) bimg::ImageContainer{};
+  c->m_allocator = allocator_;
+  c->m_data = static_cast<uint8_t*>(block) + kHeaderSize;
+  c->m_format = format;
+  c->m_orientation = bimg::Orientation::R0;
+  c->m_size = static_cast<uint32_t>(uint64_t(width) * height * channelsOf(format));
+  c->m_offset = 0;
+  c->m_width = width;
+  c->m_height = height;
+  c->m_depth = 1;
+  c->m_numLayers = 1;
+  c->m_numMips = 1;
+  c->m_hasAlpha = false;
+  container_ = c;
+}
+
+bimg::ImageContainer* ImageTarget::take() {
+  bimg::ImageContainer* c = container_;
+  container_ = nullptr;
+  return c;
+}
+
+}  // namespace renderer::detail
+
 namespace bimg {
 namespace {
-
-using renderer::detail::DecodedImage;
-
-constexpr size_t kBlockAlign = 16;
-constexpr size_t kHeaderSize = (sizeof(ImageContainer) + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
 
 bx::AllocatorI* fallbackAllocator() {
   static bx::DefaultAllocator allocator;
   return &allocator;
 }
 
-uint32_t channelsOf(TextureFormat::Enum format) {
-  switch (format) {
-    case TextureFormat::R8: return 1;
-    case TextureFormat::RG8: return 2;
-    case TextureFormat::RGB8: return 3;
-    case TextureFormat::RGBA8:
-    case TextureFormat::BGRA8: return 4;
-    default: return 0;
-  }
-}
-
-// Decoded one- and two-channel images are grey and grey + alpha: they widen to equal R, G, B.
-void toRgba(const uint8_t* src, uint32_t channels, uint8_t* rgba) {
-  switch (channels) {
-    case 1: rgba[0] = rgba[1] = rgba[2] = src[0]; rgba[3] = 255; break;
-    case 2: rgba[0] = rgba[1] = rgba[2] = src[0]; rgba[3] = src[1]; break;
-    case 3: rgba[0] = src[0]; rgba[1] = src[1]; rgba[2] = src[2]; rgba[3] = 255; break;
-    default: std::memcpy(rgba, src, 4); break;
-  }
-}
-
-void fromRgba(const uint8_t* rgba, TextureFormat::Enum format, uint8_t* dst) {
-  switch (format) {
-    case TextureFormat::R8: dst[0] = rgba[0]; break;
-    case TextureFormat::RG8: dst[0] = rgba[0]; dst[1] = rgba[1]; break;
-    case TextureFormat::RGB8: std::memcpy(dst, rgba, 3); break;
-    case TextureFormat::BGRA8: dst[0] = rgba[2]; dst[1] = rgba[1]; dst[2] = rgba[0]; dst[3] = rgba[3]; break;
-    default: std::memcpy(dst, rgba, 4); break;
-  }
-}
-
-ImageContainer* makeContainer(bx::AllocatorI* allocator, const DecodedImage& image, TextureFormat::Enum format) {
-  const uint32_t dstChannels = channelsOf(format);
-  const uint32_t srcChannels = channelsOf(image.format);
-  const uint64_t numPixels = uint64_t(image.width) * image.height;
-  const uint64_t bytes = numPixels * dstChannels;
-  if (dstChannels == 0 || srcChannels == 0 || bytes > renderer::detail::kMaxDecodedBytes) return nullptr;
-
-  void* block = bx::alloc(allocator, kHeaderSize + bytes, kBlockAlign);
-  if (block == nullptr) return nullptr;
-  auto* c = new (block) ImageContainer{};
-  c->m_allocator = allocator;
-  c->m_data = static_cast<uint8_t*>(block) + kHeaderSize;
-  c->m_format = format;
-  c->m_orientation = Orientation::R0;
-  c->m_size = static_cast<uint32_t>(bytes);
-  c->m_offset = 0;
-  c->m_width = image.width;
-  c->m_height = image.height;
-  c->m_depth = 1;
-  c->m_numLayers = 1;
-  c->m_numMips = 1;
-  c->m_hasAlpha = false;
-
-  auto* dst = static_cast<uint8_t*>(c->m_data);
-  if (format == image.format) {
-    std::memcpy(dst, image.pixels.data(), bytes);
-  } else {
-    const uint8_t* src = image.pixels.data();
-    uint8_t rgba[4];
-    for (uint64_t i = 0; i < numPixels; ++i, src += srcChannels, dst += dstChannels) {
-      toRgba(src, srcChannels, rgba);
-      fromRgba(rgba, format, dst);
-    }
-  }
-  return c;
-}
-
 }  // namespace
 
 ImageContainer* imageParse(bx::AllocatorI* allocator, const void* data, uint32_t size, TextureFormat::Enum dstFormat,
                            bx::Error* err) {
+  using namespace renderer::detail;
   auto fail = [err](const char* message) -> ImageContainer* {
     if (err != nullptr) err->setError(bx::ErrorResult{1}, message);
     return nullptr;
@@ -99,20 +83,20 @@ ImageContainer* imageParse(bx::AllocatorI* allocator, const void* data, uint32_t
   if (allocator == nullptr) allocator = fallbackAllocator();
 
   const auto* bytes = static_cast<const uint8_t*>(data);
-  DecodedImage image;
+  ImageTarget target(allocator, dstFormat);
   bool decoded = false;
   try {
-    if (renderer::detail::isPng(bytes, size))
-      decoded = renderer::detail::decodePng(bytes, size, image);
-    else
-      decoded = renderer::detail::decodeTga(bytes, size, image);
+    decoded = isPng(bytes, size) ? decodePng(bytes, size, target) : decodeTga(bytes, size, target);
   } catch (const std::bad_alloc&) {
+    target.setOutOfMemory();
     decoded = false;
   }
-  if (!decoded) return fail("Image: not a PNG or TGA image, or the data is damaged.");
-
-  ImageContainer* c = makeContainer(allocator, image, dstFormat == TextureFormat::Count ? image.format : dstFormat);
-  if (c == nullptr) return fail("Image: out of memory.");
+  if (!decoded) {
+    if (target.outOfMemory()) return fail("Image: out of memory.");
+    return fail("Image: not a PNG or TGA image, or the data is damaged.");
+  }
+  ImageContainer* c = target.take();
+  if (c == nullptr) return fail("Image: not a PNG or TGA image, or the data is damaged.");
   return c;
 }
 
@@ -120,7 +104,7 @@ void imageFree(ImageContainer* imageContainer) {
   if (imageContainer == nullptr) return;
   bx::AllocatorI* allocator = imageContainer->m_allocator;
   imageContainer->~ImageContainer();
-  bx::free(allocator, imageContainer, kBlockAlign);
+  bx::free(allocator, imageContainer, renderer::detail::kBlockAlign);
 }
 
 }  // namespace bimg

@@ -1,9 +1,45 @@
 // PNG through stb_image (Debian's libstb-dev), compiled here with only the PNG reader and with
 // internal linkage, so it cannot clash with another copy in the program.
+//
+// stb_image allocates through the hooks below: every block it asks for comes from the caller's
+// allocator with room for the container header in front. The block stb returns as the image is
+// then made the container itself, so the pixels are not copied again.
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "DecodedImage.h"
+
+namespace renderer::detail {
+namespace {
+
+// The allocator of the decode running on this thread; set only around calls into stb_image.
+thread_local bx::AllocatorI* t_allocator = nullptr;
+// Set when the allocator refused a block during that decode.
+thread_local bool t_outOfMemory = false;
+
+void* stbMalloc(size_t size) {
+  if (size > SIZE_MAX - kHeaderSize) return nullptr;
+  void* block = bx::alloc(t_allocator, kHeaderSize + size, kBlockAlign);
+  if (block == nullptr) t_outOfMemory = true;
+  return block == nullptr ? nullptr : static_cast<uint8_t*>(block) + kHeaderSize;
+}
+
+void stbFree(void* ptr) {
+  if (ptr != nullptr) bx::free(t_allocator, static_cast<uint8_t*>(ptr) - kHeaderSize, kBlockAlign);
+}
+
+void* stbRealloc(void* ptr, size_t size) {
+  if (ptr == nullptr) return stbMalloc(size);
+  if (size > SIZE_MAX - kHeaderSize) return nullptr;
+  void* block = bx::realloc(t_allocator, static_cast<uint8_t*>(ptr) - kHeaderSize, kHeaderSize + size, kBlockAlign);
+  if (block == nullptr) t_outOfMemory = true;
+  return block == nullptr ? nullptr : static_cast<uint8_t*>(block) + kHeaderSize;
+}
+
+}  // namespace
+}  // namespace renderer::detail
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -12,6 +48,9 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 65535
+#define STBI_MALLOC(size) renderer::detail::stbMalloc(size)
+#define STBI_REALLOC(ptr, size) renderer::detail::stbRealloc(ptr, size)
+#define STBI_FREE(ptr) renderer::detail::stbFree(ptr)
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wconversion"
@@ -29,29 +68,110 @@
 #endif
 
 namespace renderer::detail {
+namespace {
+
+// Routes stb_image's allocations to `allocator` for the lifetime of the scope.
+class AllocatorScope {
+ public:
+  explicit AllocatorScope(bx::AllocatorI* allocator) : previous_(t_allocator) {
+    t_allocator = allocator;
+    t_outOfMemory = false;
+  }
+  ~AllocatorScope() { t_allocator = previous_; }
+  AllocatorScope(const AllocatorScope&) = delete;
+  AllocatorScope& operator=(const AllocatorScope&) = delete;
+
+ private:
+  bx::AllocatorI* previous_;
+};
+
+// Frees an stb_image result unless it was handed on.
+struct StbPixels {
+  stbi_uc* pixels = nullptr;
+  ~StbPixels() {
+    if (pixels != nullptr) stbi_image_free(pixels);
+  }
+  void* releaseBlock() {
+    void* block = pixels - kHeaderSize;
+    pixels = nullptr;
+    return block;
+  }
+};
+
+const bimg::TextureFormat::Enum kDecodedFormats[] = {bimg::TextureFormat::R8, bimg::TextureFormat::RG8,
+                                                     bimg::TextureFormat::RGB8, bimg::TextureFormat::RGBA8};
+
+// Decoded one- and two-channel images are grey and grey + alpha: they widen to equal R, G, B.
+void toRgba(const uint8_t* src, uint32_t channels, uint8_t* rgba) {
+  switch (channels) {
+    case 1: rgba[0] = rgba[1] = rgba[2] = src[0]; rgba[3] = 255; break;
+    case 2: rgba[0] = rgba[1] = rgba[2] = src[0]; rgba[3] = src[1]; break;
+    case 3: rgba[0] = src[0]; rgba[1] = src[1]; rgba[2] = src[2]; rgba[3] = 255; break;
+    default: std::memcpy(rgba, src, 4); break;
+  }
+}
+
+void fromRgba(const uint8_t* rgba, bimg::TextureFormat::Enum format, uint8_t* dst) {
+  switch (format) {
+    case bimg::TextureFormat::BGRA8: dst[0] = rgba[2]; dst[1] = rgba[1]; dst[2] = rgba[0]; dst[3] = rgba[3]; break;
+    default: std::memcpy(dst, rgba, channelsOf(format)); break;
+  }
+}
+
+}  // namespace
 
 bool isPng(const uint8_t* data, uint32_t size) {
   static const uint8_t kMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   return data != nullptr && size >= 8 && std::memcmp(data, kMagic, 8) == 0;
 }
 
-bool decodePng(const uint8_t* data, uint32_t size, DecodedImage& out) {
+bool decodePng(const uint8_t* data, uint32_t size, ImageTarget& target) {
   if (!isPng(data, size) || size > INT_MAX) return false;
+  AllocatorScope scope(target.allocator());
   int w = 0, h = 0, comp = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, 0);
-  if (pixels == nullptr) return false;
-  const uint64_t bytes = uint64_t(w) * uint64_t(h) * uint64_t(comp);
-  if (w <= 0 || h <= 0 || comp < 1 || comp > 4 || bytes > kMaxDecodedBytes) {
-    stbi_image_free(pixels);
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp) || comp < 1 || comp > 4) return false;
+  const bimg::TextureFormat::Enum decoded = kDecodedFormats[comp - 1];
+  const bimg::TextureFormat::Enum format = target.formatFor(decoded);
+  const uint32_t channels = channelsOf(format);
+
+  // stb_image's own channel conversion widens grey to equal R, G, B and drops or adds an opaque
+  // alpha, as ours does, so for three and four channels it decodes straight into the target
+  // layout. One- and two-channel targets from other images (stb would compute a luminance) are
+  // converted here from the decoded pixels.
+  const bool stbConverts = format == decoded || channels >= 3;
+  const int wanted = stbConverts ? static_cast<int>(channels) : comp;
+
+  StbPixels result;
+  result.pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, wanted);
+  if (result.pixels == nullptr) {
+    if (t_outOfMemory) target.setOutOfMemory();
     return false;
   }
-  static const bimg::TextureFormat::Enum kFormats[] = {bimg::TextureFormat::R8, bimg::TextureFormat::RG8,
-                                                       bimg::TextureFormat::RGB8, bimg::TextureFormat::RGBA8};
-  out.width = static_cast<uint32_t>(w);
-  out.height = static_cast<uint32_t>(h);
-  out.format = kFormats[comp - 1];
-  out.pixels.assign(pixels, pixels + bytes);
-  stbi_image_free(pixels);
+  const uint32_t width = static_cast<uint32_t>(w);
+  const uint32_t height = static_cast<uint32_t>(h);
+  const uint64_t numPixels = uint64_t(width) * height;
+  if (w <= 0 || h <= 0 || comp < 1 || comp > 4 || numPixels * channels > kMaxDecodedBytes ||
+      numPixels * uint32_t(wanted) > kMaxDecodedBytes)
+    return false;
+
+  if (stbConverts) {
+    if (format == bimg::TextureFormat::BGRA8) {
+      uint8_t* p = result.pixels;
+      for (uint64_t i = 0; i < numPixels; ++i, p += 4) std::swap(p[0], p[2]);
+    }
+    target.adopt(result.releaseBlock(), width, height, format);
+    return true;
+  }
+
+  uint8_t* dst = target.allocate(width, height, decoded);
+  if (dst == nullptr) return false;
+  const uint8_t* src = result.pixels;
+  const uint32_t srcChannels = uint32_t(wanted);
+  uint8_t rgba[4];
+  for (uint64_t i = 0; i < numPixels; ++i, src += srcChannels, dst += channels) {
+    toRgba(src, srcChannels, rgba);
+    fromRgba(rgba, format, dst);
+  }
   return true;
 }
 
