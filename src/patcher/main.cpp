@@ -145,4 +145,10 @@ int main()
         ShowErrorBox(error.what(), "Error");
         return kExitFatalError;
     }
+    catch (...)
+    {
+        std::fprintf(stderr, "Runeva Patcher: unexpected error\n");
+        ShowErrorBox("Unexpected error", "Error");
+        return kExitFatalError;
+    }
 }

@@ -359,6 +359,20 @@ int KillProcessesByName(const std::string& name)
     return signalled;
 }
 
+bool IsSiblingProgramName(std::string_view name) noexcept
+{
+    return name == "Runeva.exe" || name == "patchupdater.exe" || name == "config.exe";
+}
+
+bool MakeExecutable(const std::string& path) noexcept
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    const mode_t read = info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    return ::chmod(path.c_str(), (info.st_mode & 07777) | (read >> 2)) == 0;
+}
+
 std::optional<uint64_t> FreeSpaceOfWorkingDirectory()
 {
     struct statvfs fs;

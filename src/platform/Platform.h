@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform
 {
@@ -38,6 +39,14 @@ int KillProcessesByName(const std::string& name);
 
 // Bytes free to the caller on the working directory's file system; empty when the query fails.
 std::optional<uint64_t> FreeSpaceOfWorkingDirectory();
+
+// The programs the system starts from the working directory by these exact names: the game
+// ("Runeva.exe"), the self-updater ("patchupdater.exe") and the settings program ("config.exe").
+bool IsSiblingProgramName(std::string_view name) noexcept;
+
+// Adds execute permission wherever `path` has read permission (what a downloaded program needs
+// before it can be started here). False when the file's mode cannot be read or changed.
+bool MakeExecutable(const std::string& path) noexcept;
 
 void YieldProcessor() noexcept;
 

@@ -10,6 +10,7 @@
 
 #include "core/Running.h"
 #include "core/StringCipher.h"
+#include "platform/Platform.h"
 #include "update/ServerLists.h"
 #include "update/ServerRequest.h"
 #include "update/UpdateManager.h"
@@ -145,5 +146,7 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
         ok = false;
     if (!ok)
         downloadedSize.fetch_sub(context.attemptBytes);
+    else if (path.parent_path() == base && platform::IsSiblingProgramName(path.filename().native()))
+        platform::MakeExecutable(path.native()); // a fresh file has no execute bit; the launcher starts these
     return ok;
 }

@@ -100,6 +100,24 @@ TEST_F(Requests, WholeFileWithListedChecksumSucceeds)
     EXPECT_EQ(Access::SpeedCounter(manager).load(), content.size());
 }
 
+TEST_F(Requests, DownloadedSiblingProgramsCanBeStarted)
+{
+    UpdateManager manager;
+    const std::string content = "#!/bin/sh\n";
+    const std::pair<const char*, bool> cases[] = {
+        {"Runeva.exe", true},       {"patchupdater.exe", true}, {"config.exe", true},
+        {"bin/Runeva.exe", false},  {"runeva.exe", false},      {"Runeva.exe.pak", false},
+    };
+    for (const auto& [name, executable] : cases)
+    {
+        server.Route(std::string("/f/") + name, 200, content);
+        ASSERT_TRUE(manager.DownloadFileFromUrl(server.Url(std::string("/f/") + name), Entry(name, content))) << name;
+        const fs::perms perms = fs::status(name).permissions();
+        EXPECT_EQ((perms & fs::perms::owner_exec) != fs::perms::none, executable) << name;
+        EXPECT_EQ((perms & fs::perms::owner_read) != fs::perms::none, true) << name;
+    }
+}
+
 TEST_F(Requests, FailedAttemptTakesItsBytesBack)
 {
     ShortStallLimit stall(1);
