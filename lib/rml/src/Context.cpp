@@ -4,6 +4,7 @@
 
 #include "CoreState.h"
 #include "DocumentBuilder.h"
+#include "FrameState.h"
 #include "InteractionHooks.h"
 #include "LayoutEngine.h"
 #include "Painter.h"
@@ -19,6 +20,7 @@ namespace {
 
 void DirtyAllProperties(Element* element) {
     element->properties_dirty = true;
+    element->style_descendant_dirty = true;
     for (int i = 0; i < element->GetNumChildren(true); ++i) {
         Element* child = element->children[size_t(i)].get();
         DirtyAllProperties(child);
@@ -43,6 +45,7 @@ Context::~Context() {
 void Context::SetDimensions(const Vector2i& new_dimensions) {
     if (new_dimensions == dimensions) return;
     dimensions = new_dimensions;
+    Detail::NoteChange();
     for (int i = 0; i < GetNumDocuments(); ++i) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
@@ -54,6 +57,7 @@ void Context::SetDimensions(const Vector2i& new_dimensions) {
 void Context::SetDensityIndependentPixelRatio(float ratio) {
     if (ratio == density_independent_pixel_ratio) return;
     density_independent_pixel_ratio = ratio;
+    Detail::NoteChange();
     for (int i = 0; i < GetNumDocuments(); ++i) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
@@ -63,17 +67,20 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
 
 bool Context::Update() {
     Detail::UpdateInteraction(this);
-    SystemInterface* system = GetCoreState().system_interface;
-    const double time = system ? system->GetElapsedTime() : 0.0;
     for (int i = 0; i < GetNumDocuments(); ++i) {
         ElementDocument* document = GetDocument(i);
-        const bool changed = StyleCascade::UpdateDocument(document, time);
+        // Untouched documents (no dirty style anywhere, no running transition) are skipped whole.
+        bool changed = false;
+        if (StyleCascade::NeedsUpdate(document)) {
+            SystemInterface* system = GetCoreState().system_interface;
+            changed = StyleCascade::UpdateDocument(document, system ? system->GetElapsedTime() : 0.0);
+        }
         if (changed || document->layout_dirty) {
             LayoutEngine::LayoutDocument(document);
             document->layout_dirty = false;
         }
     }
-    unloaded_documents.clear();
+    if (!unloaded_documents.empty()) unloaded_documents.clear();
     return true;
 }
 
@@ -87,6 +94,7 @@ bool Context::Render() {
 
 ElementDocument* Context::AddDocument(UniquePtr<ElementDocument> document) {
     ElementDocument* raw = document.get();
+    Detail::NoteChange();
     raw->context = this;
     raw->parent = root.get();
     root->children.insert(root->children.begin() + root->num_dom_children, std::move(document));
@@ -130,6 +138,7 @@ ElementDocument* Context::LoadDocumentFromMemory(const String& document_rml, con
 void Context::UnloadDocument(ElementDocument* document) {
     for (int i = 0; i < root->num_dom_children; ++i) {
         if (root->children[size_t(i)].get() != document) continue;
+        Detail::NoteChange();
         document->DispatchEvent("unload", Dictionary());
         Detail::OnDocumentUnloaded(this, document);
         ElementPtr owned = std::move(root->children[size_t(i)]);
@@ -148,6 +157,7 @@ void Context::MoveDocument(ElementDocument* document, bool to_front) {
     auto& list = root->children;
     for (int i = 0; i < root->num_dom_children; ++i) {
         if (list[size_t(i)].get() != document) continue;
+        Detail::NoteChange();
         ElementPtr owned = std::move(list[size_t(i)]);
         list.erase(list.begin() + i);
         list.insert(to_front ? list.begin() + (root->num_dom_children - 1) : list.begin(), std::move(owned));

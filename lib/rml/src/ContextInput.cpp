@@ -5,6 +5,7 @@
 #include "ContextInteraction.h"
 #include "DataModel.h"
 #include "EventDispatcher.h"
+#include "FrameState.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/Core.h"
@@ -227,10 +228,15 @@ void UpdateInteraction(Context* context) {
     if (!context->interaction)
         return;
     ContextInteraction& state = *context->interaction;
-    if (state.mouse_active)
-        UpdateHoverChain(state, state.modifiers);
-    else
+    if (state.mouse_active) {
+        if (state.hover_epoch != change_epoch || state.hover_position != state.mouse_position) {
+            state.hover_epoch = change_epoch;
+            state.hover_position = state.mouse_position;
+            UpdateHoverChain(state, state.modifiers);
+        }
+    } else {
         UpdateCursor(state);
+    }
     UpdateContextDataModels(context, true);
 }
 

@@ -2,6 +2,7 @@
 // Per-context input state: mouse position, hover/active/focus chains, click timing, cursor, drag,
 // and the context's data models.
 
+#include <cstdint>
 #include <memory>
 
 #include "RmlUi/Core/Types.h"
@@ -24,6 +25,10 @@ public:
     Vector2i mouse_position{0, 0};
     bool mouse_active = false;
     int modifiers = 0;
+
+    // The hover chain is tested again only when the mouse moved or something changed since.
+    uint64_t hover_epoch = 0;
+    Vector2i hover_position{0, 0};
 
     Element* hover = nullptr;
     Element* active = nullptr;

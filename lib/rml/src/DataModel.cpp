@@ -381,6 +381,11 @@ DataModel* FindDataModel(Element* element) {
 void UpdateContextDataModels(Context* context, bool clear_dirty) {
     if (!context || !context->interaction)
         return;
+    bool work = false;
+    for (auto& [name, model] : context->interaction->data_models)
+        work = work || model->HasWork();
+    if (!work)
+        return;
     Vector<DataModel*> models;
     for (auto& [name, model] : context->interaction->data_models)
         models.push_back(model.get());

@@ -62,6 +62,7 @@ public:
 
     // Updates the views of dirty variables and the views added since the last update.
     void Update(bool clear_dirty);
+    bool HasWork() const { return !dirty_.empty() || !new_views_.empty(); }
 
     // True while the model exists (elements may still hold a pointer to a removed model).
     static bool IsLive(const DataModel* model);

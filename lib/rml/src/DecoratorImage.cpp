@@ -216,4 +216,6 @@ DecoratorInstancer* GetImageDecoratorInstancer() {
     return &instancer;
 }
 
+bool IsImageDecorator(const Decorator* decorator) { return dynamic_cast<const DecoratorImage*>(decorator) != nullptr; }
+
 }  // namespace Rml

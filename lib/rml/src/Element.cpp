@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DocumentBuilder.h"
+#include "FrameState.h"
 #include "InteractionHooks.h"
 #include "Painter.h"
 #include "RmlUi/Core/Context.h"
@@ -199,10 +200,16 @@ void Element::DirtyDefinition() {
 
 void Element::DirtyProperties() {
     properties_dirty = true;
+    DirtyStyleAncestors();
     DirtyLayout();
 }
 
+void Element::DirtyStyleAncestors() {
+    for (Element* e = parent; e && !e->style_descendant_dirty; e = e->parent) e->style_descendant_dirty = true;
+}
+
 void Element::DirtyLayout() {
+    Detail::NoteChange();
     if (owner_document) owner_document->layout_dirty = true;
 }
 
@@ -274,6 +281,7 @@ void Element::SetOwnerDocumentRecursive(ElementDocument* document) {
     owner_document = document;
     definition_dirty = true;
     properties_dirty = true;
+    style_descendant_dirty = true;
     for (auto& child : children) child->SetOwnerDocumentRecursive(document);
 }
 
@@ -288,6 +296,7 @@ Element* Element::AppendChild(ElementPtr element, bool dom_element) {
         children.push_back(std::move(element));
     }
     raw->SetOwnerDocumentRecursive(owner_document);
+    raw->DirtyStyleAncestors();
     DirtyLayout();
     OnChildAdd(raw);
     return raw;
@@ -302,6 +311,7 @@ Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
             children.insert(children.begin() + i, std::move(element));
             ++num_dom_children;
             raw->SetOwnerDocumentRecursive(owner_document);
+            raw->DirtyStyleAncestors();
             DirtyLayout();
             OnChildAdd(raw);
             return raw;

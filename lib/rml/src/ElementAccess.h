@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the engine's modules use on element state.
 
+#include "FrameState.h"
 #include "Painter.h"
 #include "RmlUi/Core/Element.h"
 
@@ -15,6 +16,7 @@ public:
     static void MarkPaintDirty(Element* element) {
         if (!element->paint_data) element->paint_data = MakeUnique<ElementPaintData>();
         element->paint_data->dirty = true;
+        Detail::NoteChange();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "ElementDecoration.h"
 
 #include "ContextInteraction.h"
+#include "FrameState.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/DecoratorInstancer.h"
@@ -12,6 +13,8 @@
 #include "RmlUi/Core/Log.h"
 #include "RmlUi/Core/StringUtilities.h"
 #include "TextureDatabase.h"
+
+#include <utility>
 
 namespace Rml {
 
@@ -153,12 +156,34 @@ void RenderDecorators(Element* element) {
             decoration.data.push_back(decorator->GenerateElementData(element));
         decoration.data_valid = true;
     }
-    // The first decorator of the list is drawn on top.
-    for (size_t i = decoration.decorators.size(); i-- > 0;)
-        decoration.decorators[i]->RenderElement(element, decoration.data[i]);
+    // The first decorator of the list is drawn on top. Decorators from outside the engine may
+    // draw differently every frame: a recorded frame keeps a call to them instead of their geometry.
+    for (size_t i = decoration.decorators.size(); i-- > 0;) {
+        const Decorator* decorator = decoration.decorators[i].get();
+        if (!Detail::recording || IsImageDecorator(decorator)) {
+            decorator->RenderElement(element, decoration.data[i]);
+            continue;
+        }
+        DrawCommand command{DrawCommand::Kind::Decorator};
+        command.element = element;
+        command.index = int(i);
+        recording->push_back(command);
+        Vector<DrawCommand>* outer = std::exchange(recording, nullptr);
+        decorator->RenderElement(element, decoration.data[i]);
+        recording = outer;
+    }
+}
+
+void RenderLiveDecorator(Element* element, int index) {
+    ElementDecoration* decoration = element->decoration;
+    if (!decoration || !decoration->data_valid || index < 0 || size_t(index) >= decoration->data.size() ||
+        size_t(index) >= decoration->decorators.size())
+        return;
+    decoration->decorators[size_t(index)]->RenderElement(element, decoration->data[size_t(index)]);
 }
 
 void ReleaseDecoratorResources() {
+    NoteChange();
     DecoratorCache().clear();
     TextureDatabase::ReleaseAll(nullptr);
 }

@@ -48,5 +48,7 @@ ElementDecoration& GetDecoration(Element* element);
 
 // The built-in "image" decorator's instancer.
 DecoratorInstancer* GetImageDecoratorInstancer();
+// True for decorators made by that instancer (their drawing only changes with the element).
+bool IsImageDecorator(const Decorator* decorator);
 
 }  // namespace Rml

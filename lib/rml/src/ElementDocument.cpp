@@ -83,9 +83,11 @@ ElementPtr ElementDocument::CreateTextNode(const String& text) {
 }
 
 void ElementDocument::UpdateDocument() {
-    SystemInterface* system = GetSystemInterface();
-    const double time = system ? system->GetElapsedTime() : 0.0;
-    const bool changed = StyleCascade::UpdateDocument(this, time);
+    bool changed = false;
+    if (StyleCascade::NeedsUpdate(this)) {
+        SystemInterface* system = GetSystemInterface();
+        changed = StyleCascade::UpdateDocument(this, system ? system->GetElapsedTime() : 0.0);
+    }
     if (changed || layout_dirty) {
         LayoutEngine::LayoutDocument(this);
         layout_dirty = false;

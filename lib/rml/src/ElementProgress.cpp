@@ -1,8 +1,10 @@
 #include "RmlUi/Core/ElementProgress.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "ElementAccess.h"
+#include "InteractionHooks.h"
 #include "RmlUi/Core/StringUtilities.h"
 
 namespace Rml {
@@ -120,6 +122,8 @@ void ElementProgress::OnAttributeChange(const ElementAttributes& changed_attribu
 
 void ElementProgress::OnLayout() { PlaceFill(); }
 
-void ElementProgress::OnRender() { PlaceFill(); }
+namespace Detail {
+bool IsProgressFill(const Element* element) { return typeid(*element) == typeid(ElementProgressFill); }
+}  // namespace Detail
 
 }  // namespace Rml

@@ -1,5 +1,7 @@
 #include "FontFaceHandle.h"
 
+#include "FrameState.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +78,7 @@ bool FontFaceHandle::Place(FontGlyph& glyph, const FT_Bitmap& bitmap) {
     page->cursor_x += w + 1;
     page->row_height = std::max(page->row_height, h);
     ++page->version;
+    Detail::NoteChange();
     return true;
 }
 
@@ -111,6 +114,7 @@ TextureHandle FontFaceHandle::GetTexture(int page_index, RenderInterface* render
 }
 
 void FontFaceHandle::ReleaseTextures(RenderInterface* render_interface) {
+    Detail::NoteChange();
     for (auto& page : pages) {
         for (auto& t : page->textures) {
             if ((render_interface && t.render_interface != render_interface) || !t.handle) continue;

@@ -1,5 +1,7 @@
 #include "RmlUi/Core/Geometry.h"
 
+#include "FrameState.h"
+
 #include <utility>
 
 #include "RmlUi/Core/Core.h"
@@ -65,6 +67,8 @@ void Geometry::Render(Vector2f translation) {
                                         texture);
         compiled_with_ = compiled_ ? ri : nullptr;
     }
+    Detail::RecordGeometry(compiled_, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()), texture,
+                           translation);
     if (compiled_)
         ri->RenderCompiledGeometry(compiled_, translation);
     else

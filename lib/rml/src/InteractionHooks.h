@@ -22,8 +22,9 @@ void UpdateDataModels(Context* context);
 // A document leaves its context (closed or context removed): drop hover/focus/active references.
 void OnDocumentUnloaded(Context* context, ElementDocument* document);
 
-// Per element, before its properties are computed in Context::Update.
-void UpdateAnimations(Element* element, double time);
+// Per element, before its properties are computed in Context::Update; true while a transition of
+// the element is still running.
+bool UpdateAnimations(Element* element, double time);
 // The matched rules of an element changed; called before the new values are computed.
 void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_sheet, const PropertyDictionary& new_sheet);
 
@@ -33,6 +34,10 @@ void DestroyDecoration(Element* element);
 
 // Painting: after background and border, before the element's content.
 void RenderDecorators(Element* element);
+// A decorator not of this engine, drawn live in a replayed frame (index into the element's list).
+void RenderLiveDecorator(Element* element, int index);
+// The fill child of <progress>.
+bool IsProgressFill(const Element* element);
 // Rml::Shutdown and Rml::ReleaseTextures.
 void ReleaseDecoratorResources();
 

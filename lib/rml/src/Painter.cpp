@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <utility>
 
 #include "ElementAccess.h"
 #include "FontFaceHandle.h"
+#include "FrameState.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/ElementDocument.h"
+#include "RmlUi/Core/ElementHandle.h"
+#include "RmlUi/Core/ElementProgress.h"
 #include "RmlUi/Core/ElementText.h"
 #include "RmlUi/Core/RenderInterface.h"
 #include "TextLayout.h"
@@ -60,6 +65,7 @@ void GeometryBatch::Render(RenderInterface* ri, Vector2f translation) {
         compile_tried = true;
         compiled = ri->CompileGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture);
     }
+    Detail::RecordGeometry(compiled, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture, translation);
     if (compiled)
         ri->RenderCompiledGeometry(compiled, translation);
     else
@@ -153,6 +159,12 @@ bool NeedsRebuild(Element* e, ElementPaintData& data) {
     return false;
 }
 
+bool PlainRender(const Element* e) {
+    const std::type_info& type = typeid(*e);
+    return type == typeid(Element) || type == typeid(ElementText) || type == typeid(ElementDocument) ||
+           type == typeid(ElementProgress) || type == typeid(ElementHandle) || Detail::IsProgressFill(e);
+}
+
 void DrawElement(Element* e, RenderInterface* ri) {
     ElementPaintData& data = Data(e);
     if (NeedsRebuild(e, data)) {
@@ -164,8 +176,32 @@ void DrawElement(Element* e, RenderInterface* ri) {
     const Vector2f translation = e->absolute_position.Round();
     for (auto& batch : data.background) batch.Render(ri, translation);
     if (e->computed.d.has_decorator) Detail::RenderDecorators(e);
-    e->OnRender();
+    // The engine's own elements draw nothing in OnRender; others are called live every frame.
+    if (!PlainRender(e)) {
+        if (Detail::recording) {
+            Detail::DrawCommand command{Detail::DrawCommand::Kind::OnRender};
+            command.element = e;
+            Detail::recording->push_back(command);
+        }
+        Vector<Detail::DrawCommand>* recording = std::exchange(Detail::recording, nullptr);
+        e->OnRender();
+        Detail::recording = recording;
+    }
     for (auto& batch : data.text) batch.Render(ri, translation);
+}
+
+void Replay(const Vector<Detail::DrawCommand>& commands, RenderInterface* ri) {
+    using Kind = Detail::DrawCommand::Kind;
+    for (const Detail::DrawCommand& c : commands) {
+        switch (c.kind) {
+        case Kind::Compiled: ri->RenderCompiledGeometry(c.compiled, c.translation); break;
+        case Kind::Triangles:
+            ri->RenderGeometry(c.vertices, c.num_vertices, c.indices, c.num_indices, c.texture, c.translation);
+            break;
+        case Kind::Decorator: Detail::RenderLiveDecorator(c.element, c.index); break;
+        case Kind::OnRender: c.element->OnRender(); break;
+        }
+    }
 }
 
 bool Hidden(Element* e) {
@@ -244,19 +280,38 @@ bool DocumentVisible(ElementDocument* document) { return !Hidden(document); }
 
 void Painter::RenderContext(Context* context) {
     RenderInterface* ri = context->GetRenderInterface();
+    // Nothing changed since the last full frame: submit its draw calls again.
+    ElementPaintData& frame = Data(context->GetRootElement());
+    if (frame.frame_valid && frame.frame_epoch == Detail::change_epoch && frame.frame_render_interface == ri) {
+        Replay(frame.frame, ri);
+        return;
+    }
+    // Changes made while drawing (glyphs added to a page) make the next frame a full one again.
+    const uint64_t epoch = Detail::change_epoch;
+    frame.frame.clear();
+    frame.frame_valid = false;
+    Vector<Detail::DrawCommand>* outer = std::exchange(Detail::recording, &frame.frame);
     for (int i = 0; i < context->GetNumDocuments(); ++i) {
         ElementDocument* document = context->GetDocument(i);
         if (!DocumentVisible(document)) continue;
         for (Element* e : DrawOrder(document)) DrawElement(e, ri);
     }
+    Detail::recording = outer;
+    frame.frame_epoch = epoch;
+    frame.frame_render_interface = ri;
+    frame.frame_valid = true;
 }
 
-void Painter::ReleaseGeometry(Element* element) { ReleaseAll(element); }
+void Painter::ReleaseGeometry(Element* element) {
+    Detail::NoteChange();
+    ReleaseAll(element);
+}
 
 void Painter::OnLayout(ElementDocument* document) {
     // Geometry is drawn relative to each element's own origin: a box that only moved keeps it.
     // Boxes that changed size are found by NeedsRebuild, text whose lines changed was marked by layout.
     Data(document).order_dirty = true;
+    Detail::NoteChange();
 }
 
 Element* Painter::HitTest(const Context* context, Vector2f point, const Element* ignore, Element* within) {

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing of documents: stacking order, geometry generation and the compiled-geometry cache.
 
+#include "FrameState.h"
 #include "RmlUi/Core/Element.h"
 #include "RmlUi/Core/Vertex.h"
 
@@ -38,6 +39,11 @@ struct ElementPaintData {
     bool order_dirty = true;
     Vector<GeometryBatch> background;
     Vector<GeometryBatch> text;
+    // Context roots only: the draw calls of the last full frame, valid while nothing changed.
+    Vector<Detail::DrawCommand> frame;
+    uint64_t frame_epoch = 0;
+    RenderInterface* frame_render_interface = nullptr;
+    bool frame_valid = false;
 };
 
 class Painter {

@@ -284,16 +284,40 @@ bool Compute(Element* element) {
 bool UpdateRecursive(Element* element, bool parent_changed, double time) {
     auto& e = ElementAccess::Of(element);
     UpdateDefinition(element);
-    Detail::UpdateAnimations(element, time);
+    const bool animating = Detail::UpdateAnimations(element, time);
     bool changed = false;
     if (e.properties_dirty || parent_changed) {
         changed = Compute(element);
         if (changed) ElementAccess::MarkPaintDirty(element);
     }
     bool any = changed;
-    for (int i = 0; i < element->GetNumChildren(true); ++i)
-        any |= UpdateRecursive(ElementAccess::Child(element, i), changed, time);
+    // Children are visited only when some of them are dirty or inherit a change. The flag is
+    // cleared first, so that what is dirtied while they are visited stays flagged for next time.
+    if (changed || e.style_descendant_dirty) {
+        e.style_descendant_dirty = false;
+        for (int i = 0; i < element->GetNumChildren(true); ++i)
+            any |= UpdateRecursive(ElementAccess::Child(element, i), changed, time);
+    }
+    // A running transition is advanced again next update.
+    if (animating) element->DirtyStyleAncestors();
     return any;
+}
+
+// On-demand computation of one element, ancestors first.
+void UpdateChain(Element* element) {
+    if (!element || !element->GetOwnerDocument()) return;
+    if (element != element->GetOwnerDocument()) UpdateChain(element->GetParentNode());
+    UpdateDefinition(element);
+    auto& e = ElementAccess::Of(element);
+    if (!e.properties_dirty) return;
+    if (Compute(element)) {
+        // The cascade has to hand the change down to the children still.
+        ElementAccess::MarkPaintDirty(element);
+        for (int i = 0; i < element->GetNumChildren(true); ++i) ElementAccess::Child(element, i)->properties_dirty = true;
+        e.style_descendant_dirty = true;
+        element->DirtyStyleAncestors();
+        element->DirtyLayout();
+    }
 }
 
 }  // namespace
@@ -302,18 +326,11 @@ bool StyleCascade::UpdateDocument(ElementDocument* document, double time) {
     return UpdateRecursive(document, false, time);
 }
 
-void StyleCascade::UpdateElement(Element* element) {
-    // Ancestors first: inherited values come from them.
-    Vector<Element*> chain;
-    for (Element* e = element; e && e->GetOwnerDocument(); e = e->GetParentNode()) {
-        chain.push_back(e);
-        if (e == e->GetOwnerDocument()) break;
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        UpdateDefinition(*it);
-        if (ElementAccess::Of(*it).properties_dirty) Compute(*it);
-    }
+bool StyleCascade::NeedsUpdate(const ElementDocument* document) {
+    return document->definition_dirty || document->properties_dirty || document->style_descendant_dirty;
 }
+
+void StyleCascade::UpdateElement(Element* element) { UpdateChain(element); }
 
 const Property* StyleCascade::GetProperty(Element* element, PropertyId id) {
     for (Element* e = element; e; e = e->GetParentNode()) {

@@ -10,6 +10,8 @@ public:
     // Brings the matched rules and computed values of the whole document up to date. Returns true
     // when anything changed that needs a new layout.
     static bool UpdateDocument(ElementDocument* document, double time);
+    // False when no element of the document has dirty style or a running transition.
+    static bool NeedsUpdate(const ElementDocument* document);
     // Brings one element's computed values (and its ancestors') up to date.
     static void UpdateElement(Element* element);
     // The property in force for the element: inline, sheet rule, inherited, default.

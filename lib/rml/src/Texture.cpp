@@ -5,6 +5,7 @@
 #include "RmlUi/Core/RenderInterface.h"
 #include "RmlUi/Core/SystemInterface.h"
 #include "TextureDatabase.h"
+#include "FrameState.h"
 
 namespace Rml {
 
@@ -30,6 +31,7 @@ const TextureResource::Entry& TextureResource::Load(RenderInterface* render_inte
 }
 
 void TextureResource::Release(RenderInterface* render_interface) {
+    Detail::NoteChange();
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!render_interface || it->render_interface == render_interface) {
             if (it->handle && it->render_interface)

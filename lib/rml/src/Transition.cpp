@@ -216,9 +216,9 @@ void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_she
     }
 }
 
-void UpdateAnimations(Element* element, double time) {
+bool UpdateAnimations(Element* element, double time) {
     if (!element->decoration || element->decoration->transitions.empty())
-        return;
+        return false;
     auto& transitions = element->decoration->transitions;
     Vector<PropertyId> finished;
     for (ElementTransition& t : transitions) {
@@ -235,14 +235,19 @@ void UpdateAnimations(Element* element, double time) {
         InterpolateProperty(t.start, t.target, t.tween(t.elapsed / t.duration), value);
         element->SetProperty(t.id, value);
     }
-    for (PropertyId id : finished) {
+    if (finished.empty())
+        return true;
+    for (PropertyId id : finished)
         std::erase_if(transitions, [id](const ElementTransition& t) { return t.id == id; });
+    // Read before the handlers run: they may drop the element.
+    const bool running = !transitions.empty();
+    for (PropertyId id : finished) {
         element->RemoveProperty(id);
         Dictionary parameters;
         parameters["property"] = StyleSheetSpecification::GetPropertyName(id);
         element->DispatchEvent("transitionend", parameters);
     }
+    return running;
 }
-
 }  // namespace Detail
 }  // namespace Rml

@@ -155,6 +155,8 @@ public:
     void DirtyProperties();
     // Flags the owning document's layout.
     void DirtyLayout();
+    // Flags the ancestors, so that the cascade reaches this element.
+    void DirtyStyleAncestors();
 
     EventDispatcher* event_dispatcher = nullptr;
     ElementDecoration* decoration = nullptr;
@@ -178,6 +180,8 @@ public:
     bool definition_dirty = true;
     bool style_initialised = false;  // rules matched at least once
     bool properties_dirty = true;
+    // Some descendant needs its style brought up to date (set on every ancestor of a dirty element).
+    bool style_descendant_dirty = true;
 
     Box box;
     Vector2f absolute_position;  // top-left of the border box

@@ -30,7 +30,6 @@ public:
 protected:
     void OnAttributeChange(const ElementAttributes& changed_attributes) override;
     void OnLayout() override;
-    void OnRender() override;
 
 private:
     void PlaceFill();
