@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "DecodedImage.h"
@@ -19,23 +20,60 @@ thread_local bx::AllocatorI* t_allocator = nullptr;
 // Set when the allocator refused a block during that decode.
 thread_local bool t_outOfMemory = false;
 
+// While stb_image holds a block, the header room in front of it links it into the list of the
+// running decode, so that blocks stb loses on a failure path (its 16-to-8-bit conversion drops
+// the 16-bit pixels when out of memory) are freed when the decode ends.
+struct StbBlock {
+  StbBlock* prev;
+  StbBlock* next;
+};
+static_assert(sizeof(StbBlock) <= kHeaderSize);
+thread_local StbBlock* t_blocks = nullptr;
+
+void linkBlock(void* block) {
+  auto* b = new (block) StbBlock{nullptr, t_blocks};
+  if (t_blocks != nullptr) t_blocks->prev = b;
+  t_blocks = b;
+}
+
+void unlinkBlock(void* block) {
+  auto* b = static_cast<StbBlock*>(block);
+  if (b->prev != nullptr) b->prev->next = b->next;
+  else t_blocks = b->next;
+  if (b->next != nullptr) b->next->prev = b->prev;
+}
+
 void* stbMalloc(size_t size) {
   if (size > SIZE_MAX - kHeaderSize) return nullptr;
   void* block = bx::alloc(t_allocator, kHeaderSize + size, kBlockAlign);
-  if (block == nullptr) t_outOfMemory = true;
-  return block == nullptr ? nullptr : static_cast<uint8_t*>(block) + kHeaderSize;
+  if (block == nullptr) {
+    t_outOfMemory = true;
+    return nullptr;
+  }
+  linkBlock(block);
+  return static_cast<uint8_t*>(block) + kHeaderSize;
 }
 
 void stbFree(void* ptr) {
-  if (ptr != nullptr) bx::free(t_allocator, static_cast<uint8_t*>(ptr) - kHeaderSize, kBlockAlign);
+  if (ptr == nullptr) return;
+  void* block = static_cast<uint8_t*>(ptr) - kHeaderSize;
+  unlinkBlock(block);
+  bx::free(t_allocator, block, kBlockAlign);
 }
 
 void* stbRealloc(void* ptr, size_t size) {
   if (ptr == nullptr) return stbMalloc(size);
   if (size > SIZE_MAX - kHeaderSize) return nullptr;
-  void* block = bx::realloc(t_allocator, static_cast<uint8_t*>(ptr) - kHeaderSize, kHeaderSize + size, kBlockAlign);
-  if (block == nullptr) t_outOfMemory = true;
-  return block == nullptr ? nullptr : static_cast<uint8_t*>(block) + kHeaderSize;
+  void* old = static_cast<uint8_t*>(ptr) - kHeaderSize;
+  unlinkBlock(old);
+  void* block = bx::realloc(t_allocator, old, kHeaderSize + size, kBlockAlign);
+  if (block == nullptr) {
+    linkBlock(old);  // still stb's
+    t_outOfMemory = true;
+    return nullptr;
+  }
+  linkBlock(block);
+  return static_cast<uint8_t*>(block) + kHeaderSize;
 }
 
 }  // namespace
@@ -70,19 +108,30 @@ void* stbRealloc(void* ptr, size_t size) {
 namespace renderer::detail {
 namespace {
 
-// Routes stb_image's allocations to `allocator` for the lifetime of the scope.
+// Routes stb_image's allocations to `allocator` for the lifetime of the scope, and frees at its
+// end the blocks stb still holds.
 class AllocatorScope {
  public:
-  explicit AllocatorScope(bx::AllocatorI* allocator) : previous_(t_allocator) {
+  explicit AllocatorScope(bx::AllocatorI* allocator) : previous_(t_allocator), previousBlocks_(t_blocks) {
     t_allocator = allocator;
     t_outOfMemory = false;
+    t_blocks = nullptr;
   }
-  ~AllocatorScope() { t_allocator = previous_; }
+  ~AllocatorScope() {
+    while (t_blocks != nullptr) {
+      StbBlock* b = t_blocks;
+      t_blocks = b->next;
+      bx::free(t_allocator, b, kBlockAlign);
+    }
+    t_allocator = previous_;
+    t_blocks = previousBlocks_;
+  }
   AllocatorScope(const AllocatorScope&) = delete;
   AllocatorScope& operator=(const AllocatorScope&) = delete;
 
  private:
   bx::AllocatorI* previous_;
+  StbBlock* previousBlocks_;
 };
 
 // Frees an stb_image result unless it was handed on.
@@ -93,6 +142,7 @@ struct StbPixels {
   }
   void* releaseBlock() {
     void* block = pixels - kHeaderSize;
+    unlinkBlock(block);
     pixels = nullptr;
     return block;
   }

@@ -1,6 +1,7 @@
-// PNG and TGA decoding into RGBA8, compared pixel for pixel with the images the files were made from.
+// PNG and TGA decoding into each asked format, compared pixel for pixel with the images the files were made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,20 +46,66 @@ Bytes opaque(const Bytes& rgba) {
   return out;
 }
 
-// Writes a TGA of kImage: type 2 or 10, 24 or 32 bits, rows top-down or bottom-up. The RLE form
-// makes run packets of equal pixels and raw packets otherwise, letting packets cross rows.
-Bytes makeTga(bool rle, int bits, bool topLeft) {
-  Bytes f = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(kW), 0, uint8_t(kH), 0, uint8_t(bits),
-             uint8_t((bits == 32 ? 8 : 0) | (topLeft ? 0x20 : 0))};
-  std::vector<Bytes> pixels;
-  for (uint32_t r = 0; r < kH; ++r) {
-    const uint32_t row = topLeft ? r : kH - 1 - r;
-    for (uint32_t x = 0; x < kW; ++x) {
-      const uint8_t* p = &kImage[(row * kW + x) * 4];
-      Bytes px = {p[2], p[1], p[0]};
-      if (bits == 32) px.push_back(p[3]);
-      pixels.push_back(px);
+using Format = bimg::TextureFormat::Enum;
+
+// How a TGA stores its pixels. The colour-mapped kinds keep the image's distinct colours in the
+// palette, in order of first use: Mapped24 with 8-bit indices and the map starting at entry 2,
+// Mapped32 with 16-bit indices from entry 0.
+enum class TgaKind { True16, True24, True32, Grey, Mapped24, Mapped32 };
+
+// Writes a TGA of `rgba` (w x h, top row first), rows top-down or bottom-up. Grey takes R; True16
+// needs channels that are exactly v * 255 / 31 for a 5-bit v. The run-length form makes run
+// packets of equal pixels and raw packets otherwise, letting packets cross rows.
+Bytes encodeTga(const Bytes& rgba, uint32_t w, uint32_t h, TgaKind kind, bool rle, bool topLeft) {
+  const bool mapped = kind == TgaKind::Mapped24 || kind == TgaKind::Mapped32;
+  const bool alpha = kind == TgaKind::True32 || kind == TgaKind::Mapped32;
+  const uint32_t first = kind == TgaKind::Mapped24 ? 2 : 0;
+  auto bgr = [alpha](const uint8_t* p) {
+    Bytes c = {p[2], p[1], p[0]};
+    if (alpha) c.push_back(p[3]);
+    return c;
+  };
+  auto five = [](uint8_t v) {
+    uint32_t f = 0;
+    while (f < 31 && f * 255 / 31 != v) ++f;
+    return f;
+  };
+  std::vector<Bytes> palette;
+  std::vector<Bytes> pixels;  // stored bytes of each pixel, in file order
+  for (uint32_t r = 0; r < h; ++r) {
+    const uint32_t row = topLeft ? r : h - 1 - r;
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* p = &rgba[(row * w + x) * 4];
+      if (kind == TgaKind::True16) {
+        const uint32_t v = five(p[0]) << 10 | five(p[1]) << 5 | five(p[2]);
+        pixels.push_back({uint8_t(v), uint8_t(v >> 8)});
+      } else if (kind == TgaKind::Grey) {
+        pixels.push_back({p[0]});
+      } else if (!mapped) {
+        pixels.push_back(bgr(p));
+      } else {
+        const Bytes colour(p, p + 4);
+        auto it = std::find(palette.begin(), palette.end(), colour);
+        if (it == palette.end()) it = palette.insert(it, colour);
+        const uint32_t index = first + uint32_t(it - palette.begin());
+        if (kind == TgaKind::Mapped24) pixels.push_back({uint8_t(index)});
+        else pixels.push_back({uint8_t(index), uint8_t(index >> 8)});
+      }
     }
+  }
+  const uint8_t type = uint8_t((mapped ? 1 : kind == TgaKind::Grey ? 3 : 2) + (rle ? 8 : 0));
+  uint8_t bits = 32;
+  if (kind == TgaKind::Grey || kind == TgaKind::Mapped24) bits = 8;
+  if (kind == TgaKind::True16 || kind == TgaKind::Mapped32) bits = 16;
+  if (kind == TgaKind::True24) bits = 24;
+  const uint8_t entryBits = !mapped ? 0 : alpha ? 32 : 24;
+  const auto length = uint32_t(palette.size());
+  Bytes f = {0, uint8_t(mapped ? 1 : 0), type, uint8_t(first), uint8_t(first >> 8), uint8_t(length),
+             uint8_t(length >> 8), entryBits, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+             bits, uint8_t((alpha ? 8 : 0) | (topLeft ? 0x20 : 0))};
+  for (const Bytes& colour : palette) {
+    const Bytes entry = bgr(colour.data());
+    f.insert(f.end(), entry.begin(), entry.end());
   }
   if (!rle) {
     for (const Bytes& px : pixels) f.insert(f.end(), px.begin(), px.end());
@@ -84,6 +131,11 @@ Bytes makeTga(bool rle, int bits, bool topLeft) {
   return f;
 }
 
+// A truecolour TGA of kImage: type 2 or 10, 24 or 32 bits.
+Bytes makeTga(bool rle, int bits, bool topLeft) {
+  return encodeTga(kImage, kW, kH, bits == 32 ? TgaKind::True32 : TgaKind::True24, rle, topLeft);
+}
+
 Bytes makePng(const Bytes& pixels, int w, int h, int comp) {
   Bytes out;
   stbi_write_png_to_func(
@@ -92,6 +144,56 @@ Bytes makePng(const Bytes& pixels, int w, int h, int comp) {
         o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
       },
       &out, w, h, comp, pixels.data(), w * comp);
+  return out;
+}
+
+// A PNG made by hand, for what stb_image_write cannot write (16-bit samples, a palette): `rows`
+// are the unfiltered rows, stored in one IDAT as a zlib stream of one uncompressed block.
+Bytes makeRawPng(uint32_t w, uint32_t h, uint8_t depth, uint8_t colourType, const Bytes& rows,
+                 const std::vector<std::pair<std::string, Bytes>>& chunksBeforeData = {}) {
+  auto be32 = [](Bytes& o, uint32_t v) {
+    o.insert(o.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  };
+  auto crc32 = [](const uint8_t* p, size_t n) {
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const std::string& type, const Bytes& data) {
+    be32(out, uint32_t(data.size()));
+    Bytes body(type.begin(), type.end());
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, crc32(body.data(), body.size()));
+  };
+  Bytes ihdr;
+  be32(ihdr, w);
+  be32(ihdr, h);
+  ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  for (const auto& [type, data] : chunksBeforeData) chunk(type, data);
+
+  Bytes raw;  // each row after its filter byte, 0 (none)
+  const size_t rowBytes = rows.size() / h;
+  for (uint32_t y = 0; y < h; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rows.begin() + long(y * rowBytes), rows.begin() + long((y + 1) * rowBytes));
+  }
+  const auto n = uint16_t(raw.size());
+  Bytes z = {0x78, 0x01, 0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
+  z.insert(z.end(), raw.begin(), raw.end());
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  be32(z, b << 16 | a);
+  chunk("IDAT", z);
+  chunk("IEND", {});
   return out;
 }
 
@@ -199,6 +301,192 @@ TEST(PngDecode, ChannelsBecomeRgba) {
   EXPECT_EQ(decode(makePng({0, 128}, 2, 1, 1)).pixels, (Bytes{0, 0, 0, 255, 128, 128, 128, 255}));
   EXPECT_EQ(decode(makePng({9, 50}, 1, 1, 2)).pixels, (Bytes{9, 9, 9, 50}));
   EXPECT_EQ(decode(makePng({1, 2, 3, 4}, 1, 1, 4), bimg::TextureFormat::BGRA8).pixels, (Bytes{3, 2, 1, 4}));
+}
+
+// The asked layout of RGBA pixels, worked out channel by channel: R8 keeps R, RG8 R and G, RGB8
+// drops alpha, BGRA8 swaps R and B.
+Bytes convert(const Bytes& rgba, Format to) {
+  Bytes out;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    const uint8_t r = rgba[i], g = rgba[i + 1], b = rgba[i + 2], a = rgba[i + 3];
+    switch (to) {
+      case bimg::TextureFormat::R8: out.push_back(r); break;
+      case bimg::TextureFormat::RG8: out.insert(out.end(), {r, g}); break;
+      case bimg::TextureFormat::RGB8: out.insert(out.end(), {r, g, b}); break;
+      case bimg::TextureFormat::BGRA8: out.insert(out.end(), {b, g, r, a}); break;
+      default: out.insert(out.end(), {r, g, b, a}); break;
+    }
+  }
+  return out;
+}
+
+const char* formatName(Format f) {
+  switch (f) {
+    case bimg::TextureFormat::R8: return "R8";
+    case bimg::TextureFormat::RG8: return "RG8";
+    case bimg::TextureFormat::RGB8: return "RGB8";
+    case bimg::TextureFormat::RGBA8: return "RGBA8";
+    case bimg::TextureFormat::BGRA8: return "BGRA8";
+    case bimg::TextureFormat::Count: return "Count";
+    default: return "?";
+  }
+}
+
+// An image file and what it holds: `rgba` is the picture (grey widened to equal R, G, B), and
+// `nativePixels` the pixels in the format it decodes to.
+struct Fixture {
+  std::string name;
+  Bytes file;
+  uint32_t width, height;
+  Bytes rgba;
+  Format native;
+  Bytes nativePixels;
+};
+
+Bytes greyToRgba(const Bytes& grey, const Bytes& alpha = {}) {
+  Bytes out;
+  for (size_t i = 0; i < grey.size(); ++i)
+    out.insert(out.end(), {grey[i], grey[i], grey[i], alpha.empty() ? uint8_t(255) : alpha[i]});
+  return out;
+}
+
+std::vector<Fixture> conversionFixtures() {
+  using TF = bimg::TextureFormat;
+  std::vector<Fixture> fixtures;
+  auto add = [&fixtures](std::string name, Bytes file, uint32_t w, uint32_t h, Bytes rgba, Format native,
+                         Bytes nativePixels = {}) {
+    if (nativePixels.empty()) nativePixels = convert(rgba, native);
+    fixtures.push_back({std::move(name), std::move(file), w, h, std::move(rgba), native, std::move(nativePixels)});
+  };
+
+  // TGA: every stored kind, raw and run-length, both origins. Grey and 16-bit pictures of the
+  // same shape as kImage (runs within and across rows).
+  const Bytes grey = {200, 200, 200, 17, 17, 0, 90, 90, 90, 90, 255, 1};
+  const Bytes sixteen = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255,
+                         0, 255, 0, 255, 0, 0, 255, 255, 131, 65, 0, 255, 131, 65, 0, 255,  // 131, 65: 5-bit 16 and 8
+                         131, 65, 0, 255, 131, 65, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+  struct Kind {
+    TgaKind kind;
+    const char* name;
+    Bytes rgba;
+    Format native;
+  };
+  const Kind kinds[] = {
+      {TgaKind::True16, "16-bit", sixteen, TF::RGB8},
+      {TgaKind::True24, "24-bit", opaque(kImage), TF::RGB8},
+      {TgaKind::True32, "32-bit", kImage, TF::RGBA8},
+      {TgaKind::Grey, "grey", greyToRgba(grey), TF::R8},
+      {TgaKind::Mapped24, "colour-mapped, 24-bit palette from entry 2", opaque(kImage), TF::RGB8},
+      {TgaKind::Mapped32, "colour-mapped, 32-bit palette, 16-bit indices", kImage, TF::RGBA8},
+  };
+  for (const Kind& k : kinds)
+    for (bool rle : {false, true})
+      for (bool topLeft : {false, true})
+        add(std::string("TGA ") + k.name + (rle ? ", run-length" : ", raw") + (topLeft ? ", top-left" : ", bottom-left"),
+            encodeTga(k.rgba, kW, kH, k.kind, rle, topLeft), kW, kH, k.rgba, k.native);
+
+  // PNG: 8-bit through stb_image_write, 16-bit and palette by hand.
+  add("PNG RGBA", makePng(kImage, kW, kH, 4), kW, kH, kImage, TF::RGBA8);
+  add("PNG RGB", makePng(rgbOf(kImage), kW, kH, 3), kW, kH, opaque(kImage), TF::RGB8);
+  add("PNG grey", makePng(grey, kW, kH, 1), kW, kH, greyToRgba(grey), TF::R8);
+  add("PNG grey + alpha", makePng({9, 50, 9, 50, 200, 255, 0, 0}, 2, 2, 2), 2, 2,
+      greyToRgba({9, 9, 200, 0}, {50, 50, 255, 0}), TF::RG8, {9, 50, 9, 50, 200, 255, 0, 0});
+  // 16-bit samples become their high byte; low bytes differ from it but by less than half a step,
+  // so truncation and rounding agree.
+  add("PNG 16-bit RGB",
+      makeRawPng(2, 1, 16, 2, {0x12, 0x34, 0x80, 0x90, 0xff, 0xf0, 0x00, 0x10, 0x7f, 0x60, 0xc0, 0xa0}), 2, 1,
+      {0x12, 0x80, 0xff, 255, 0x00, 0x7f, 0xc0, 255}, TF::RGB8);
+  add("PNG 16-bit grey + alpha", makeRawPng(2, 1, 16, 4, {0x40, 0x20, 0xff, 0xc0, 0x05, 0x50, 0x00, 0x7f}), 2, 1,
+      greyToRgba({0x40, 0x05}, {0xff, 0x00}), TF::RG8, {0x40, 0xff, 0x05, 0x00});
+  add("PNG palette with transparency",
+      makeRawPng(3, 1, 8, 3, {1, 0, 2}, {{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90}}, {"tRNS", {255, 128}}}), 3, 1,
+      {40, 50, 60, 128, 10, 20, 30, 255, 70, 80, 90, 255}, TF::RGBA8);
+  return fixtures;
+}
+
+// Every stored kind into every format a caller may ask for. The asked format is the decoded one
+// for Count; asking for the decoded format keeps its pixels as they are (grey + alpha stays grey,
+// alpha); any other format is the picture in that layout.
+TEST(ImageDecode, StoredKindsIntoEveryAskedFormat) {
+  for (const Fixture& f : conversionFixtures()) {
+    for (Format asked : {bimg::TextureFormat::R8, bimg::TextureFormat::RG8, bimg::TextureFormat::RGB8,
+                         bimg::TextureFormat::RGBA8, bimg::TextureFormat::BGRA8, bimg::TextureFormat::Count}) {
+      SCOPED_TRACE(f.name + " into " + formatName(asked));
+      const Decoded d = decode(f.file, asked);
+      if (!d.ok) {
+        ADD_FAILURE() << "no image";
+        continue;
+      }
+      const Format expected = asked == bimg::TextureFormat::Count ? f.native : asked;
+      EXPECT_EQ(d.format, expected) << formatName(d.format);
+      EXPECT_EQ(d.width, f.width);
+      EXPECT_EQ(d.height, f.height);
+      EXPECT_EQ(d.pixels, expected == f.native ? f.nativePixels : convert(f.rgba, expected));
+    }
+  }
+}
+
+// Gives out `budget` blocks, then refuses; counts the blocks given out and not yet freed.
+class RationedAllocator final : public bx::AllocatorI {
+ public:
+  explicit RationedAllocator(int budget) : budget_(budget) {}
+  void* realloc(void* ptr, size_t size, size_t align, const char* file, uint32_t line) override {
+    if (size == 0) {
+      if (ptr != nullptr) --live_;
+      return heap_.realloc(ptr, 0, align, file, line);
+    }
+    if (budget_ == 0) return nullptr;
+    --budget_;
+    void* block = heap_.realloc(ptr, size, align, file, line);
+    if (block != nullptr && ptr == nullptr) ++live_;
+    return block;
+  }
+  int live() const { return live_; }
+
+ private:
+  bx::DefaultAllocator heap_;
+  int budget_;
+  int live_ = 0;
+};
+
+// Each allocation of a decode refused in turn (the first, the second, ...): until the decode has
+// what it needs it gives no image, says memory ran out, and leaves nothing allocated.
+TEST(ImageDecode, RefusedMemoryGivesNoImageAndLeaksNothing) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    Format asked;
+  };
+  const Case cases[] = {
+      {"TGA 32-bit run-length", makeTga(true, 32, false), bimg::TextureFormat::RGBA8},
+      {"TGA colour-mapped into BGRA8", encodeTga(kImage, kW, kH, TgaKind::Mapped32, false, true),
+       bimg::TextureFormat::BGRA8},
+      {"PNG RGBA into RGBA8", makePng(kImage, kW, kH, 4), bimg::TextureFormat::RGBA8},
+      {"PNG RGBA into R8", makePng(kImage, kW, kH, 4), bimg::TextureFormat::R8},
+      {"PNG grey + alpha into BGRA8", makePng({9, 50, 200, 255}, 2, 1, 2), bimg::TextureFormat::BGRA8},
+      {"PNG 16-bit RGB into RGBA8", makeRawPng(1, 1, 16, 2, {1, 2, 3, 4, 5, 6}), bimg::TextureFormat::RGBA8},
+  };
+  for (const Case& c : cases) {
+    int budget = 0;
+    for (;; ++budget) {
+      ASSERT_LT(budget, 1000) << c.what << ": never decoded";
+      RationedAllocator allocator(budget);
+      bx::Error err;
+      bimg::ImageContainer* image = bimg::imageParse(&allocator, c.file.data(), uint32_t(c.file.size()), c.asked, &err);
+      if (image != nullptr) {
+        EXPECT_TRUE(err.isOk()) << c.what;
+        EXPECT_EQ(allocator.live(), 1) << c.what << ": the image is one block";
+        bimg::imageFree(image);
+        EXPECT_EQ(allocator.live(), 0) << c.what;
+        break;
+      }
+      EXPECT_FALSE(err.isOk()) << c.what;
+      EXPECT_NE(std::string(err.getMessage()).find("memory"), std::string::npos)
+          << c.what << ", " << budget << " blocks given: " << err.getMessage();
+      EXPECT_EQ(allocator.live(), 0) << c.what << ", " << budget << " blocks given";
+    }
+    EXPECT_GT(budget, 0) << c.what << " decoded without memory";
+  }
 }
 
 TEST(ImageDecode, BadInputGivesNoImage) {
