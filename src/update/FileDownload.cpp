@@ -39,13 +39,6 @@ struct CurlCleaner
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
-// Ends a transfer that receives nothing once the launcher is stopping; the write callback only
-// sees the flag when a block arrives.
-int AbortWhenStopped(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return isRunning.load() == 0 ? 1 : 0;
-}
-
 } // namespace
 
 std::size_t DownloadWriteCallback(char* data, std::size_t size, std::size_t nmemb, void* context)
@@ -130,9 +123,7 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadWriteCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &context);
-    ApplyTransferLimits(h);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    ApplyTransferLimits(h); // also ends a transfer that receives nothing once the launcher stops
     // Fewer, larger blocks: less per-block work on a fast link.
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 

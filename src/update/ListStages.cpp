@@ -1,6 +1,7 @@
 // The first three stages: version check, patch list and delete list.
 
 #include "core/Program.h"
+#include "core/Running.h"
 #include "core/StringCipher.h"
 #include "update/ServerLists.h"
 #include "update/ServerRequest.h"
@@ -39,7 +40,9 @@ UpdateManager::EResult UpdateManager::DownloadDeleteListTask()
         const auto path = OBFUSCATED(RUNEVA_DELETELIST_PATH_TEXT);
         if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body))
         {
-            ShowErrorBox("Failed to download whitelist!", "Error");
+            // A request ended by closing the launcher failed no one: no box holds the exit.
+            if (isRunning.load() != 0)
+                ShowErrorBox("Failed to download whitelist!", "Error");
             return EResult::NetworkError;
         }
     }

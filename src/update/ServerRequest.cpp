@@ -5,14 +5,32 @@
 
 #include <curl/curl.h>
 
+#include "core/Running.h"
+
 namespace
 {
-std::atomic<long> stallSeconds{60};
+constexpr long kStallSeconds = 60;
+constexpr long kConnectSeconds = 30;
+
+std::atomic<long> stallSeconds{kStallSeconds};
+std::atomic<long> connectSeconds{kConnectSeconds};
+
+// libcurl calls this at least about once a second, also while connecting or while nothing
+// arrives, so a stopping launcher never waits for a silent server.
+int AbortWhenStopped(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return isRunning.load() == 0 ? 1 : 0;
 }
+} // namespace
 
 void update_testing::SetStallSeconds(long seconds)
 {
     stallSeconds.store(seconds);
+}
+
+void update_testing::SetConnectSeconds(long seconds)
+{
+    connectSeconds.store(seconds);
 }
 
 void EnsureCurlInitialised()
@@ -35,9 +53,13 @@ void ApplyTransferLimits(void* curlHandle)
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A server that drops packets fails the request instead of holding it for libcurl's 300 s.
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectSeconds.load());
     // A transfer under 1 byte/s for the stall time fails instead of waiting forever.
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 }
 
 bool PerformListRequest(const std::string& url, std::string& body)

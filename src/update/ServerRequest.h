@@ -8,11 +8,13 @@
 // libcurl write callback of the list requests: appends the block to the std::string `body`.
 std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void* body);
 
-// GET `url` into `body`. False when the transfer failed or the server answered 400 or above.
+// GET `url` into `body`. False when the transfer failed, was ended because the launcher is
+// stopping, or the server answered 400 or above.
 bool PerformListRequest(const std::string& url, std::string& body);
 
 // Settings every request shares: HTTP and HTTPS only (redirects are not followed), no signals,
-// and the stall limit.
+// a bounded connect time, the stall limit, and an end within about a second once `isRunning`
+// is 0, also while nothing arrives.
 void ApplyTransferLimits(void* curlHandle);
 
 // Makes sure libcurl's process-wide state is set up once, before the first handle.
@@ -22,4 +24,6 @@ namespace update_testing
 {
 // Seconds below 1 byte/s after which a transfer fails (60 by default).
 void SetStallSeconds(long seconds);
+// Seconds a connection may take to be made, TLS included (30 by default).
+void SetConnectSeconds(long seconds);
 } // namespace update_testing

@@ -66,6 +66,7 @@ TEST_F(Requests, ListRequestSucceedsOnlyForAWholeAnswerBelow400)
         {"server error", Reply(500, "1"), false},
         {"body cut short", Reply(200, std::string(5000, 'x'), Fault::CutShort, 100), false},
         {"stalled before the body", Reply(200, std::string(5000, 'x'), Fault::Stall, 0), false},
+        {"no answer at all", Reply(200, "1", Fault::Silent), false},
     };
     for (const Case& c : cases)
     {
@@ -218,6 +219,70 @@ TEST_F(Requests, StoppingEndsTheTransferWithinASecond)
         EXPECT_GT(Access::SpeedCounter(manager).load(), 0u) << c.why;
         EXPECT_GT(fs::file_size("slow.pak"), 0u) << c.why << ": what arrived stays written";
     }
+}
+
+// Closing the launcher must not wait for a server that never answers, whatever the request.
+TEST_F(Requests, StoppingEndsARequestWithoutAnswerWithinASecond)
+{
+    // Far above the wait below; they only keep a regression from hanging for minutes.
+    ShortStallLimit stall(10);
+    ShortConnectLimit connect(10);
+    UnansweredPort unanswered;
+    server.Route("/silent", Reply(200, "1", Fault::Silent));
+    struct Case
+    {
+        const char* why;
+        std::string url;
+        bool reachesServer;
+    };
+    const Case cases[] = {
+        {"connected, no answer", server.Url("/silent"), true},
+        {"connection never made", unanswered.Url("/silent"), false},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool list : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.why) + (list ? ", list request" : ", file request"));
+            isRunning.exchange(1);
+            const int before = server.RequestCount("/silent");
+            UpdateManager manager;
+            std::string body;
+            auto request = std::async(std::launch::async, [&]() {
+                return list ? PerformListRequest(c.url, body)
+                            : manager.DownloadFileFromUrl(c.url, Entry("x.pak", "1"));
+            });
+            const auto deadline = Clock::now() + 10s;
+            while (c.reachesServer && server.RequestCount("/silent") == before && Clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+            ASSERT_EQ(server.RequestCount("/silent"), before + (c.reachesServer ? 1 : 0));
+            std::this_thread::sleep_for(300ms);
+            ASSERT_EQ(request.wait_for(0s), std::future_status::timeout) << "ended before the stop";
+            const auto stopped = Clock::now();
+            isRunning.exchange(0);
+            ASSERT_EQ(request.wait_for(1500ms), std::future_status::ready);
+            EXPECT_LT(Clock::now() - stopped, 1200ms);
+            EXPECT_FALSE(request.get());
+            EXPECT_TRUE(body.empty());
+        }
+    }
+}
+
+TEST_F(Requests, ConnectionThatIsNeverMadeFailsAtTheConnectLimit)
+{
+    ShortConnectLimit connect(1);
+    UnansweredPort unanswered;
+    UpdateManager manager;
+    std::string body;
+    auto start = Clock::now();
+    EXPECT_FALSE(PerformListRequest(unanswered.Url("/list"), body));
+    EXPECT_GT(Clock::now() - start, 900ms);
+    EXPECT_LT(Clock::now() - start, 5s);
+    start = Clock::now();
+    EXPECT_FALSE(manager.DownloadFileFromUrl(unanswered.Url("/file"), Entry("x.pak", "1")));
+    EXPECT_GT(Clock::now() - start, 900ms);
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(isRunning.load(), 1);
 }
 
 TEST_F(Requests, AttemptsThatCannotWriteFailWithoutAnError)

@@ -337,6 +337,45 @@ TEST_F(FullRoad, ClosingDuringADownloadEndsItPromptly)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST_F(FullRoad, ClosingDuringAListRequestThatGetsNoAnswerEndsPromptly)
+{
+    ShortStallLimit stall(10);
+    const std::string file = "content";
+    for (const std::string& silentPath : {kVersionPath, kPatchlistPath, kDeleteListPath})
+    {
+        SCOPED_TRACE(silentPath);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        TestHttpServer server(kPort);
+        server.Route(kVersionPath, 200, "1");
+        server.Route(kPatchlistPath, 200, ListLine("game.pak", file));
+        server.Route(kDeleteListPath, 200, "");
+        TestHttpServer::Reply silent;
+        silent.fault = Fault::Silent;
+        server.Route(silentPath, silent);
+
+        // As the main loop: a step, then the close button once the request hangs, and the loop
+        // ends before the next step; the process exit then destroys the manager.
+        auto manager = std::make_unique<UpdateManager>();
+        manager->Start();
+        const auto deadline = Clock::now() + 10s;
+        while (server.RequestCount(silentPath) == 0 && Clock::now() < deadline)
+        {
+            manager->Update();
+            std::this_thread::sleep_for(33ms);
+        }
+        ASSERT_EQ(server.RequestCount(silentPath), 1);
+        std::this_thread::sleep_for(200ms);
+        const auto closed = Clock::now();
+        isRunning.exchange(0);
+        manager.reset();
+        EXPECT_LT(Clock::now() - closed, 1500ms);
+        EXPECT_EQ(recorder.Boxes(), std::vector<RecordedBox>{}) << "closing is no failure to report";
+        EXPECT_FALSE(fs::exists("game.pak"));
+    }
+}
+
 TEST_F(FullRoad, DownloadStageWithoutWorkOrAfterStopMakesNoRequest)
 {
     TestHttpServer server(kPort);

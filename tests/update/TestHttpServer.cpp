@@ -142,6 +142,18 @@ bool TestHttpServer::SendAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+void TestHttpServer::WaitUntilClientLeaves(int fd)
+{
+    // Nothing more until the client gives up (or the server stops).
+    char buffer[4096];
+    while (!stopping.load())
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            return;
+    }
+}
+
 void TestHttpServer::Serve(int fd)
 {
     // Read the request head (bounded) and take the path of its first line.
@@ -179,6 +191,11 @@ void TestHttpServer::Serve(int fd)
         }
     }
 
+    if (reply.fault == Fault::Silent)
+    {
+        WaitUntilClientLeaves(fd);
+        return;
+    }
     const std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) +
                                "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                                "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
@@ -196,13 +213,9 @@ void TestHttpServer::Serve(int fd)
     case Fault::Stall:
         if (!SendAll(fd, body.data(), std::min(reply.faultAfter, body.size())))
             return;
-        // Nothing more until the client gives up (or the server stops).
-        while (!stopping.load())
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
-                return;
-        }
+        WaitUntilClientLeaves(fd);
+        return;
+    case Fault::Silent:
         break;
     case Fault::Drip:
         for (std::size_t at = 0; at < body.size() && !stopping.load(); at += reply.dripChunk)
@@ -215,4 +228,40 @@ void TestHttpServer::Serve(int fd)
     }
     // Let the client read everything before the connection closes.
     ::shutdown(fd, SHUT_WR);
+}
+
+UnansweredPort::UnansweredPort()
+{
+    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd, 0) != 0)
+    {
+        if (listenFd >= 0)
+            ::close(listenFd);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    // A backlog of 0 still queues one connection; a few more attempts make sure the queue is full.
+    for (int i = 0; i < 3; ++i)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+UnansweredPort::~UnansweredPort()
+{
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listenFd);
+}
+
+std::string UnansweredPort::Url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(port) + path;
 }

@@ -20,6 +20,7 @@ public:
         CutShort, // announce the whole body, send `faultAfter` bytes, close
         Stall,    // announce the whole body, send `faultAfter` bytes, then nothing until the client leaves
         Drip,     // send the body in `dripChunk`-byte pieces, `dripMillis` apart
+        Silent,   // read the request, then send nothing at all until the client leaves
     };
 
     struct Reply
@@ -57,6 +58,7 @@ private:
     void AcceptLoop();
     void Serve(int fd);
     bool SendAll(int fd, const char* data, std::size_t size);
+    void WaitUntilClientLeaves(int fd);
 
     int listenFd = -1;
     uint16_t port = 0;
@@ -66,4 +68,23 @@ private:
     std::vector<std::string> requests;
     std::vector<std::thread> connections;
     std::thread acceptor;
+};
+
+// A port on 127.0.0.1 that never answers a connection attempt, like a server behind a firewall
+// that drops packets: a listener whose accept queue is kept full, so the kernel drops new SYNs.
+class UnansweredPort
+{
+public:
+    UnansweredPort();
+    ~UnansweredPort();
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+    uint16_t Port() const { return port; }
+    std::string Url(const std::string& path) const;
+
+private:
+    int listenFd = -1;
+    std::vector<int> fillers;
+    uint16_t port = 0;
 };

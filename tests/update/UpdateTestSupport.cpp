@@ -111,3 +111,13 @@ ShortStallLimit::~ShortStallLimit()
 {
     update_testing::SetStallSeconds(60);
 }
+
+ShortConnectLimit::ShortConnectLimit(long seconds)
+{
+    update_testing::SetConnectSeconds(seconds);
+}
+
+ShortConnectLimit::~ShortConnectLimit()
+{
+    update_testing::SetConnectSeconds(30);
+}

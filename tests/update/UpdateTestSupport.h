@@ -107,3 +107,11 @@ public:
     explicit ShortStallLimit(long seconds);
     ~ShortStallLimit();
 };
+
+// Sets the connect time limit for the object's life and restores the default afterwards.
+class ShortConnectLimit
+{
+public:
+    explicit ShortConnectLimit(long seconds);
+    ~ShortConnectLimit();
+};
