@@ -50,6 +50,7 @@ void Context::SetDimensions(const Vector2i& new_dimensions) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
         document->layout_dirty = true;
+        document->layout_full = true;
         document->DispatchEvent("resize", Dictionary());
     }
 }
@@ -62,6 +63,7 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
         document->layout_dirty = true;
+        document->layout_full = true;
     }
 }
 

@@ -210,7 +210,18 @@ void Element::DirtyStyleAncestors() {
 
 void Element::DirtyLayout() {
     Detail::NoteChange();
-    if (owner_document) owner_document->layout_dirty = true;
+    ElementDocument* document = owner_document;
+    if (!document) return;
+    document->layout_dirty = true;
+    if (document->layout_full) return;
+    auto& list = document->layout_dirty_elements;
+    if (!list.empty() && list.back() == this) return;
+    if (list.size() >= 32) {
+        document->layout_full = true;
+        list.clear();
+        return;
+    }
+    list.push_back(this);
 }
 
 // ---- Geometry ----------------------------------------------------------------------------------
@@ -324,6 +335,8 @@ ElementPtr Element::RemoveChild(Element* element) {
     for (size_t i = 0; i < children.size(); ++i) {
         if (children[i].get() != element) continue;
         OnChildRemove(element);
+        // The element may be among the dirty ones the document keeps: lay out everything.
+        if (owner_document) owner_document->layout_full = true;
         ElementPtr owned = std::move(children[i]);
         children.erase(children.begin() + long(i));
         if (int(i) < num_dom_children) --num_dom_children;

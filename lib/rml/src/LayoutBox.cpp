@@ -2,6 +2,8 @@
 
 #include "LayoutBox.h"
 
+#include <algorithm>
+
 #include "ElementAccess.h"
 #include "LayoutEngine.h"
 #include "Painter.h"
@@ -177,43 +179,50 @@ Vector2f OffsetWithin(Element* element, Element* containing_block) {
 
 }  // namespace
 
-void LayoutAbsolutes(Element* cb, Vector<PendingAbsolute>& absolutes) {
+void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
     const Vector2f padding_size = cb->box.GetSize(Box::PADDING);
     const float wc = padding_size.x, hc = padding_size.y;
-    for (const PendingAbsolute& pending : absolutes) {
-        Element* e = pending.element;
-        const auto& d = e->GetComputedValues().d;
-        BoxSizes s = ResolveBox(e, wc, hc);
-        for (int i = 0; i < 4; ++i)
-            if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
-        bool la, ra, ta, ba;
-        const float left = ResolveLPA(d.left, wc, la), right = ResolveLPA(d.right, wc, ra);
-        const float top = ResolveLPA(d.top, hc, ta), bottom = ResolveLPA(d.bottom, hc, ba);
-        const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
-        const float vx = s.margin.top + s.margin.bottom + s.VerticalEdges();
-        float width = s.width;
-        if (width < 0) {
-            if (!la && !ra) width = s.ClampWidth(wc - left - right - hx);
-            else width = s.ClampWidth(MaxContentWidth(e, std::max(0.0f, wc - (la ? 0 : left) - (ra ? 0 : right) - hx)));
-        }
-        float height = s.height;
-        if (height < 0 && !ta && !ba) height = s.ClampHeight(hc - top - bottom - vx);
-        float extent = 0;
-        // Edges first: absolute boxes inside this one are placed against its padding box.
-        SetBox(e, s, width, height >= 0 ? height : 0);
-        const float content_h = LayoutRoot(e, width, height, nullptr, extent);
-        if (height < 0) height = s.ClampHeight(content_h);
-        SetBox(e, s, width, height);
-        // The static position: where the box would have been in the flow.
-        Vector2f static_position = pending.static_position;
-        if (pending.static_parent) static_position += OffsetWithin(pending.static_parent, cb);
-        const float border_w = width + s.HorizontalEdges(), border_h = height + s.VerticalEdges();
-        float x = !la ? left + s.margin.left : (!ra ? wc - right - s.margin.right - border_w : static_position.x + s.margin.left);
-        float y = !ta ? top + s.margin.top : (!ba ? hc - bottom - s.margin.bottom - border_h : static_position.y + s.margin.top);
-        e->offset_parent = cb;
-        e->layout_offset = cb->box.GetPosition(Box::PADDING) + Vector2f(x, y);
-        e->relative_offset = {};
+    Element* e = pending.element;
+    const auto& d = e->GetComputedValues().d;
+    BoxSizes s = ResolveBox(e, wc, hc);
+    for (int i = 0; i < 4; ++i)
+        if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+    bool la, ra, ta, ba;
+    const float left = ResolveLPA(d.left, wc, la), right = ResolveLPA(d.right, wc, ra);
+    const float top = ResolveLPA(d.top, hc, ta), bottom = ResolveLPA(d.bottom, hc, ba);
+    const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
+    const float vx = s.margin.top + s.margin.bottom + s.VerticalEdges();
+    float width = s.width;
+    if (width < 0) {
+        if (!la && !ra) width = s.ClampWidth(wc - left - right - hx);
+        else width = s.ClampWidth(MaxContentWidth(e, std::max(0.0f, wc - (la ? 0 : left) - (ra ? 0 : right) - hx)));
     }
+    float height = s.height;
+    if (height < 0 && !ta && !ba) height = s.ClampHeight(hc - top - bottom - vx);
+    float extent = 0;
+    // Edges first: absolute boxes inside this one are placed against its padding box.
+    SetBox(e, s, width, height >= 0 ? height : 0);
+    const float content_h = LayoutRoot(e, width, height, nullptr, extent);
+    if (height < 0) height = s.ClampHeight(content_h);
+    SetBox(e, s, width, height);
+    // The static position: where the box would have been in the flow.
+    Vector2f static_position = pending.static_position;
+    if (pending.static_parent) static_position += OffsetWithin(pending.static_parent, cb);
+    const float border_w = width + s.HorizontalEdges(), border_h = height + s.VerticalEdges();
+    float x = !la ? left + s.margin.left : (!ra ? wc - right - s.margin.right - border_w : static_position.x + s.margin.left);
+    float y = !ta ? top + s.margin.top : (!ba ? hc - bottom - s.margin.bottom - border_h : static_position.y + s.margin.top);
+    e->offset_parent = cb;
+    e->layout_offset = cb->box.GetPosition(Box::PADDING) + Vector2f(x, y);
+    e->relative_offset = {};
+    e->abs_containing_block = cb;
+    e->abs_static_parent = pending.static_parent;
+    e->abs_static_position = pending.static_position;
+    ElementDocument* document = e->GetOwnerDocument();
+    e->abs_layout_generation = document ? document->layout_generation : 0;
+}
+
+void LayoutAbsolutes(Element* cb, Vector<PendingAbsolute>& absolutes) {
+    for (const PendingAbsolute& pending : absolutes) PlaceAbsolute(cb, pending);
     absolutes.clear();
 }
 
@@ -236,7 +245,54 @@ void PlaceRecursive(Element* element) {
 
 }  // namespace
 
-void LayoutEngine::LayoutDocument(ElementDocument* document) {
+namespace {
+
+// The nearest absolutely positioned box around the element that the last layout placed and that
+// is still positioned so: a change inside it leaves everything outside it as it is.
+Element* LayoutBoundary(Element* element, ElementDocument* document) {
+    if (element->GetOwnerDocument() != document) return nullptr;
+    for (Element* e = element; e && e != document; e = e->GetParentNode()) {
+        if (e->abs_layout_generation != document->layout_generation || !e->in_layout || !e->abs_containing_block) continue;
+        const auto& d = e->GetComputedValues().d;
+        if (d.display == Style::Display::None) continue;
+        if (d.position != Style::Position::Absolute && d.position != Style::Position::Fixed) continue;
+        return e;
+    }
+    return nullptr;
+}
+
+// Lays out the subtrees of the boundaries around the dirty elements; false when some dirty element
+// has none (the whole document has to be laid out).
+bool LayoutDirtySubtrees(ElementDocument* document) {
+    if (document->layout_full || document->layout_dirty_elements.empty() || document->layout_generation == 0) return false;
+    Vector<Element*> boundaries;
+    for (Element* dirty : document->layout_dirty_elements) {
+        Element* boundary = LayoutBoundary(dirty, document);
+        if (!boundary) return false;
+        if (std::find(boundaries.begin(), boundaries.end(), boundary) == boundaries.end()) boundaries.push_back(boundary);
+    }
+    // Boundaries inside another one are laid out with it.
+    auto inside_other = [&](Element* b) {
+        for (Element* a = b->GetParentNode(); a && a != document; a = a->GetParentNode())
+            if (std::find(boundaries.begin(), boundaries.end(), a) != boundaries.end()) return true;
+        return false;
+    };
+    Vector<Element*> roots;
+    for (Element* b : boundaries)
+        if (!inside_other(b)) roots.push_back(b);
+    ++document->layout_generation;
+    for (Element* root : roots) {
+        Layout::PlaceAbsolute(root->abs_containing_block, {root, root->abs_static_parent, root->abs_static_position});
+        PlaceRecursive(root);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+void LayoutFull(ElementDocument* document) {
     using namespace Layout;
     Context* context = document->GetContext();
     const Vector2f viewport = context ? Vector2f(float(context->GetDimensions().x), float(context->GetDimensions().y)) : Vector2f();
@@ -272,6 +328,20 @@ void LayoutEngine::LayoutDocument(ElementDocument* document) {
     for (int i = 0; i < ElementAccess::NumChildren(document); ++i) PlaceRecursive(ElementAccess::Child(document, i));
     document->OnLayout();
     Painter::OnLayout(document);
+}
+
+}  // namespace
+
+void LayoutEngine::LayoutDocument(ElementDocument* document) {
+    const bool partial = LayoutDirtySubtrees(document);
+    document->layout_full = false;
+    document->layout_dirty_elements.clear();
+    if (partial) {
+        Painter::OnLayout(document);
+        return;
+    }
+    ++document->layout_generation;
+    LayoutFull(document);
 }
 
 }  // namespace Rml

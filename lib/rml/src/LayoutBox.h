@@ -79,5 +79,7 @@ bool EstablishesRoot(Element* element);
 void ResolveRelative(Element* element, float containing_width, float containing_height);
 // Lays out pending absolute boxes whose containing block is the element.
 void LayoutAbsolutes(Element* containing_block, Vector<PendingAbsolute>& absolutes);
+// Lays out one of them.
+void PlaceAbsolute(Element* containing_block, const PendingAbsolute& pending);
 
 }  // namespace Rml::Layout

@@ -190,6 +190,12 @@ public:
     Vector2f relative_offset;          // shift of position: relative
     float baseline = 0;
     bool in_layout = false;  // false for display:none subtrees and for elements not yet laid out
+    // Absolutely positioned boxes: where the last layout placed them from, so that a change inside
+    // one can be laid out again without the rest of the document.
+    Element* abs_containing_block = nullptr;
+    Element* abs_static_parent = nullptr;
+    Vector2f abs_static_position;
+    uint32_t abs_layout_generation = 0;
 
     UniquePtr<ElementPaintData> paint_data;
 

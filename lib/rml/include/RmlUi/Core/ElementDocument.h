@@ -45,6 +45,10 @@ public:
     String source_url;
     bool modal = false;
     bool layout_dirty = true;
+    // What the next layout has to cover: everything, or the subtrees around these elements.
+    bool layout_full = true;
+    Vector<Element*> layout_dirty_elements;
+    uint32_t layout_generation = 0;  // counts layouts; stamps absolute boxes placed in the last one
     Vector<SharedPtr<StyleSheet>> style_sheets;
     bool shown = false;
 };
