@@ -2,7 +2,7 @@
 // image) and the 19 images the style sheets name, loaded synchronously through the resource
 // manager into textures on the no-op renderer. The peer is the floor: the same files read from
 // disk and decoded with stb_image directly (and the JSON parsed). Both figures come from the same
-// run; the ratio is printed at the end, with the resident memory each road holds once loaded.
+// run; the ratio is printed at the end, with the heap each road holds with every image decoded.
 
 #include "resources/ResourceManager.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
@@ -13,9 +13,11 @@
 #include <stb_image.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,14 +41,35 @@ const char* const kAtlasImage = "sprite_atlas/atlas-0.tga";
 
 std::filesystem::path g_diskCopy;
 
-// Resident set size in KiB, from /proc/self/statm.
-long ResidentKib()
+// Heap in use in KiB: every arena's allocated chunks and the blocks mapped on their own. Unlike
+// the resident set it leaves out pages the heap kept from blocks freed earlier, so a road's
+// figure does not depend on what ran before it.
+long HeapKib()
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * 4;
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
+// The mapping of /proc/self/maps that holds address p: "perms path", or "" when none does.
+std::string MappingOf(const void* p)
+{
+    std::ifstream maps("/proc/self/maps");
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        unsigned long long from = 0, to = 0;
+        char perms[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) < 3)
+            continue;
+        if (address >= from && address < to)
+        {
+            const std::string path = pathAt > 0 ? line.substr(static_cast<std::size_t>(pathAt)) : "";
+            return std::string(perms) + " " + path;
+        }
+    }
+    return "";
 }
 
 // The launcher's road: one manager, the atlas, then every image, all synchronous.
@@ -102,19 +125,27 @@ void BM_DiskStbFloor(benchmark::State& state)
         LoadFromDisk();
 }
 
-// Resident memory a road adds while what it loaded is alive.
-long ResidentWhileLoaded(bool manager)
+// Heap a road adds, measured alike on both: with every image decoded and not yet handed to a
+// renderer, then once the pixels are gone (the no-op renderer keeps none).
+struct Held
 {
-    const long before = ResidentKib();
-    long during = 0;
+    long decoded = 0;
+    long afterwards = 0;
+};
+
+Held HeapWhileLoaded(bool manager)
+{
+    const long before = HeapKib();
+    Held held;
     if (manager)
     {
         ResourceManager owner;
         owner.sprites.LoadAtlas(kAtlasJson);
         for (const char* path : kImages)
             owner.Get<ImageResource>(path, LoadMode::Sync, {}, CallbackMode::OwnerThread);
-        bgfx::frame(); // the renderer takes the pixels and frees the decoded images
-        during = ResidentKib();
+        held.decoded = HeapKib() - before; // the decoded images wait, by reference, for the next frame
+        bgfx::frame();                     // the renderer takes the pixels and frees the decoded images
+        held.afterwards = HeapKib() - before;
         owner.Clear();
         bgfx::frame();
     }
@@ -130,11 +161,12 @@ long ResidentWhileLoaded(bool manager)
         decode(kAtlasImage);
         for (const char* path : kImages)
             decode(path + 1);
-        during = ResidentKib();
+        held.decoded = HeapKib() - before;
         for (stbi_uc* image : images)
             stbi_image_free(image);
+        held.afterwards = HeapKib() - before;
     }
-    return during - before;
+    return held;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter
@@ -188,7 +220,8 @@ int main(int argc, char** argv)
 {
     // The tree is built before main and points into program data; nothing to time there beyond a lookup.
     const auto lookupStart = std::chrono::steady_clock::now();
-    const bool found = GetEmbeddedFilesystem().Find(kAtlasImage) != nullptr;
+    const EmbeddedEntry* atlas = GetEmbeddedFilesystem().Find(kAtlasImage);
+    const bool found = atlas != nullptr;
     const auto lookupNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                                                 lookupStart).count();
 
@@ -203,13 +236,20 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const long oursKib = ResidentWhileLoaded(true);
-    const long floorKib = ResidentWhileLoaded(false);
-    std::printf("Resident memory held once loaded: manager %ld KiB (textures live in the renderer), "
-                "disk+stb %ld KiB (decoded pixels)\n",
-                oursKib, floorKib);
+    const Held ours = HeapWhileLoaded(true);
+    const Held floor = HeapWhileLoaded(false);
+    std::printf("Heap held with every image decoded, before a renderer takes them: manager %ld KiB, "
+                "disk+stb %ld KiB, ratio %.2fx\n",
+                ours.decoded, floor.decoded,
+                floor.decoded > 0 ? double(ours.decoded) / double(floor.decoded) : 0.0);
+    std::printf("Heap held once the pixels are gone: manager %ld KiB (its records, the atlas description "
+                "and sprites), disk+stb %ld KiB\n",
+                ours.afterwards, floor.afterwards);
     std::printf("Embedded tree lookup of %s: %s in %lld ns\n", kAtlasImage, found ? "found" : "missing",
                 static_cast<long long>(lookupNs));
+    if (found && atlas->file() != nullptr)
+        std::printf("Its %zu bytes lie in program data, not copied at start-up: mapping \"%s\"\n",
+                    atlas->file()->size(), MappingOf(atlas->file()->begin).c_str());
 
     bgfx::shutdown();
     std::error_code ignored;
