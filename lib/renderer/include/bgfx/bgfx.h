@@ -118,7 +118,7 @@ struct PlatformData {
   PlatformData();
   void* ndt;
   void* nwh;
-  void* context;       // not supported: a non-null context makes init fail
+  void* context;       // not supported: OpenGL refuses a non-null context, so init starts the no-op back-end
   void* backBuffer;
   void* backBufferDS;
   NativeWindowHandleType::Enum type;
