@@ -84,6 +84,15 @@ bool FontFaceHandle::Place(FontGlyph& glyph, const FT_Bitmap& bitmap) {
 
 float FontFaceHandle::GetKerning(char32_t left, char32_t right) {
     if (!has_kerning) return 0;
+    const uint64_t key = (uint64_t(left) << 32) | uint64_t(right);
+    if (auto it = kerning.find(key); it != kerning.end()) return it->second;
+    const float value = LoadKerning(left, right);
+    // Pairs are few in practice; the cap only bounds a pathological text.
+    if (kerning.size() < 65536) kerning.emplace(key, value);
+    return value;
+}
+
+float FontFaceHandle::LoadKerning(char32_t left, char32_t right) {
     const FT_UInt l = FT_Get_Char_Index(face, FT_ULong(left));
     const FT_UInt r = FT_Get_Char_Index(face, FT_ULong(right));
     if (!l || !r) return 0;

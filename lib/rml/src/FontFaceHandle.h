@@ -56,12 +56,14 @@ public:
 
 private:
     bool Place(FontGlyph& glyph, const FT_Bitmap& bitmap);
+    float LoadKerning(char32_t left, char32_t right);
 
     FT_Face face;
     int size;
     float ascent = 0, descent = 0, line_height = 0, underline_position = 0;
     bool has_kerning = false;
     UnorderedMap<char32_t, FontGlyph> glyphs;
+    UnorderedMap<uint64_t, float> kerning;  // pair of code points -> px
     Vector<UniquePtr<GlyphPage>> pages;
 };
 

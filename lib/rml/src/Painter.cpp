@@ -123,8 +123,12 @@ void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
     const FontSet fonts = ResolveFontSet(d);
     if (!fonts) return;
     const Colourb colour = WithOpacity(d.color, d.opacity);
+    size_t length = 0;
+    for (const TextFragment& fragment : text->text_layout->fragments) length += fragment.text.size();
+    Vector<ShapedGlyph> glyphs;
+    glyphs.reserve(length);
     for (const TextFragment& fragment : text->text_layout->fragments) {
-        Vector<ShapedGlyph> glyphs;
+        glyphs.clear();
         ShapeText(fonts, fragment.text, &glyphs);
         for (const ShapedGlyph& g : glyphs) {
             if (g.glyph->page < 0) continue;
@@ -136,6 +140,8 @@ void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
                 batch = &data.text.back();
                 batch->font = g.face;
                 batch->font_page = g.glyph->page;
+                batch->vertices.reserve(length * 4);
+                batch->indices.reserve(length * 6);
             }
             const float inv = 1.0f / float(GlyphPage::size);
             const Vector2f origin(std::round(fragment.position.x + g.x) + float(g.glyph->bearing.x),

@@ -303,6 +303,8 @@ bool UpdateRecursive(Element* element, bool parent_changed, double time) {
     return any;
 }
 
+bool cascade_running = false;
+
 // On-demand computation of one element, ancestors first.
 void UpdateChain(Element* element) {
     if (!element || !element->GetOwnerDocument()) return;
@@ -323,14 +325,24 @@ void UpdateChain(Element* element) {
 }  // namespace
 
 bool StyleCascade::UpdateDocument(ElementDocument* document, double time) {
-    return UpdateRecursive(document, false, time);
+    // Flags are cleared on the way down: until the walk is done, they do not tell what is clean.
+    const bool outer = cascade_running;
+    cascade_running = true;
+    const bool changed = UpdateRecursive(document, false, time);
+    cascade_running = outer;
+    return changed;
 }
 
 bool StyleCascade::NeedsUpdate(const ElementDocument* document) {
     return document->definition_dirty || document->properties_dirty || document->style_descendant_dirty;
 }
 
-void StyleCascade::UpdateElement(Element* element) { UpdateChain(element); }
+void StyleCascade::UpdateElement(Element* element) {
+    // A dirty element flags every ancestor up to its document: a clean document has nothing to do.
+    const ElementDocument* document = element->GetOwnerDocument();
+    if (!document || (!cascade_running && !NeedsUpdate(document))) return;
+    UpdateChain(element);
+}
 
 const Property* StyleCascade::GetProperty(Element* element, PropertyId id) {
     for (Element* e = element; e; e = e->GetParentNode()) {

@@ -3,6 +3,7 @@
 // launcher's own document.
 
 #include <cstdlib>
+#include <functional>
 
 #include "RmlTestEnvironment.h"
 
@@ -86,6 +87,76 @@ TEST_F(RenderTest, UnchangedFramesReuseGeometryAndTextures) {
     EXPECT_GT(render->counters.compile_geometry, first.compile_geometry);
     EXPECT_GT(render->counters.release_compiled, first.release_compiled);
     EXPECT_EQ(render->LiveGeometries(), size_t(first.compile_geometry - first.release_compiled));
+}
+
+// Quiet frames replay the last frame's draw calls, and a change inside an absolute box lays out that
+// box alone: every kind of change still has to reach the screen.
+TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
+    const std::string rcss =
+        "#flow { width: 200px; height: 20px; background-color: #ff0000; }"
+        "#flow.blue { background-color: #0000ff; } #flow:hover { background-color: #00ff00; }"
+        "#flow[data-on] { background-color: #ffff00; }"
+        "#abs { position: absolute; left: 300px; top: 0; width: 50px; height: 50px; background-color: #ff0000; }"
+        "#rel { position: relative; width: 100px; height: 100px; }"
+        "#pin { position: absolute; right: 0; top: 0; width: 10px; height: 10px; background-color: #00ff00; }"
+        "#line { position: absolute; left: 0; top: 200px; width: 400px; font-size: 20px; }"
+        "#after { background-color: #0000ff; }"
+        "#bar { position: absolute; left: 0; top: 300px; width: 100px; height: 10px; }"
+        "#bar fill { background-color: #00ff00; }";
+    const std::string body =
+        "<div id='flow'/><div id='abs'/><div id='rel'><div id='pin'/></div>"
+        "<div id='line'><span id='t'>ab</span><span id='after'>X</span></div><progress id='bar' value='0' max='100'/>";
+    using Doc = Rml::ElementDocument;
+    struct Case {
+        const char* what;
+        std::function<void(Doc*)> change;
+        std::function<Rml::Vector2i(Doc*)> probe;  // evaluated after the change
+        Rml::Colourb before, after;
+    };
+    const Rml::Colourb none(0, 0, 0, 0), red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255), yellow(255, 255, 0, 255);
+    auto at = [](int x, int y) { return [x, y](Doc*) { return Rml::Vector2i(x, y); }; };
+    const Case cases[] = {
+        {"class on an in-flow block", [&](Doc* d) { Get(d, "flow")->SetClass("blue", true); }, at(10, 10), red, blue},
+        {"pseudo-class", [&](Doc* d) { Get(d, "flow")->SetPseudoClass("hover", true); }, at(10, 10), red, green},
+        {"attribute selector", [&](Doc* d) { Get(d, "flow")->SetAttribute("data-on", 1); }, at(10, 10), red, yellow},
+        {"inline colour of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("background-color", "#0000ff"); }, at(310, 10),
+         red, blue},
+        {"width of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("width", "100px"); }, at(380, 10), none, red},
+        {"absolute box hidden", [&](Doc* d) { Get(d, "abs")->SetProperty("display", "none"); }, at(310, 10), red, none},
+        {"containing block resized from outside", [&](Doc* d) { Get(d, "rel")->SetProperty("width", "150px"); }, at(145, 25), none,
+         green},
+        {"text inside an absolute box moves what follows",
+         [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("abcdefghijklmn"); },
+         [&](Doc* d) {
+             Rml::Element* after = Get(d, "after");
+             return Rml::Vector2i(int(after->GetAbsoluteLeft()) + 2, int(after->GetAbsoluteTop()) + 2);
+         },
+         none, blue},
+        {"progress value", [&](Doc* d) { Get(d, "bar")->SetAttribute("value", 100); }, at(90, 305), none, green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Doc* doc = LoadStyled(rcss, body);
+        ASSERT_NE(doc, nullptr);
+        for (int frame = 0; frame < 3; ++frame) {
+            context->Update();
+            render->Clear();
+            context->Render();
+        }
+        c.change(doc);
+        context->Update();
+        const Rml::Vector2i p = c.probe(doc);
+        // The image still holds the last quiet frame.
+        EXPECT_EQ(render->GetImage().At(p.x, p.y), c.before);
+        render->Clear();
+        context->Render();
+        EXPECT_EQ(render->GetImage().At(p.x, p.y), c.after);
+        render->Clear();
+        context->Render();
+        EXPECT_EQ(render->GetImage().At(p.x, p.y), c.after) << "and stays drawn on the quiet frame after";
+        doc->Close();
+        context->Update();
+    }
 }
 
 TEST_F(RenderTest, FallsBackToRenderGeometryWhenCompilingIsRefused) {
