@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   nginx-light python3 zenity xdg-utils clang libclang-rt-14-dev
+  # HTTPS tests make their certificates with openssl; the update benchmark's peer is curl
+  openssl curl
 )
 
 missing=()

@@ -3,6 +3,7 @@
 //   hash     single-thread HashFile against xxhsum on one large file
 //   nochange file check of 10,000 unchanged files against one where every size changed
 //   download one 1 GiB file from nginx on loopback into tmpfs against curl -o
+//   https    the same over HTTPS, both trusting one authority generated for the run
 //   small    2,000 files of 4 KiB against in-process libcurl loops (new handle / reused handle)
 //   memory   peak resident memory of a 10 MiB and a 1 GiB download
 // Usage: update_bench [--quick] [NAME...]   (--quick divides the sizes by 16)
@@ -34,6 +35,7 @@
 
 #include "NginxServer.h"
 #include "core/Running.h"
+#include "update/ServerRequest.h"
 #include "update/ThreadPool.h"
 #include "update/UpdateManager.h"
 
@@ -44,6 +46,11 @@ using Clock = std::chrono::steady_clock;
 struct UpdateManagerTestAccess
 {
     static std::vector<PatchEntry>& PatchList(UpdateManager& m) { return m.patchList; }
+};
+
+struct RequestTestSettingsAccess
+{
+    static void SetTrustedCaFile(const std::string& path) { RequestTestSettings::SetTrustedCaFile(path); }
 };
 
 namespace
@@ -230,22 +237,40 @@ struct Served
 {
     WorkDir dir{"/dev/shm"};
     uint16_t port = FreePort();
+    std::unique_ptr<TestCertificates> certificates;
     std::unique_ptr<NginxServer> nginx;
-    explicit Served(const std::vector<uint64_t>& sizes, std::vector<PatchEntry>& entries)
+    Served(const std::vector<uint64_t>& sizes, std::vector<PatchEntry>& entries, bool https = false)
     {
         fs::create_directories("www");
         entries = MakeFiles("www", sizes);
-        nginx = std::make_unique<NginxServer>("www", port);
+        if (https)
+        {
+            certificates = std::make_unique<TestCertificates>();
+            nginx = std::make_unique<NginxServer>("www", port, certificates->Loopback());
+        }
+        else
+            nginx = std::make_unique<NginxServer>("www", port);
         fs::create_directories("out");
     }
-    std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + name; }
+    std::string Url(const std::string& name) const
+    {
+        return std::string(certificates ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/" + name;
+    }
 };
 
-void BenchDownload()
+// One large file, ours against curl -o; over HTTPS both trust the same generated authority.
+void BenchDownload(bool https)
 {
     std::vector<PatchEntry> entries;
-    Served served({(uint64_t{1} << 30) / g_divisor}, entries);
+    Served served({(uint64_t{1} << 30) / g_divisor}, entries, https);
     const PatchEntry& e = entries[0];
+    std::vector<std::string> peer = {"curl", "-s", "-o", "peer.bin"};
+    if (https)
+    {
+        RequestTestSettingsAccess::SetTrustedCaFile(served.certificates->CaFile().string());
+        peer.insert(peer.end(), {"--cacert", served.certificates->CaFile().string()});
+    }
+    peer.push_back(served.Url(e.name));
     fs::current_path("out");
     UpdateManager manager;
     double ours = 1e9, theirs = 1e9;
@@ -257,10 +282,15 @@ void BenchDownload()
                                 std::printf("download: failed\n");
                         }));
         fs::remove("peer.bin");
-        theirs = std::min(theirs, Seconds([&]() { Run({"curl", "-s", "-o", "peer.bin", served.Url(e.name)}); }));
+        theirs = std::min(theirs, Seconds([&]() {
+                              if (Run(peer) != 0)
+                                  std::printf("download: curl failed\n");
+                          }));
     }
     fs::current_path("..");
-    Report("download " + std::to_string(e.size >> 20) + " MiB over HTTP into tmpfs", ours, theirs, "curl -o", 0.9);
+    RequestTestSettingsAccess::SetTrustedCaFile("");
+    Report("download " + std::to_string(e.size >> 20) + " MiB over " + (https ? "HTTPS" : "HTTP") + " into tmpfs", ours,
+           theirs, "curl -o", https ? 0.85 : 0.9);
 }
 
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t nmemb, void* file)
@@ -367,7 +397,7 @@ int main(int argc, char** argv)
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::pair<const char*, std::function<void()>> benches[] = {
         {"check", BenchCheck}, {"hash", BenchHash},   {"nochange", BenchNoChange},
-        {"download", BenchDownload}, {"small", BenchSmall}, {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }}};
+        {"download", []() { BenchDownload(false); }}, {"https", []() { BenchDownload(true); }}, {"small", BenchSmall}, {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }}};
     for (const auto& [name, run] : benches)
         if (only.empty() || only.contains(name))
         {

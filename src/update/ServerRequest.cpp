@@ -15,6 +15,9 @@ constexpr long kConnectSeconds = 30;
 std::atomic<long> stallSeconds{kStallSeconds};
 std::atomic<long> connectSeconds{kConnectSeconds};
 
+std::mutex caFileMutex;
+std::string caFile;
+
 // libcurl calls this at least about once a second, also while connecting or while nothing
 // arrives, so a stopping launcher never waits for a silent server.
 int AbortWhenStopped(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -31,6 +34,12 @@ void update_testing::SetStallSeconds(long seconds)
 void update_testing::SetConnectSeconds(long seconds)
 {
     connectSeconds.store(seconds);
+}
+
+void RequestTestSettings::SetTrustedCaFile(const std::string& path)
+{
+    std::lock_guard lock(caFileMutex);
+    caFile = path;
 }
 
 void EnsureCurlInitialised()
@@ -60,6 +69,9 @@ void ApplyTransferLimits(void* curlHandle)
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    std::lock_guard lock(caFileMutex);
+    if (!caFile.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str()); // libcurl keeps a copy
 }
 
 bool PerformListRequest(const std::string& url, std::string& body)

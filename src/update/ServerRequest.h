@@ -20,6 +20,16 @@ void ApplyTransferLimits(void* curlHandle);
 // Makes sure libcurl's process-wide state is set up once, before the first handle.
 void EnsureCurlInitialised();
 
+// What only the tests change, reached through their access class.
+class RequestTestSettings
+{
+    friend struct RequestTestSettingsAccess;
+
+    // A PEM file of the certificate authorities that requests trust instead of the system's
+    // store; empty, the default, keeps the system's store. Certificates are verified either way.
+    static void SetTrustedCaFile(const std::string& path);
+};
+
 namespace update_testing
 {
 // Seconds below 1 byte/s after which a transfer fails (60 by default).

@@ -121,3 +121,13 @@ ShortConnectLimit::~ShortConnectLimit()
 {
     update_testing::SetConnectSeconds(30);
 }
+
+TrustedAuthority::TrustedAuthority(const fs::path& caFile)
+{
+    RequestTestSettingsAccess::SetTrustedCaFile(caFile.string());
+}
+
+TrustedAuthority::~TrustedAuthority()
+{
+    RequestTestSettingsAccess::SetTrustedCaFile("");
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "update/ServerRequest.h"
 #include "update/UpdateManager.h"
 
 // Reaches the manager's private parts: the lists, the clock of the speed sample, the starters.
@@ -26,6 +27,23 @@ struct UpdateManagerTestAccess
     static void SampleSpeed(UpdateManager& m, std::chrono::steady_clock::time_point now) { m.SampleSpeed(now); }
     static void StartCheckFiles(UpdateManager& m) { m.CheckFiles(); }
     static void StartDownloadFiles(UpdateManager& m) { m.DownloadFiles(); }
+};
+
+// Reaches the requests' test-only settings.
+struct RequestTestSettingsAccess
+{
+    static void SetTrustedCaFile(const std::string& path) { RequestTestSettings::SetTrustedCaFile(path); }
+};
+
+// Requests trust only the authority in `caFile` for the object's life, the system's store again
+// afterwards.
+class TrustedAuthority
+{
+public:
+    explicit TrustedAuthority(const std::filesystem::path& caFile);
+    ~TrustedAuthority();
+    TrustedAuthority(const TrustedAuthority&) = delete;
+    TrustedAuthority& operator=(const TrustedAuthority&) = delete;
 };
 
 // A fresh directory made the working directory for the object's life; the previous one comes
