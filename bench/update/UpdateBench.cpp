@@ -175,8 +175,11 @@ void BenchCheck()
     for (const PatchEntry& e : list)
         bytes += e.size;
     const uint64_t workers = GetWorkerThreadCount();
-    const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) +
-                             " -n 32 xxhsum -q -H1 > /dev/null 2>&1";
+    // One xxhsum per worker: process starts here cost milliseconds each, and with small batches
+    // (-n 32) they, not the hashing, set the peer's time.
+    const std::string batch = std::to_string((list.size() + workers - 1) / workers);
+    const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) + " -n " + batch +
+                             " xxhsum -q -H1 > /dev/null 2>&1";
     Shell(peer); // warm the page cache
     (void)manager.CheckFilesTask();
     double ours = 1e9, theirs = 1e9;
