@@ -2,7 +2,7 @@
 //  - load time of the document, beside reading its three files;
 //  - CPU time of Context::Update + Context::Render for a frame with nothing changed, and for a frame
 //    in which one text changes, each beside the floor: re-submitting the previous frame's compiled
-//    geometry to the same render interface unchanged.
+//    geometry to the same render interface unchanged, called through Rml::RenderInterface.
 // The render interface does no drawing, so the figures are the engine's own work.
 
 #include <chrono>
@@ -153,7 +153,12 @@ int main() {
     const auto recorded = render.frame;
 
     const int frames = 2000;
+    // Through the interface, as the engine calls it: a call on the concrete object would be inlined.
+    Rml::RenderInterface* submit_to = context->GetRenderInterface();
     const double floor_us = MicrosecondsPerRun(frames, [&](int) {
+        for (const auto& [handle, translation] : recorded) submit_to->RenderCompiledGeometry(handle, translation);
+    });
+    const double inlined_floor_us = MicrosecondsPerRun(frames, [&](int) {
         for (const auto& [handle, translation] : recorded) render.RenderCompiledGeometry(handle, translation);
     });
     const double unchanged_us = MicrosecondsPerRun(frames, [&](int) {
@@ -174,7 +179,7 @@ int main() {
                 unchanged_us / floor_us);
     std::printf("  frame, one text      %10.2f us   re-submit floor   %8.2f us   ratio %6.1f (target <= 5)\n", changed_us, floor_us,
                 changed_us / floor_us);
-    std::printf("  (checksum %zu)\n", render.checksum);
+    std::printf("  (floor with the calls inlined into the loop: %.3f us; checksum %zu)\n", inlined_floor_us, render.checksum);
     Rml::Shutdown();
     return 0;
 }
