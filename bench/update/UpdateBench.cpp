@@ -221,16 +221,17 @@ void BenchNoChange()
     UpdateManager unchanged;
     UpdateManagerTestAccess::PatchList(unchanged) = entries;
     (void)unchanged.CheckFilesTask();
-    const double same = Seconds([&]() { (void)unchanged.CheckFilesTask(); });
     UpdateManager changed;
     auto& list = UpdateManagerTestAccess::PatchList(changed);
     list = entries;
     for (PatchEntry& e : list)
         e.size += 1;
-    double other = 0;
+    double same = 1e9, other = 1e9;
+    for (int round = 0; round < 3; ++round)
     {
+        same = std::min(same, Seconds([&]() { (void)unchanged.CheckFilesTask(); }));
         // Every file gets marked: no game client may be running meanwhile; none is here.
-        other = Seconds([&]() { (void)changed.CheckFilesTask(); });
+        other = std::min(other, Seconds([&]() { (void)changed.CheckFilesTask(); }));
     }
     std::printf("nochange: %zu files unchanged %.3f s; every size changed (nothing read) %.3f s; ratio %.2fx\n",
                 entries.size(), same, other, same / other);

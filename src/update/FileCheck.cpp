@@ -79,12 +79,12 @@ bool IsArchiveExtension(const fs::path& path)
 uint64_t HashFile(const fs::path& path)
 {
     // The stream reads ahead 256 KiB at a time, so the 8192-byte blocks cost no system call each.
-    // The buffer outlives the stream.
-    std::vector<char> readAhead(kReadAheadSize);
+    // The buffer outlives the stream; left uninitialised, a small file touches only its first pages.
+    const auto readAhead = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return 0;
-    std::setvbuf(file.get(), readAhead.data(), _IOFBF, readAhead.size());
+    std::setvbuf(file.get(), readAhead.get(), _IOFBF, kReadAheadSize);
     std::unique_ptr<XXH64_state_t, HashStateFreer> state(XXH64_createState());
     if (!state)
         throw std::bad_alloc();

@@ -4,7 +4,6 @@
 #include "update/FileDownload.h"
 
 #include <memory>
-#include <vector>
 
 #include <curl/curl.h>
 
@@ -101,12 +100,13 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     }
 
     // Blocks are gathered into large writes; a write that fails shows at the latest when the
-    // stream is closed, which fails the attempt. The buffer outlives the stream.
-    std::vector<char> writeBuffer(kWriteBufferSize);
+    // stream is closed, which fails the attempt. The buffer outlives the stream; it is left
+    // uninitialised, so a small file touches only its first pages.
+    const auto writeBuffer = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
-    std::setvbuf(file.get(), writeBuffer.data(), _IOFBF, writeBuffer.size());
+    std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, kWriteBufferSize);
 
     EnsureCurlInitialised();
     std::unique_ptr<CURL, CurlCleaner> handle(curl_easy_init());
