@@ -1,14 +1,75 @@
-// The server-side list maker: what it writes reads back as the launcher reads it.
+// The server-side list maker: what it writes reads back as the launcher reads it, and it leaves out
+// exactly the files that the launcher, fetching from nginx, could not install under their names.
 
 #include <filesystem>
+#include <set>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include "NginxServer.h"
 #include "PatchlistMaker.h"
+#include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
+#include "core/Running.h"
 #include "update/ServerLists.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
+
+namespace
+{
+
+const ServerLayout kLayout{"launcher/version.txt", "patchlist.txt", "deletelist.txt", "files"};
+
+// Names a server directory may hold, and whether the launcher can take them.
+struct NameCase
+{
+    std::string name;
+    bool kept;
+};
+
+const NameCase kNames[] = {
+    {"plain.pak", true},
+    {"dir/C:x.pak", true},       // a colon past the start is no drive
+    {"1:x.pak", true},
+    {"\xc3\xa9t\xc3\xa9.pak", true}, // bytes above ASCII go through unescaped
+    {"\xff.pak", true},
+    {"a\"<>`{}|^[]'!$&()*+,=@~.pak", true},
+    {".hidden", true},
+    {"C:x.pak", false},
+    {"z:", false},
+    {"a\\b.pak", false},
+    {"\\lead.pak", false},
+    {"..\\up.pak", false},
+    {"a b.pak", false},
+    {"d/a b/c.pak", false},
+    {"trailing ", false},
+    {"a#b.pak", false},
+    {"a?b.pak", false},
+    {"a%41b.pak", false},
+    {"a%zz.pak", false},
+    {"tab\tname.pak", false},
+    {"bell\x07.pak", false},
+    {"del\x7f.pak", false},
+};
+
+std::string Content(const std::string& name)
+{
+    return "content of " + name;
+}
+
+void WriteServerFiles()
+{
+    for (const NameCase& c : kNames)
+        WriteFile(fs::path("srv/files") / c.name, Content(c.name));
+}
+
+} // namespace
 
 TEST(ListMaker, WritesListsTheLauncherReadsBack)
 {
@@ -17,8 +78,7 @@ TEST(ListMaker, WritesListsTheLauncherReadsBack)
     WriteFile("srv/files/data/b.idx", b);
     WriteFile("srv/files/a.pak", a);
     WriteFile("srv/files/empty", "");
-    const ServerLayout layout{"launcher/version.txt", "patchlist.txt", "deletelist.txt", "files"};
-    WriteServerLists("srv", layout, 3, {"./old.dll", "./cache"});
+    EXPECT_TRUE(WriteServerLists("srv", kLayout, 3, {"./old.dll", "./cache"}).empty());
 
     EXPECT_EQ(ReadVersionText(ReadFile("srv/launcher/version.txt")), 3);
     std::vector<PatchEntry> entries;
@@ -47,4 +107,77 @@ TEST(ListMaker, RefusesWhatTheListsCannotCarry)
     WriteFile("srv/files/semi;colon.pak", "x");
     EXPECT_THROW(WriteServerLists("srv", layout, 1, {}), std::runtime_error);
     EXPECT_FALSE(fs::exists("srv/patchlist.txt")) << "nothing half-written";
+}
+
+TEST(ListMaker, LeavesOutNamesTheLauncherCannotTake)
+{
+    TempWorkDir dir;
+    WriteServerFiles();
+    std::set<std::string> kept, leftOut;
+    for (const NameCase& c : kNames)
+        (c.kept ? kept : leftOut).insert(c.name);
+
+    std::set<std::string> reported;
+    for (const LeftOutFile& file : WriteServerLists("srv", kLayout, 1, {}))
+    {
+        reported.insert(file.name);
+        EXPECT_FALSE(file.reason.empty()) << Printable(file.name);
+    }
+    EXPECT_EQ(reported, leftOut);
+    std::vector<PatchEntry> entries;
+    ParsePatchList(ReadFile("srv/patchlist.txt"), entries);
+    std::set<std::string> listed;
+    for (const PatchEntry& entry : entries)
+        listed.insert(entry.name);
+    EXPECT_EQ(listed, kept) << "every kept name must also pass the launcher's own reading of the list";
+}
+
+// The refusals are the launcher's real failures: against nginx, every kept file arrives under its
+// own name, and every left-out one is skipped, fails, or lands under another name.
+TEST(ListMaker, KeptFilesArriveFromNginxAndLeftOutOnesCannot)
+{
+    TempWorkDir dir;
+    WriteServerFiles();
+    (void)WriteServerLists("srv", kLayout, 1, {});
+    const uint16_t port = TestHttpServer::UnusedPort();
+    NginxServer nginx("srv", port);
+    fs::create_directory("install");
+    fs::current_path("install");
+    isRunning.exchange(1);
+    UpdateManager manager;
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/";
+    for (const NameCase& c : kNames)
+    {
+        SCOPED_TRACE(Printable(c.name));
+        const std::string content = Content(c.name);
+        const PatchEntry entry{c.name, static_cast<uint32_t>(content.size()), Xxh64(content), true};
+        const bool arrives = IsSafeRelativeName(c.name) && manager.DownloadFileFromUrl(base + c.name, entry) &&
+                             NameToPath(c.name) == fs::path(c.name) && ReadFile(c.name) == content;
+        EXPECT_EQ(arrives, c.kept);
+    }
+}
+
+TEST(ListMaker, ToolWarnsOnStandardErrorAndGoesOn)
+{
+    TempWorkDir dir;
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/ok.pak", "x");
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/bad name.pak", "x");
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/tab\t.pak", "x");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* argv[] = {RUNEVA_PATCHLIST_TOOL, "srv", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string errors = ReadFile("stderr.txt");
+    EXPECT_NE(errors.find("warning: left out 'bad name.pak': a space"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("warning: left out 'tab\\x09.pak': a control character"), std::string::npos) << errors;
+    std::vector<PatchEntry> entries;
+    ParsePatchList(ReadFile("srv/" RUNEVA_PATCHLIST_PATH_TEXT), entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "ok.pak");
 }

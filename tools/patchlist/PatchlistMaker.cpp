@@ -48,7 +48,50 @@ void WriteReplacing(const fs::path& path, const std::string& content)
 
 } // namespace
 
-std::vector<ListedFile> ListGameFiles(const fs::path& filesRoot)
+std::string WhyTheLauncherCannotTake(const std::string& name)
+{
+    if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return "it begins with a drive (\"" + name.substr(0, 2) + "\"), so the launcher skips its line";
+    if (name.find('\\') != std::string::npos)
+    {
+        std::string installed = name;
+        std::replace(installed.begin(), installed.end(), '\\', '/');
+        return "the launcher splits names at a backslash: it would ask for this file but install it as '" +
+               Printable(installed) + "'";
+    }
+    for (const char c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return "a control character cannot stand in the request URL, so the download always fails";
+        switch (c)
+        {
+        case ' ': return "a space cannot stand in the request URL, so the download always fails";
+        case '#': return "'#' ends the path of the request URL, so the server never sees the whole name";
+        case '?': return "'?' ends the path of the request URL, so the server never sees the whole name";
+        case '%': return "the server reads '%' in the request URL as an escape and looks for another name";
+        default: break;
+        }
+    }
+    return {};
+}
+
+std::string Printable(const std::string& name)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f)
+            out += c;
+        else
+            out += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+    }
+    return out;
+}
+
+std::vector<ListedFile> ListGameFiles(const fs::path& filesRoot, std::vector<LeftOutFile>& leftOut)
 {
     if (!fs::is_directory(filesRoot))
         throw std::runtime_error("no directory of game files at " + filesRoot.string());
@@ -59,13 +102,19 @@ std::vector<ListedFile> ListGameFiles(const fs::path& filesRoot)
             continue;
         const std::string name = fs::relative(entry.path(), filesRoot).generic_string();
         if (name.find_first_of(std::string(";\n\r\0", 4)) != std::string::npos)
-            throw std::runtime_error("the patch list cannot carry the name '" + name + "'");
+            throw std::runtime_error("the patch list cannot carry the name '" + Printable(name) + "'");
+        if (std::string reason = WhyTheLauncherCannotTake(name); !reason.empty())
+        {
+            leftOut.push_back({name, std::move(reason)});
+            continue;
+        }
         const uint64_t size = entry.file_size();
         if (size > 4294967295u)
             throw std::runtime_error(name + " is larger than 4294967295 bytes");
         files.push_back({name, size, HashWholeFile(entry.path())});
     }
     std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    std::sort(leftOut.begin(), leftOut.end(), [](const LeftOutFile& a, const LeftOutFile& b) { return a.name < b.name; });
     return files;
 }
 
@@ -77,8 +126,8 @@ std::string FormatPatchList(const std::vector<ListedFile>& files)
     return out;
 }
 
-void WriteServerLists(const fs::path& root, const ServerLayout& layout, int32_t version,
-                      const std::vector<std::string>& deleteLines)
+std::vector<LeftOutFile> WriteServerLists(const fs::path& root, const ServerLayout& layout, int32_t version,
+                                          const std::vector<std::string>& deleteLines)
 {
     std::string deleteList;
     for (const std::string& line : deleteLines)
@@ -87,9 +136,11 @@ void WriteServerLists(const fs::path& root, const ServerLayout& layout, int32_t 
             throw std::runtime_error("a delete-list line reads ./relative/path, not '" + line + "'");
         deleteList += line + "\n";
     }
-    const std::string patchList = FormatPatchList(ListGameFiles(root / layout.filesPath));
+    std::vector<LeftOutFile> leftOut;
+    const std::string patchList = FormatPatchList(ListGameFiles(root / layout.filesPath, leftOut));
     WriteReplacing(root / layout.patchlistPath, patchList);
     WriteReplacing(root / layout.deleteListPath, deleteList);
     // The version goes last: a launcher that sees it finds the lists already in place.
     WriteReplacing(root / layout.versionPath, std::to_string(version) + "\n");
+    return leftOut;
 }

@@ -23,14 +23,32 @@ struct ListedFile
     uint64_t hash;
 };
 
-// Every regular file below `filesRoot`, sorted by name. Throws std::runtime_error for a name the
-// patch list cannot carry (";", a line break, a NUL) or a file larger than 4294967295 bytes.
-std::vector<ListedFile> ListGameFiles(const std::filesystem::path& filesRoot);
+// A file that is not listed because the launcher could not install it under its name.
+struct LeftOutFile
+{
+    std::string name;
+    std::string reason;
+};
+
+// Why the launcher cannot install a file of this relative name ("/" separators), or empty when it
+// can. The launcher skips a line whose name begins with a drive ("C:"), splits names at a
+// backslash, and puts names into the request URL unescaped, where a space, "#", "?", "%" or a
+// control character ends, cuts or changes the path.
+std::string WhyTheLauncherCannotTake(const std::string& name);
+
+// Every regular file below `filesRoot`, sorted by name, without those the launcher cannot take,
+// which go to `leftOut` in name order. Throws std::runtime_error for a name the patch list cannot
+// carry (";", a line break, a NUL) or a file larger than 4294967295 bytes.
+std::vector<ListedFile> ListGameFiles(const std::filesystem::path& filesRoot, std::vector<LeftOutFile>& leftOut);
 
 // "name;size;hash\n" per file.
 std::string FormatPatchList(const std::vector<ListedFile>& files);
 
 // Writes the three answers below `root`, each replaced in one rename so that a running server
-// never hands out half a list. Delete-list lines must read "./relative/path".
-void WriteServerLists(const std::filesystem::path& root, const ServerLayout& layout, int32_t version,
-                      const std::vector<std::string>& deleteLines);
+// never hands out half a list. Delete-list lines must read "./relative/path". Returns the files
+// left out of the patch list.
+std::vector<LeftOutFile> WriteServerLists(const std::filesystem::path& root, const ServerLayout& layout,
+                                          int32_t version, const std::vector<std::string>& deleteLines);
+
+// `name` with every byte outside printable ASCII written as \xNN, for messages.
+std::string Printable(const std::string& name);

@@ -73,7 +73,8 @@ int main(int argc, char** argv)
     {
         const ServerLayout layout{RUNEVA_VERSION_PATH_TEXT, RUNEVA_PATCHLIST_PATH_TEXT, RUNEVA_DELETELIST_PATH_TEXT,
                                   RUNEVA_FILES_PATH_TEXT};
-        WriteServerLists(root, layout, version, deleteLines);
+        for (const LeftOutFile& file : WriteServerLists(root, layout, version, deleteLines))
+            std::cerr << "runeva-patchlist: warning: left out '" << Printable(file.name) << "': " << file.reason << "\n";
     }
     catch (const std::exception& error)
     {
