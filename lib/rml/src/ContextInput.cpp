@@ -136,9 +136,11 @@ void SetFocusChain(ContextInteraction& state, Element* new_focus) {
     for (Element* e : new_chain)
         if (!Contains(old_chain, e))
             e->SetPseudoClass("focus", true);
+    // A blur handler may destroy the element that gains focus.
+    auto new_life = new_focus ? LifeOf(new_focus) : std::weak_ptr<const void>();
     if (old_focus)
         old_focus->DispatchEvent("blur", Dictionary());
-    if (new_focus && state.focus == new_focus)
+    if (new_focus && !new_life.expired() && state.focus == new_focus)
         new_focus->DispatchEvent("focus", Dictionary());
 }
 
@@ -285,16 +287,19 @@ bool Context::ProcessMouseButtonDown(int button_index, int key_modifier_state) {
     }
 
     Element* target = state.hover;
+    auto life = target ? LifeOf(target) : std::weak_ptr<const void>();
     // Focus goes to the nearest element that can take it.
     Element* focus_target = target;
     while (focus_target && focus_target->GetComputedValues().focus() == Style::Focus::None)
         focus_target = focus_target->GetParentNode();
     if (focus_target)
         SetFocusChain(state, focus_target);
+    // The blur and focus handlers may have destroyed the pressed element.
+    if (target && life.expired())
+        target = nullptr;
 
     state.active = target;
     if (target) {
-        auto life = LifeOf(target);
         const bool propagating = target->DispatchEvent("mousedown", parameters);
         if (propagating && !life.expired() && state.active == target) {
             const Vector2f point(float(state.mouse_position.x), float(state.mouse_position.y));
@@ -350,6 +355,13 @@ bool Context::ProcessMouseButtonUp(int button_index, int key_modifier_state) {
         return result;
     }
 
+    // Taken before any handler runs, with tokens: the handlers may destroy any of these.
+    ElementList active_chain = std::move(state.active_chain);
+    state.active_chain.clear();
+    Vector<std::weak_ptr<const void>> active_life;
+    for (Element* e : active_chain)
+        active_life.push_back(LifeOf(e));
+
     if (state.hover)
         state.hover->DispatchEvent("mouseup", parameters);
 
@@ -357,10 +369,9 @@ bool Context::ProcessMouseButtonUp(int button_index, int key_modifier_state) {
     if (active && Contains(state.hover_chain, active))
         active->DispatchEvent("click", parameters);
 
-    ElementList active_chain = std::move(state.active_chain);
-    state.active_chain.clear();
-    for (Element* e : active_chain)
-        e->SetPseudoClass("active", false);
+    for (size_t i = 0; i < active_chain.size(); ++i)
+        if (!active_life[i].expired())
+            active_chain[i]->SetPseudoClass("active", false);
     state.active = nullptr;
 
     if (state.drag) {

@@ -309,6 +309,7 @@ Element* Element::AppendChild(ElementPtr element, bool dom_element) {
     raw->SetOwnerDocumentRecursive(owner_document);
     raw->DirtyStyleAncestors();
     DirtyLayout();
+    if (owner_document) Painter::OnTreeChange(owner_document);
     OnChildAdd(raw);
     return raw;
 }
@@ -324,6 +325,7 @@ Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
             raw->SetOwnerDocumentRecursive(owner_document);
             raw->DirtyStyleAncestors();
             DirtyLayout();
+            if (owner_document) Painter::OnTreeChange(owner_document);
             OnChildAdd(raw);
             return raw;
         }
@@ -336,7 +338,11 @@ ElementPtr Element::RemoveChild(Element* element) {
         if (children[i].get() != element) continue;
         OnChildRemove(element);
         // The element may be among the dirty ones the document keeps: lay out everything.
-        if (owner_document) owner_document->layout_full = true;
+        if (owner_document) {
+            owner_document->layout_full = true;
+            // The painting order also serves hit tests before the next update.
+            Painter::OnTreeChange(owner_document);
+        }
         ElementPtr owned = std::move(children[i]);
         children.erase(children.begin() + long(i));
         if (int(i) < num_dom_children) --num_dom_children;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "EventDispatcher.h"
 #include "RmlUi/Core/ElementDocument.h"
 #include "RmlUi/Core/Event.h"
 #include "RmlUi/Core/Math.h"
@@ -52,40 +53,50 @@ Element* ElementHandle::FindTarget(const String& name) {
     return nullptr;
 }
 
+ElementHandle::Target ElementHandle::Resolve(const String& name) {
+    Target target;
+    target.element = FindTarget(name);
+    if (target.element)
+        target.life = GetEventDispatcher(target.element).GetLifetimeToken();
+    return target;
+}
+
 void ElementHandle::ProcessEvent(Event& event) {
     if (event.GetTargetElement() != this && event.GetCurrentElement() != this)
         return;
     if (!targets_resolved_) {
         // Looked up once; a target that is missing stays null until the attribute changes.
-        move_target_ = FindTarget(GetAttribute<String>("move_target", ""));
-        size_target_ = FindTarget(GetAttribute<String>("size_target", ""));
+        move_target_ = Resolve(GetAttribute<String>("move_target", ""));
+        size_target_ = Resolve(GetAttribute<String>("size_target", ""));
         targets_resolved_ = true;
     }
+    Element* move_target = move_target_.Get();
+    Element* size_target = size_target_.Get();
     const Vector2f mouse(event.GetParameter<float>("mouse_x", 0.f), event.GetParameter<float>("mouse_y", 0.f));
     if (event == EventId::Dragstart) {
         drag_start_ = mouse;
-        if (move_target_)
-            move_start_ = move_target_->GetAbsoluteOffset(Box::BORDER) -
-                          (move_target_->GetParentNode() ? move_target_->GetParentNode()->GetAbsoluteOffset(Box::BORDER)
+        if (move_target)
+            move_start_ = move_target->GetAbsoluteOffset(Box::BORDER) -
+                          (move_target->GetParentNode() ? move_target->GetParentNode()->GetAbsoluteOffset(Box::BORDER)
                                                          : Vector2f(0, 0));
-        if (size_target_) {
-            const bool border_box = size_target_->GetComputedValues().box_sizing() == Style::BoxSizing::BorderBox;
-            size_start_ = size_target_->GetBox().GetSize(border_box ? Box::BORDER : Box::CONTENT);
+        if (size_target) {
+            const bool border_box = size_target->GetComputedValues().box_sizing() == Style::BoxSizing::BorderBox;
+            size_start_ = size_target->GetBox().GetSize(border_box ? Box::BORDER : Box::CONTENT);
         }
         return;
     }
     if (event != EventId::Drag)
         return;
     const Vector2f delta = mouse - drag_start_;
-    if (move_target_) {
+    if (move_target) {
         const Vector2f position = Math::Round(move_start_ + delta);
-        move_target_->SetProperty("left", CreateString(32, "%dpx", int(position.x)));
-        move_target_->SetProperty("top", CreateString(32, "%dpx", int(position.y)));
+        move_target->SetProperty("left", CreateString(32, "%dpx", int(position.x)));
+        move_target->SetProperty("top", CreateString(32, "%dpx", int(position.y)));
     }
-    if (size_target_) {
+    if (size_target) {
         const Vector2f size = Math::Round(size_start_ + delta);
-        size_target_->SetProperty("width", CreateString(32, "%dpx", std::max(0, int(size.x))));
-        size_target_->SetProperty("height", CreateString(32, "%dpx", std::max(0, int(size.y))));
+        size_target->SetProperty("width", CreateString(32, "%dpx", std::max(0, int(size.x))));
+        size_target->SetProperty("height", CreateString(32, "%dpx", std::max(0, int(size.y))));
     }
     Dictionary parameters;
     parameters["handle_x"] = delta.x;

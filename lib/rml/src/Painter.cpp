@@ -320,6 +320,11 @@ void Painter::OnLayout(ElementDocument* document) {
     Detail::NoteChange();
 }
 
+void Painter::OnTreeChange(ElementDocument* document) {
+    Data(document).order_dirty = true;
+    Detail::NoteChange();
+}
+
 Element* Painter::HitTest(const Context* context, Vector2f point, const Element* ignore, Element* within) {
     for (int i = const_cast<Context*>(context)->GetNumDocuments() - 1; i >= 0; --i) {
         ElementDocument* document = const_cast<Context*>(context)->GetDocument(i);

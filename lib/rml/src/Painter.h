@@ -53,6 +53,8 @@ public:
     static void ReleaseGeometry(Element* element);
     // After a layout: every element's geometry and the document's painting order are made again.
     static void OnLayout(ElementDocument* document);
+    // A child was added or removed: the painting order (also used for hit tests) is made again.
+    static void OnTreeChange(ElementDocument* document);
     static Element* HitTest(const Context* context, Vector2f point, const Element* ignore, Element* within);
 };
 

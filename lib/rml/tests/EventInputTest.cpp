@@ -283,6 +283,90 @@ TEST_F(EventInputTest, KeyTextAndWheelEventsCarryTheirParameters) {
     EXPECT_FALSE(context->ProcessMouseWheel(1.f, 0));
 }
 
+// Handlers that destroy the elements the input code still holds (pressed, dragged, focused,
+// clicked before, hovered): the rest of the press, drag, release and double click goes on safely.
+TEST_F(EventInputTest, HandlersThatDestroyHeldElementsLeaveNoDanglingState) {
+    enum class Removal { InnerRmlOfBody, RemoveChildOfOuter, CloseDocument };
+    struct Case {
+        const char* event;
+        const char* listen_on;  // "inner", "outer" or "other" (focused first)
+        Removal removal;
+    };
+    const std::vector<Case> cases = {
+        {"mousedown", "inner", Removal::RemoveChildOfOuter},
+        {"mousedown", "outer", Removal::InnerRmlOfBody},
+        {"click", "inner", Removal::RemoveChildOfOuter},
+        {"click", "outer", Removal::InnerRmlOfBody},
+        {"click", "inner", Removal::CloseDocument},
+        {"mouseup", "inner", Removal::InnerRmlOfBody},
+        {"mouseup", "inner", Removal::CloseDocument},
+        {"dblclick", "inner", Removal::RemoveChildOfOuter},
+        {"dragstart", "inner", Removal::RemoveChildOfOuter},
+        {"drag", "inner", Removal::InnerRmlOfBody},
+        {"dragend", "inner", Removal::RemoveChildOfOuter},
+        {"focus", "inner", Removal::RemoveChildOfOuter},
+        {"blur", "other", Removal::RemoveChildOfOuter},
+        {"blur", "other", Removal::InnerRmlOfBody},
+        {"mouseover", "inner", Removal::InnerRmlOfBody},
+        {"mouseout", "inner", Removal::RemoveChildOfOuter},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << c.event << " on " << c.listen_on);
+        Rml::ElementDocument* doc = Load(kDocument);
+        ASSERT_NE(doc, nullptr);
+        Rml::Element* in = doc->GetElementById("inner");
+        Rml::Element* out = doc->GetElementById("outer");
+        Rml::Element* oth = doc->GetElementById("other");
+        in->SetProperty("drag", "drag");
+        context->Update();
+        Rml::Element* listen = std::string(c.listen_on) == "inner" ? in : std::string(c.listen_on) == "outer" ? out : oth;
+        bool removed = false;
+        std::vector<std::string> events;
+        Recorder remover(events, c.listen_on);
+        remover.action = [&](Rml::Event&) {
+            if (removed)
+                return;
+            removed = true;
+            switch (c.removal) {
+            case Removal::InnerRmlOfBody: doc->SetInnerRML("<div id='fresh'/>"); break;
+            case Removal::RemoveChildOfOuter: out->RemoveChild(in); break;
+            case Removal::CloseDocument: doc->Close(); break;
+            }
+        };
+        listen->AddEventListener(c.event, &remover);
+        if (listen == oth)
+            oth->Focus();
+        system.now = 10.0 * double(i + 1);
+        // Two clicks in place (a double click), then a drag.
+        context->ProcessMouseMove(40, 40, 0);
+        context->ProcessMouseButtonDown(0, 0);
+        context->ProcessMouseButtonUp(0, 0);
+        system.now += 0.1;
+        context->ProcessMouseButtonDown(0, 0);
+        context->ProcessMouseButtonUp(0, 0);
+        context->ProcessMouseButtonDown(0, 0);
+        context->ProcessMouseMove(46, 46, 0);
+        context->ProcessMouseMove(48, 48, 0);
+        context->ProcessMouseButtonUp(0, 0);
+        context->ProcessMouseMove(220, 20, 0);
+        Frame();
+        EXPECT_TRUE(removed);
+        if (c.removal != Removal::CloseDocument) {
+            EXPECT_EQ(doc->GetElementById("inner"), nullptr);
+        }
+        EXPECT_FALSE(context->IsMouseInteracting() && context->GetHoverElement() == nullptr);
+        // The context still works: a press on what is there now.
+        context->ProcessMouseMove(5, 5, 0);
+        context->ProcessMouseButtonDown(0, 0);
+        context->ProcessMouseButtonUp(0, 0);
+        context->ProcessMouseLeave();
+        if (c.removal != Removal::CloseDocument)
+            doc->Close();
+        Frame();
+    }
+}
+
 TEST(InputValues, KeyIdentifiersAndModifiersHaveTheirFixedNumbers) {
     using namespace Rml::Input;
     const std::vector<std::pair<int, int>> table = {
@@ -336,6 +420,77 @@ TEST_F(HandleTest, HandleMovesItsTargetAndIgnoresAMissingOne) {
     context->Update();
     EXPECT_EQ(win->GetAbsoluteOffset(Rml::Box::BORDER), Rml::Vector2f(70, 70));
     EXPECT_EQ(win->GetBox().GetSize(), Rml::Vector2f(100, 100));
+}
+
+}  // namespace
+
+namespace {
+
+// A move or size target destroyed after the handle found it: later drags leave it alone until the
+// attribute names a target again.
+TEST_F(HandleTest, TargetsDestroyedAfterTheyWereFoundAreNotTouched) {
+    struct Case {
+        const char* attribute;
+        bool during_drag;  // destroyed by a handledrag listener rather than between two drags
+    };
+    const std::vector<Case> cases = {{"move_target", false}, {"size_target", false}, {"move_target", true},
+                                     {"size_target", true}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << c.attribute << (c.during_drag ? " during" : " between"));
+        Rml::ElementDocument* document = Load(std::string(R"(<rml><head><style>
+            body { display: block; width: 400px; height: 300px; }
+            div { display: block; position: absolute; left: 50px; top: 40px; width: 100px; height: 100px; }
+            handle { display: block; position: absolute; left: 0px; top: 200px; width: 100px; height: 20px; }
+            </style></head><body><div id="win"></div><handle id="h" )") +
+                                                 c.attribute + R"(="win"></handle></body></rml>)");
+        ASSERT_NE(document, nullptr);
+        Rml::Element* handle = document->GetElementById("h");
+        auto drag = [&](int dx) {
+            context->ProcessMouseMove(10, 205, 0);
+            context->ProcessMouseButtonDown(0, 0);
+            context->ProcessMouseMove(10 + dx / 2, 205, 0);
+            context->ProcessMouseMove(10 + dx, 205, 0);
+            context->ProcessMouseButtonUp(0, 0);
+            context->Update();
+        };
+        std::vector<std::string> log;
+        Recorder remover(log, "h");
+        remover.action = [&](Rml::Event&) {
+            if (Rml::Element* win = document->GetElementById("win"))
+                document->RemoveChild(win);
+        };
+        if (c.during_drag) {
+            handle->AddEventListener("handledrag", &remover);
+            drag(20);
+            drag(20);
+        } else {
+            drag(20);
+            document->RemoveChild(document->GetElementById("win"));
+            drag(20);
+        }
+        EXPECT_EQ(document->GetElementById("win"), nullptr);
+        handle->RemoveEventListener("handledrag", &remover);
+
+        // A new element with the id is taken only once the attribute is set again.
+        document->AppendChild(document->CreateElement("div"))->SetId("win");
+        context->Update();
+        Rml::Element* win = document->GetElementById("win");
+        ASSERT_NE(win, nullptr);
+        const Rml::Vector2f offset = win->GetAbsoluteOffset(Rml::Box::BORDER);
+        const Rml::Vector2f size = win->GetBox().GetSize();
+        drag(30);
+        EXPECT_EQ(win->GetAbsoluteOffset(Rml::Box::BORDER), offset);
+        EXPECT_EQ(win->GetBox().GetSize(), size);
+        handle->SetAttribute(c.attribute, "win");
+        drag(30);
+        if (std::string(c.attribute) == "move_target")
+            EXPECT_EQ(win->GetAbsoluteOffset(Rml::Box::BORDER), offset + Rml::Vector2f(30, 0));
+        else
+            EXPECT_EQ(win->GetBox().GetSize(), size + Rml::Vector2f(30, 0));
+        document->Close();
+        context->Update();
+    }
 }
 
 }  // namespace
