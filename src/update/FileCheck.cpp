@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include <xxhash.h>
 
@@ -66,6 +68,17 @@ std::vector<fs::directory_entry> WalkWorkingDirectory()
         }
     }
     return entries;
+}
+
+// True when a parent of `path` (a walk path, "./a/b") is on the delete list.
+bool HasDeleteListedParent(const fs::path& path, const std::unordered_set<std::string>& deleteLines)
+{
+    if (deleteLines.empty())
+        return false;
+    for (fs::path parent = path.parent_path(); !parent.empty() && parent != "."; parent = parent.parent_path())
+        if (deleteLines.contains(parent.generic_string()))
+            return true;
+    return false;
 }
 
 bool IsArchiveExtension(const fs::path& path)
@@ -159,6 +172,10 @@ void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
 {
     const fs::path& path = directoryEntry.path();
     std::error_code error;
+    // The parent's removal takes the entry along; removing it meanwhile would make that removal
+    // stop at the gap and leave the parent behind.
+    if (HasDeleteListedParent(path, deleteLines))
+        return;
     if (deleteLines.contains(path.generic_string()))
     {
         // A link goes as a link; its target stays.

@@ -195,6 +195,11 @@ TEST_F(FileCheck, RemovesDeleteListedEntriesAndStrayArchives)
     // Delete list.
     WriteFile("old/a.bin", content);
     WriteFile("old/inner/b.pak", content);
+    // Unlisted archives below a delete-listed directory go with it, not on their own: removing
+    // them meanwhile would make the directory's removal stop at the gap.
+    for (int i = 0; i < 100; ++i)
+        WriteFile("old/many/" + std::to_string(i) + ".pak", content);
+    WriteFile("gone/inner/c.pak", content);
     WriteFile("cr/c.bin", content);
     WriteFile("bin/old.dll", content);
     // A link to a directory outside: the link goes, the target and its content stay.
@@ -206,14 +211,16 @@ TEST_F(FileCheck, RemovesDeleteListedEntriesAndStrayArchives)
 
     Access::PatchList(manager) = {Entry("x.pak", content), Entry("data\\z.idx", content),
                                   Entry("./w.pak", content)};
-    Access::DeleteList(manager) = {"./old", "./cr\r", "./nothing-here", "./bin/old.dll", "./linked"};
+    Access::DeleteList(manager) = {"./old", "./cr\r", "./nothing-here", "./bin/old.dll", "./linked", "./gone",
+                                   "./gone/inner"};
     EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
 
     const std::pair<const char*, bool> expected[] = {
         {"x.pak", true},       {"data/z.idx", true},    {"w.pak", true},           {"sub/x.pak", false},
         {"sub/deeper/y.idx", false}, {"sub/deeper", true}, {"x.PAK", true},        {"x.Idx", true},
         {"notes.txt", true},   {"y.pak", true},         {"old", false},            {"cr/c.bin", true},
-        {"bin/old.dll", false}, {"bin", true},          {"linked", false},         {"link.pak", false}};
+        {"bin/old.dll", false}, {"bin", true},          {"linked", false},         {"link.pak", false},
+        {"gone", false}};
     for (auto [path, exists] : expected)
         EXPECT_EQ(fs::exists(fs::symlink_status(path)), exists) << path;
     EXPECT_EQ(ReadFile(dir.Root() / "target/keep.pak"), content);
