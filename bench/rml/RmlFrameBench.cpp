@@ -3,6 +3,8 @@
 //  - CPU time of Context::Update + Context::Render for a frame with nothing changed, and for a frame
 //    in which one text changes, each beside the floor: re-submitting the previous frame's compiled
 //    geometry to the same render interface unchanged, called through Rml::RenderInterface.
+// As in the launcher, the "patcher" data model is bound and all its variables are marked dirty on
+// every frame, and the launcher's font faces are loaded (from the build tree's embedded files).
 // The render interface does no drawing, so the figures are the engine's own work.
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "RmlUi/Core.h"
+#include "RmlUi/Core/DataModelConstructor.h"
 
 namespace {
 
@@ -116,17 +119,48 @@ int main() {
         std::printf("assets/main.rml not found under %s/assets\n", root.c_str());
         return 1;
     }
-    files.files["Lato.ttf"] = ReadFile("/usr/share/fonts/truetype/lato/Lato-Regular.ttf");
-    files.files["OpenSans.ttf"] = ReadFile("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
+    // The launcher's faces, in its order; the last one is a fallback face.
+    const char* faces[] = {"LatoLatin-Regular.ttf",   "Philosopher-Bold.ttf",   "Philosopher-BoldItalic.ttf",
+                           "Philosopher-Italic.ttf",  "Philosopher-Regular.ttf", "AncizarSans-Regular.ttf",
+                           "AncizarSans-Bold.ttf",    "NotoEmoji-Regular.ttf"};
+    for (const char* face : faces) {
+        const std::string path = std::string("assets/fonts/") + face;
+        files.files[path] = ReadFile(std::string(RUNEVA_EMBEDDED_TREE_DIR) + "/" + path);
+        if (files.files[path].empty()) {
+            std::printf("%s not found under %s (build the embedded_tree target)\n", path.c_str(), RUNEVA_EMBEDDED_TREE_DIR);
+            return 1;
+        }
+    }
 
     QuietSystem system;
     CountingRender render;
     Rml::SetSystemInterface(&system);
     Rml::SetFileInterface(&files);
     Rml::Initialise();
-    Rml::LoadFontFace("Lato.ttf");
-    Rml::LoadFontFace("OpenSans.ttf");
+    for (const char* face : faces)
+        Rml::LoadFontFace(std::string("assets/fonts/") + face, std::string(face) == "NotoEmoji-Regular.ttf",
+                          Rml::Style::FontWeight::Auto);
     Rml::Context* context = Rml::CreateContext("bench", {1034, 571}, &render);
+
+    // The launcher's data model: the same names, bound to values that stay as they are.
+    struct Stats {
+        std::string info_label = "Checking files", data_max_size = "0", data_downloaded = "0", download_speed = "0MB",
+                    download_time_remaining = "0s";
+        int download_percentage = 0;
+    } stats;
+    Rml::DataModelHandle model;
+    {
+        Rml::DataModelConstructor constructor = context->CreateDataModel("patcher");
+        constructor.Bind("info_label", &stats.info_label);
+        constructor.Bind("data_max_size", &stats.data_max_size);
+        constructor.Bind("data_downloaded", &stats.data_downloaded);
+        constructor.Bind("download_speed", &stats.download_speed);
+        constructor.Bind("download_time_remaining", &stats.download_time_remaining);
+        constructor.Bind("download_percentage", &stats.download_percentage);
+        for (const char* name : {"homepage", "register", "discord", "settings", "start", "minimize", "close"})
+            constructor.BindEventCallback(name, [](Rml::DataModelHandle, Rml::Event&, const Rml::VariantList&) {});
+        model = constructor.GetModelHandle();
+    }
 
     // Load time, beside reading the same files through the file interface.
     const int load_runs = 50;
@@ -162,6 +196,7 @@ int main() {
         for (const auto& [handle, translation] : recorded) render.RenderCompiledGeometry(handle, translation);
     });
     const double unchanged_us = MicrosecondsPerRun(frames, [&](int) {
+        model.DirtyAllVariables();
         context->Update();
         context->Render();
     });
@@ -169,6 +204,7 @@ int main() {
     Rml::ElementText* text = speed ? dynamic_cast<Rml::ElementText*>(speed->GetFirstChild()) : nullptr;
     const double changed_us = MicrosecondsPerRun(frames / 4, [&](int i) {
         if (text) text->SetText("Download Speed: " + std::to_string(i % 1000) + " KB/s");
+        model.DirtyAllVariables();
         context->Update();
         context->Render();
     });

@@ -304,11 +304,13 @@ void DataModel::DirtyVariable(const String& name) {
         dirty_.insert(name);
 }
 
-bool DataModel::IsVariableDirty(const String& name) const { return dirty_.count(name) != 0; }
+bool DataModel::IsVariableDirty(const String& name) const {
+    return (all_dirty_ && variables_.count(name)) || dirty_.count(name) != 0;
+}
 
 void DataModel::DirtyAllVariables() {
-    for (const auto& [name, variable] : variables_)
-        dirty_.insert(name);
+    if (!variables_.empty())
+        all_dirty_ = true;
 }
 
 void DataModel::AddView(UniquePtr<DataView> view) {
@@ -336,14 +338,14 @@ void DataModel::OnElementRemove(const Element* element) {
 void DataModel::Update(bool clear_dirty) {
     // Views can add views (and assignments can dirty variables); a few rounds settle that.
     for (int round = 0; round < 10; ++round) {
-        if (dirty_.empty() && new_views_.empty())
+        if (!all_dirty_ && dirty_.empty() && new_views_.empty())
             break;
         Vector<DataView*> pending;
         for (const auto& view : views_) {
             const bool is_new = std::find(new_views_.begin(), new_views_.end(), view.get()) != new_views_.end();
             bool reads_dirty = false;
             for (const String& v : view->GetVariableNames())
-                if (dirty_.count(v)) {
+                if ((all_dirty_ && variables_.count(v)) || dirty_.count(v)) {
                     reads_dirty = true;
                     break;
                 }
@@ -351,6 +353,7 @@ void DataModel::Update(bool clear_dirty) {
                 pending.push_back(view.get());
         }
         new_views_.clear();
+        const bool handled_all = all_dirty_;
         const UnorderedSet<String> handled = dirty_;
         std::stable_sort(pending.begin(), pending.end(),
                          [](const DataView* a, const DataView* b) { return a->GetDepth() < b->GetDepth(); });
@@ -365,9 +368,13 @@ void DataModel::Update(bool clear_dirty) {
             break;
         for (const String& name : handled)
             dirty_.erase(name);
+        if (handled_all)
+            all_dirty_ = false;
     }
-    if (clear_dirty)
+    if (clear_dirty) {
         dirty_.clear();
+        all_dirty_ = false;
+    }
 }
 
 DataModel* FindDataModel(Element* element) {

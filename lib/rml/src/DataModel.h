@@ -62,7 +62,7 @@ public:
 
     // Updates the views of dirty variables and the views added since the last update.
     void Update(bool clear_dirty);
-    bool HasWork() const { return !dirty_.empty() || !new_views_.empty(); }
+    bool HasWork() const { return all_dirty_ || !dirty_.empty() || !new_views_.empty(); }
 
     // True while the model exists (elements may still hold a pointer to a removed model).
     static bool IsLive(const DataModel* model);
@@ -83,6 +83,7 @@ private:
     UnorderedMap<String, DataEventFunc> events_;
     UnorderedMap<String, DataTransformFunc> transforms_;
     UnorderedSet<String> dirty_;
+    bool all_dirty_ = false;  // every variable, without naming each (the launcher asks for it every frame)
     Vector<UniquePtr<DataView>> views_;
     Vector<DataView*> new_views_;
     Vector<UniquePtr<Controller>> controllers_;
