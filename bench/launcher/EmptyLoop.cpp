@@ -1,0 +1,73 @@
+// The launcher's main loop with an empty document: the floor of launcher_process_bench. The same
+// window, renderer and pacing as the launcher (src/patcher/main.cpp); no update engine, screen
+// manager, fonts or atlas. The document holds one 4-pixel mark at the window's centre, so that an
+// observer on the display can tell the first frame from the blank window. Ends on the window's
+// close request.
+
+#include "platform/Platform.h"
+#include "resources/ResourceManager.h"
+#include "ui/DefaultRenderInterface.h"
+#include "ui/FramePacing.h"
+#include "ui/RenderContext.h"
+#include "ui/WindowContext.h"
+
+#include <RmlUi/Core/Context.h>
+#include <RmlUi/Core/ElementDocument.h>
+#include <chrono>
+#include <memory>
+
+namespace
+{
+
+struct Floor
+{
+    std::unique_ptr<ResourceManager> resources = std::make_unique<ResourceManager>();
+    std::unique_ptr<WindowContext> window = std::make_unique<WindowContext>();
+    std::unique_ptr<RenderContext> renderer;
+
+    ~Floor()
+    {
+        DestroyUiProgram();
+        resources->Clear();
+        renderer.reset();
+        window.reset();
+        resources.reset();
+    }
+};
+
+int64_t SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+int main()
+{
+    Floor floor;
+    if (!floor.window->OpenWindow(1034, 571, "Runeva Floor", true))
+        return 1;
+    floor.window->Show();
+    floor.renderer = std::make_unique<RenderContext>();
+    CreateUiProgram();
+    BuildUiVertexLayout();
+    floor.window->windowData->context
+        ->LoadDocumentFromMemory("<rml><body><div style=\"position: absolute; left: 515px; top: 283px; "
+                                 "width: 4px; height: 4px; background-color: #3c5a78;\"></div></body></rml>")
+        ->Show();
+
+    while (true)
+    {
+        const int64_t t0 = SteadyNow();
+        if (!floor.window->PollAndUpdate())
+            break;
+        floor.window->Render();
+        const PacingStep step = DecidePacing(static_cast<double>(SteadyNow() - t0) / 1000000.0);
+        if (step.sleep)
+            SleepMilliseconds(step.sleepMs);
+        else
+            platform::YieldProcessor();
+    }
+    return 0;
+}
