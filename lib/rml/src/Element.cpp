@@ -201,7 +201,9 @@ void Element::DirtyDefinition() {
 void Element::DirtyProperties() {
     properties_dirty = true;
     DirtyStyleAncestors();
-    DirtyLayout();
+    // The cascade asks for layout, geometry or a new painting order when the values change; the
+    // hover chain and cursor are tested again.
+    Detail::NoteChange();
 }
 
 void Element::DirtyStyleAncestors() {

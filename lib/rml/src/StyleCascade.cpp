@@ -230,9 +230,39 @@ void InheritFrom(ComputedValuesData& d, const ComputedValuesData& parent) {
     d.focus = parent.focus;
 }
 
-// Recomputes the element's values from its local properties and its parent's values; true when
-// they changed.
-bool Compute(Element* element) {
+// What a change of computed values asks for.
+enum Change : int { kNoChange = 0, kPaint = 1, kLayout = 2, kOrder = 4 };
+
+// Clears the values that only painting, hit tests and input read (layout never does).
+void ClearPaintOnly(ComputedValuesData& d) {
+    d.border_top_color = d.border_right_color = d.border_bottom_color = d.border_left_color = Colourb();
+    d.border_top_left_radius = d.border_top_right_radius = d.border_bottom_right_radius = d.border_bottom_left_radius = 0;
+    d.z_index = ZIndex();
+    d.visibility = Visibility::Visible;
+    d.background_color = d.color = d.image_color = Colourb();
+    d.opacity = 1;
+    d.text_decoration = TextDecoration::None;
+    d.cursor.clear();
+    d.drag = Drag::None;
+    d.tab_index = TabIndex::None;
+    d.focus = Focus::Auto;
+    d.pointer_events = PointerEvents::Auto;
+    d.has_decorator = false;
+}
+
+int Classify(const ComputedValuesData& before, const ComputedValuesData& after) {
+    int change = kPaint;
+    if (!(before.z_index == after.z_index) || before.visibility != after.visibility) change |= kOrder;
+    ComputedValuesData a = before, b = after;
+    ClearPaintOnly(a);
+    ClearPaintOnly(b);
+    if (!(a == b)) change |= kLayout;
+    return change;
+}
+
+// Recomputes the element's values from its local properties and its parent's values; says what
+// the change asks for.
+int Compute(Element* element) {
     auto& e = ElementAccess::Of(element);
     e.properties_dirty = false;
     ComputedValuesData d;
@@ -276,21 +306,32 @@ bool Compute(Element* element) {
         if (d.display == Display::Inline) d.display = Display::Block;
     }
 
-    if (d == e.computed.d) return false;
+    if (d == e.computed.d) return kNoChange;
+    const int change = Classify(e.computed.d, d);
     e.computed.d = std::move(d);
-    return true;
+    return change;
 }
 
-bool UpdateRecursive(Element* element, bool parent_changed, double time) {
+// Asks for what the change needs: layout of the element, the painting order, new geometry.
+void Note(Element* element, int change) {
+    if (change == kNoChange) return;
+    ElementAccess::MarkPaintDirty(element);
+    if (change & kLayout) element->DirtyLayout();
+    if ((change & kOrder) && element->GetOwnerDocument()) Painter::OnTreeChange(element->GetOwnerDocument());
+}
+
+// Returns the changes found in the subtree (Change bits).
+int UpdateRecursive(Element* element, bool parent_changed, double time) {
     auto& e = ElementAccess::Of(element);
     UpdateDefinition(element);
     const bool animating = Detail::UpdateAnimations(element, time);
-    bool changed = false;
+    int change = kNoChange;
     if (e.properties_dirty || parent_changed) {
-        changed = Compute(element);
-        if (changed) ElementAccess::MarkPaintDirty(element);
+        change = Compute(element);
+        Note(element, change);
     }
-    bool any = changed;
+    const bool changed = change != kNoChange;
+    int any = change;
     // Children are visited only when some of them are dirty or inherit a change. The flag is
     // cleared first, so that what is dirtied while they are visited stays flagged for next time.
     if (changed || e.style_descendant_dirty) {
@@ -312,13 +353,12 @@ void UpdateChain(Element* element) {
     UpdateDefinition(element);
     auto& e = ElementAccess::Of(element);
     if (!e.properties_dirty) return;
-    if (Compute(element)) {
+    if (const int change = Compute(element)) {
         // The cascade has to hand the change down to the children still.
-        ElementAccess::MarkPaintDirty(element);
+        Note(element, change);
         for (int i = 0; i < element->GetNumChildren(true); ++i) ElementAccess::Child(element, i)->properties_dirty = true;
         e.style_descendant_dirty = true;
         element->DirtyStyleAncestors();
-        element->DirtyLayout();
     }
 }
 
@@ -328,9 +368,9 @@ bool StyleCascade::UpdateDocument(ElementDocument* document, double time) {
     // Flags are cleared on the way down: until the walk is done, they do not tell what is clean.
     const bool outer = cascade_running;
     cascade_running = true;
-    const bool changed = UpdateRecursive(document, false, time);
+    const int changes = UpdateRecursive(document, false, time);
     cascade_running = outer;
-    return changed;
+    return (changes & kLayout) != 0;
 }
 
 bool StyleCascade::NeedsUpdate(const ElementDocument* document) {

@@ -133,6 +133,12 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
          },
          none, blue},
         {"progress value", [&](Doc* d) { Get(d, "bar")->SetAttribute("value", 100); }, at(90, 305), none, green},
+        // Paint-only changes: no layout, new geometry for the element.
+        {"inline colour of an in-flow block", [&](Doc* d) { Get(d, "flow")->SetProperty("background-color", "#00ff00"); },
+         at(10, 10), red, green},
+        {"opacity of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("opacity", "0"); }, at(310, 10), red, none},
+        {"visibility of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("visibility", "hidden"); }, at(310, 10), red,
+         none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
