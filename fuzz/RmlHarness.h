@@ -3,6 +3,7 @@
 // messages are dropped (a parse error is an expected result, not a finding).
 #pragma once
 
+#include <RmlUi/Core.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,22 +14,25 @@
 #include <memory>
 #include <string>
 
-#include <RmlUi/Core.h>
+namespace fuzz
+{
 
-namespace fuzz {
-
-class MemoryFiles final : public Rml::FileInterface {
+class MemoryFiles final : public Rml::FileInterface
+{
 public:
     std::map<std::string, std::string> files;
 
-    Rml::FileHandle Open(const Rml::String& path) override {
+    Rml::FileHandle Open(const Rml::String& path) override
+    {
         auto it = files.find(path);
-        if (it == files.end()) return 0;
+        if (it == files.end())
+            return 0;
         auto* file = new OpenFile{&it->second, 0};
         return reinterpret_cast<Rml::FileHandle>(file);
     }
     void Close(Rml::FileHandle handle) override { delete reinterpret_cast<OpenFile*>(handle); }
-    size_t Read(void* buffer, size_t size, Rml::FileHandle handle) override {
+    size_t Read(void* buffer, size_t size, Rml::FileHandle handle) override
+    {
         auto* file = reinterpret_cast<OpenFile*>(handle);
         const size_t left = file->data->size() - file->position;
         const size_t n = size < left ? size : left;
@@ -36,26 +40,32 @@ public:
         file->position += n;
         return n;
     }
-    bool Seek(Rml::FileHandle handle, long offset, int origin) override {
+    bool Seek(Rml::FileHandle handle, long offset, int origin) override
+    {
         auto* file = reinterpret_cast<OpenFile*>(handle);
         long base = 0;
-        if (origin == SEEK_CUR) base = static_cast<long>(file->position);
-        if (origin == SEEK_END) base = static_cast<long>(file->data->size());
+        if (origin == SEEK_CUR)
+            base = static_cast<long>(file->position);
+        if (origin == SEEK_END)
+            base = static_cast<long>(file->data->size());
         const long target = base + offset;
-        if (target < 0 || static_cast<size_t>(target) > file->data->size()) return false;
+        if (target < 0 || static_cast<size_t>(target) > file->data->size())
+            return false;
         file->position = static_cast<size_t>(target);
         return true;
     }
     size_t Tell(Rml::FileHandle handle) override { return reinterpret_cast<OpenFile*>(handle)->position; }
 
 private:
-    struct OpenFile {
+    struct OpenFile
+    {
         const std::string* data;
         size_t position;
     };
 };
 
-class QuietSystem final : public Rml::SystemInterface {
+class QuietSystem final : public Rml::SystemInterface
+{
 public:
     double time = 0.0;
     double GetElapsedTime() override { return time; }
@@ -63,35 +73,45 @@ public:
 };
 
 // Checks every index against its vertex count, so a bad mesh shows up as a crash here.
-class CheckingRenderer final : public Rml::RenderInterface {
+class CheckingRenderer final : public Rml::RenderInterface
+{
 public:
-    void RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices, Rml::TextureHandle,
-                        const Rml::Vector2f&) override {
+    void RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices,
+                        Rml::TextureHandle, const Rml::Vector2f&) override
+    {
         Check(vertices, num_vertices, indices, num_indices);
     }
-    Rml::CompiledGeometryHandle CompileGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices,
-                                                Rml::TextureHandle) override {
+    Rml::CompiledGeometryHandle CompileGeometry(Rml::Vertex* vertices, int num_vertices, int* indices,
+                                                int num_indices, Rml::TextureHandle) override
+    {
         Check(vertices, num_vertices, indices, num_indices);
         ++live_geometry;
         return ++next_handle;
     }
-    void RenderCompiledGeometry(Rml::CompiledGeometryHandle handle, const Rml::Vector2f&) override {
-        if (handle == 0 || handle > next_handle) std::abort();
+    void RenderCompiledGeometry(Rml::CompiledGeometryHandle handle, const Rml::Vector2f&) override
+    {
+        if (handle == 0 || handle > next_handle)
+            std::abort();
     }
     void ReleaseCompiledGeometry(Rml::CompiledGeometryHandle) override { --live_geometry; }
     void EnableScissorRegion(bool) override {}
     void SetScissorRegion(int, int, int, int) override {}
-    bool LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions, const Rml::String&) override {
+    bool LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions, const Rml::String&) override
+    {
         handle = ++next_handle;
         dimensions = {16, 16};
         return true;
     }
-    bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte* source, const Rml::Vector2i& size) override {
-        if (size.x <= 0 || size.y <= 0) std::abort();
+    bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte* source,
+                         const Rml::Vector2i& size) override
+    {
+        if (size.x <= 0 || size.y <= 0)
+            std::abort();
         // Reads every byte, so a short buffer is an ASan report.
         volatile unsigned sum = 0;
         const size_t bytes = static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4;
-        for (size_t i = 0; i < bytes; i += 61) sum = sum + source[i];
+        for (size_t i = 0; i < bytes; i += 61)
+            sum = sum + source[i];
         sum = sum + source[bytes - 1];
         handle = ++next_handle;
         return true;
@@ -101,19 +121,25 @@ public:
     long live_geometry = 0;
 
 private:
-    static void Check(const Rml::Vertex* vertices, int num_vertices, const int* indices, int num_indices) {
-        if (num_vertices < 0 || num_indices < 0) std::abort();
-        if (num_indices > 0 && (vertices == nullptr || indices == nullptr)) std::abort();
+    static void Check(const Rml::Vertex* vertices, int num_vertices, const int* indices, int num_indices)
+    {
+        if (num_vertices < 0 || num_indices < 0)
+            std::abort();
+        if (num_indices > 0 && (vertices == nullptr || indices == nullptr))
+            std::abort();
         for (int i = 0; i < num_indices; ++i)
-            if (indices[i] < 0 || indices[i] >= num_vertices) std::abort();
+            if (indices[i] < 0 || indices[i] >= num_vertices)
+                std::abort();
     }
     Rml::TextureHandle next_handle = 0;
 };
 
 // The regular Lato face when the system has it (the tests use the same package); text is then
 // shaped and glyphs rasterised. Without it the engine lays out text with no face.
-inline const std::string& FontBytes() {
-    static const std::string bytes = [] {
+inline const std::string& FontBytes()
+{
+    static const std::string bytes = []
+    {
         std::ifstream in("/usr/share/fonts/truetype/lato/Lato-Regular.ttf", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
@@ -123,24 +149,28 @@ inline const std::string& FontBytes() {
 // One whole run of the engine over `files`: start, load `document_path`, lay out and draw a few
 // frames with some input in between, then shut down. Every run starts from nothing, so no parsed
 // sheet is cached from an earlier input.
-inline void RunDocument(MemoryFiles& files, const std::string& document_path) {
+inline void RunDocument(MemoryFiles& files, const std::string& document_path)
+{
     static QuietSystem system;
     static CheckingRenderer renderer;
     system.time = 0.0;
     Rml::SetSystemInterface(&system);
     Rml::SetRenderInterface(&renderer);
     Rml::SetFileInterface(&files);
-    if (!Rml::Initialise()) std::abort();
+    if (!Rml::Initialise())
+        std::abort();
     const std::string& font = FontBytes();
     if (!font.empty())
-        Rml::LoadFontFace(reinterpret_cast<const Rml::byte*>(font.data()), static_cast<int>(font.size()), "Lato",
-                          Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, true);
+        Rml::LoadFontFace(reinterpret_cast<const Rml::byte*>(font.data()), static_cast<int>(font.size()),
+                          "Lato", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, true);
 
     Rml::Context* context = Rml::CreateContext("fuzz", {1034, 571}, &renderer);
-    if (context == nullptr) std::abort();
+    if (context == nullptr)
+        std::abort();
 
     // A data model shaped like the launcher's, so data expressions and views are parsed and run.
-    struct Model {
+    struct Model
+    {
         Rml::String status = "$[[CHECKING]]$";
         Rml::String title = "Runeva";
         float percent = 12.5f;
@@ -148,20 +178,22 @@ inline void RunDocument(MemoryFiles& files, const std::string& document_path) {
         bool ready = false;
     } model;
     Rml::DataModelHandle handle;
-    if (Rml::DataModelConstructor constructor = context->CreateDataModel("patcher")) {
+    if (Rml::DataModelConstructor constructor = context->CreateDataModel("patcher"))
+    {
         constructor.Bind("status", &model.status);
         constructor.Bind("title", &model.title);
         constructor.Bind("percent", &model.percent);
         constructor.Bind("count", &model.count);
         constructor.Bind("ready", &model.ready);
-        constructor.BindEventCallback("start", [](Rml::DataModelHandle, Rml::Event&, const Rml::VariantList&) {});
-        constructor.RegisterTransformFunc("twice", [](const Rml::VariantList& args) {
-            return args.empty() ? Rml::Variant() : args[0];
-        });
+        constructor.BindEventCallback("start",
+                                      [](Rml::DataModelHandle, Rml::Event&, const Rml::VariantList&) {});
+        constructor.RegisterTransformFunc("twice", [](const Rml::VariantList& args)
+                                          { return args.empty() ? Rml::Variant() : args[0]; });
         handle = constructor.GetModelHandle();
     }
 
-    if (Rml::ElementDocument* document = context->LoadDocument(document_path)) {
+    if (Rml::ElementDocument* document = context->LoadDocument(document_path))
+    {
         document->Show();
         context->Update();
         context->Render();
@@ -172,7 +204,8 @@ inline void RunDocument(MemoryFiles& files, const std::string& document_path) {
         model.percent = 100.0f;
         model.count = -1;
         model.ready = true;
-        if (handle) handle.DirtyAllVariables();
+        if (handle)
+            handle.DirtyAllVariables();
         system.time = 0.25;
         context->Update();
         context->Render();
@@ -183,7 +216,8 @@ inline void RunDocument(MemoryFiles& files, const std::string& document_path) {
     }
     Rml::Shutdown();
     Rml::SetFileInterface(nullptr);
-    if (renderer.live_geometry != 0) std::abort(); // every compiled mesh is released by shutdown
+    if (renderer.live_geometry != 0)
+        std::abort(); // every compiled mesh is released by shutdown
 }
 
-}  // namespace fuzz
+} // namespace fuzz

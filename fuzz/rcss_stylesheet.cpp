@@ -2,7 +2,8 @@
 // launcher's document has, so the sheet's selectors match and its values reach layout and drawing.
 #include "RmlHarness.h"
 
-namespace {
+namespace
+{
 
 const char* const kDocument = R"(<rml>
 <head>
@@ -25,9 +26,10 @@ const char* const kDocument = R"(<rml>
 </rml>
 )";
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     fuzz::MemoryFiles files;
     files.files["doc.rml"] = kDocument;
     files.files["style.rcss"].assign(reinterpret_cast<const char*>(data), size);

@@ -148,7 +148,8 @@ int IgnoreErrors(Display*, XErrorEvent*)
 // empty loop's a mark at the centre.
 bool ShowsContent(Display* x, unsigned long window)
 {
-    for (const e2e::Rect& strip : {e2e::Rect{0, kHeight / 2, kWidth, 1}, e2e::Rect{kWidth / 2, 0, 1, kHeight}})
+    for (const e2e::Rect& strip :
+         {e2e::Rect{0, kHeight / 2, kWidth, 1}, e2e::Rect{kWidth / 2, 0, 1, kHeight}})
     {
         XImage* image = XGetImage(x, window, strip.x, strip.y, static_cast<unsigned>(strip.width),
                                   static_cast<unsigned>(strip.height), AllPlanes, ZPixmap);
@@ -211,7 +212,8 @@ public:
     {
         const fs::path root = work / "server";
         std::mt19937_64 generator(7);
-        auto bytes = [&](std::size_t size) {
+        auto bytes = [&](std::size_t size)
+        {
             std::string out(size, '\0');
             for (std::size_t k = 0; k < size; k += 8)
             {
@@ -230,7 +232,8 @@ public:
         for (const auto& [name, data] : files)
         {
             WriteFile(root / RUNEVA_BENCH_FILES_PATH / name, data);
-            list += name + ";" + std::to_string(data.size()) + ";" + std::to_string(XXH64(data.data(), data.size(), 0)) + "\n";
+            list += name + ";" + std::to_string(data.size()) + ";" +
+                    std::to_string(XXH64(data.data(), data.size(), 0)) + "\n";
             gameBytes += data.size();
         }
         WriteFile(root / RUNEVA_BENCH_VERSION_PATH, "1\n");
@@ -245,7 +248,8 @@ public:
         const fs::path install = work / ("install-" + std::to_string(round));
         fs::remove_all(install);
         fs::create_directories(install);
-        const fs::path errors = work / ((launcher ? "launcher-" : "floor-") + std::to_string(round) + ".stderr");
+        const fs::path errors =
+            work / ((launcher ? "launcher-" : "floor-") + std::to_string(round) + ".stderr");
 
         const Clock::time_point start = Clock::now();
         e2e::Process process({binary}, install, std::nullopt, errors);
@@ -267,7 +271,8 @@ public:
         {
             const fs::path shot = work / "finished.png";
             if (!e2e::WaitFor([&] { return e2e::Screenshot(*window, shot) && StartButtonLit(shot); }, 180s))
-                return Fail(f, "the launcher did not reach the finished screen (stderr in " + errors.string() + ")");
+                return Fail(f, "the launcher did not reach the finished screen (stderr in " +
+                                   errors.string() + ")");
             f.finishedMs = Ms(Clock::now() - start);
         }
 
@@ -293,7 +298,9 @@ public:
             const auto before = threadsBefore.byTid.find(tid);
             auto& group = f.threads[after.first];
             group.first += 1;
-            group.second += (after.second - (before != threadsBefore.byTid.end() ? before->second.second : 0.0)) / seconds;
+            group.second +=
+                (after.second - (before != threadsBefore.byTid.end() ? before->second.second : 0.0)) /
+                seconds;
         }
 
         // The shutdown that follows only frees: the peak so far is the run's.
@@ -331,9 +338,8 @@ private:
         const auto seen = e2e::MeanColour(shot, kStartButton);
         if (!seen || !enabled || !disabled)
             return false;
-        auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-            return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-        };
+        auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b)
+        { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); };
         return distance(*seen, *enabled) < distance(*seen, *disabled);
     }
 
@@ -395,19 +401,22 @@ uint64_t ReportEmbedded()
     for (std::size_t k = 0; k < g_embeddedFileCount; ++k)
     {
         const std::string path = g_embeddedFileTable[k].path;
-        const uint64_t size = static_cast<uint64_t>(g_embeddedFileTable[k].end - g_embeddedFileTable[k].begin);
-        const std::string group = path.rfind("assets/fonts/", 0) == 0 ? "fonts"
-                                  : path.rfind("assets/img/", 0) == 0 ? "images"
-                                  : path.rfind("assets/icon/", 0) == 0 ? "icons"
+        const uint64_t size =
+            static_cast<uint64_t>(g_embeddedFileTable[k].end - g_embeddedFileTable[k].begin);
+        const std::string group = path.rfind("assets/fonts/", 0) == 0   ? "fonts"
+                                  : path.rfind("assets/img/", 0) == 0   ? "images"
+                                  : path.rfind("assets/icon/", 0) == 0  ? "icons"
                                   : path.rfind("sprite_atlas/", 0) == 0 ? "atlas"
-                                                                         : "documents and texts";
+                                                                        : "documents and texts";
         groups[group].first += 1;
         groups[group].second += size;
         total += size;
     }
-    std::printf("embedded data: %zu files, %.0f KiB:", g_embeddedFileCount, static_cast<double>(total) / 1024.0);
+    std::printf("embedded data: %zu files, %.0f KiB:", g_embeddedFileCount,
+                static_cast<double>(total) / 1024.0);
     for (const auto& [name, group] : groups)
-        std::printf(" %s %.0f KiB (%d),", name.c_str(), static_cast<double>(group.second) / 1024.0, group.first);
+        std::printf(" %s %.0f KiB (%d),", name.c_str(), static_cast<double>(group.second) / 1024.0,
+                    group.first);
     std::error_code ec;
     const auto binary = fs::file_size(RUNEVA_LAUNCHER_BINARY, ec);
     std::printf(" launcher binary %.0f KiB\n", ec ? 0.0 : static_cast<double>(binary) / 1024.0);
@@ -416,7 +425,9 @@ uint64_t ReportEmbedded()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: launcher_process_bench [--rounds N] [--idle SECONDS] [--settle SECONDS] [--game-mib M]\n");
+    std::fprintf(
+        stderr,
+        "usage: launcher_process_bench [--rounds N] [--idle SECONDS] [--settle SECONDS] [--game-mib M]\n");
     return 2;
 }
 
@@ -451,13 +462,15 @@ int main(int argc, char** argv)
     }
     if (e2e::IsListening(RUNEVA_BENCH_PORT))
     {
-        std::fprintf(stderr, "something already listens on 127.0.0.1:%d, the launcher's server port\n", RUNEVA_BENCH_PORT);
+        std::fprintf(stderr, "something already listens on 127.0.0.1:%d, the launcher's server port\n",
+                     RUNEVA_BENCH_PORT);
         return 1;
     }
     bench.Serve();
-    std::printf("%d rounds; each: a fresh installation, a full update of %.1f MiB, %.0f s settled, %.0f s idle\n",
-                options.rounds, static_cast<double>(bench.gameBytes) / 1048576.0, options.settleSeconds,
-                options.idleSeconds);
+    std::printf(
+        "%d rounds; each: a fresh installation, a full update of %.1f MiB, %.0f s settled, %.0f s idle\n",
+        options.rounds, static_cast<double>(bench.gameBytes) / 1048576.0, options.settleSeconds,
+        options.idleSeconds);
 
     // The two programs take turns, so that other load on the machine falls on both alike.
     std::vector<Figures> launcher, emptyLoop;
@@ -467,15 +480,17 @@ int main(int argc, char** argv)
         Figures e = bench.RunOne(RUNEVA_EMPTY_LOOP_BINARY, "Runeva Floor", false, round);
         if (!l.ok || !e.ok)
             return 1;
-        std::printf("round %d  launcher:   window %.0f ms, first frame %.0f ms, finished %.0f ms, idle %.3f CPU s/s "
-                    "(X server %.3f), VmHWM %ld KiB, exit %d\n",
-                    round + 1, l.mappedMs, l.firstFrameMs, l.finishedMs, l.cpuPerSecond, l.xServerCpuPerSecond,
-                    l.hwmKiB, l.exitCode);
+        std::printf(
+            "round %d  launcher:   window %.0f ms, first frame %.0f ms, finished %.0f ms, idle %.3f CPU s/s "
+            "(X server %.3f), VmHWM %ld KiB, exit %d\n",
+            round + 1, l.mappedMs, l.firstFrameMs, l.finishedMs, l.cpuPerSecond, l.xServerCpuPerSecond,
+            l.hwmKiB, l.exitCode);
         std::printf("           threads:    %s\n", Threads(l).c_str());
-        std::printf("round %d  empty loop: window %.0f ms, first frame %.0f ms, idle %.3f CPU s/s (X server %.3f), "
-                    "VmHWM %ld KiB, exit %d\n",
-                    round + 1, e.mappedMs, e.firstFrameMs, e.cpuPerSecond, e.xServerCpuPerSecond, e.hwmKiB,
-                    e.exitCode);
+        std::printf(
+            "round %d  empty loop: window %.0f ms, first frame %.0f ms, idle %.3f CPU s/s (X server %.3f), "
+            "VmHWM %ld KiB, exit %d\n",
+            round + 1, e.mappedMs, e.firstFrameMs, e.cpuPerSecond, e.xServerCpuPerSecond, e.hwmKiB,
+            e.exitCode);
         std::printf("           threads:    %s\n", Threads(e).c_str());
         launcher.push_back(l);
         emptyLoop.push_back(e);
@@ -487,7 +502,8 @@ int main(int argc, char** argv)
     const double eMapped = Median(emptyLoop, [](const Figures& f) { return f.mappedMs; });
     const double lIdle = Median(launcher, [](const Figures& f) { return f.cpuPerSecond; });
     const double eIdle = Median(emptyLoop, [](const Figures& f) { return f.cpuPerSecond; });
-    auto mainThread = [](const Figures& f) {
+    auto mainThread = [](const Figures& f)
+    {
         const auto group = f.threads.find("main");
         return group != f.threads.end() ? group->second.second : 0.0;
     };
@@ -502,26 +518,29 @@ int main(int argc, char** argv)
     const double eHwm = Median(emptyLoop, [](const Figures& f) { return static_cast<double>(f.hwmKiB); });
     const double lAnon = Median(launcher, [](const Figures& f) { return static_cast<double>(f.rssAnonKiB); });
     const double lFile = Median(launcher, [](const Figures& f) { return static_cast<double>(f.rssFileKiB); });
-    const double eAnon = Median(emptyLoop, [](const Figures& f) { return static_cast<double>(f.rssAnonKiB); });
-    const double eFile = Median(emptyLoop, [](const Figures& f) { return static_cast<double>(f.rssFileKiB); });
+    const double eAnon =
+        Median(emptyLoop, [](const Figures& f) { return static_cast<double>(f.rssAnonKiB); });
+    const double eFile =
+        Median(emptyLoop, [](const Figures& f) { return static_cast<double>(f.rssFileKiB); });
 
     std::printf("\nmedians of %d rounds\n", options.rounds);
-    std::printf("start-up to first frame      launcher %7.0f ms    empty loop %7.0f ms    ratio %.2fx\n", lFrame, eFrame,
-                lFrame / eFrame);
-    std::printf("start-up to mapped window    launcher %7.0f ms    empty loop %7.0f ms    ratio %.2fx\n", lMapped,
-                eMapped, lMapped / eMapped);
-    std::printf("idle CPU per second          launcher %7.3f s     empty loop %7.3f s     ratio %.2fx (target <= 1.50x)\n",
+    std::printf("start-up to first frame      launcher %7.0f ms    empty loop %7.0f ms    ratio %.2fx\n",
+                lFrame, eFrame, lFrame / eFrame);
+    std::printf("start-up to mapped window    launcher %7.0f ms    empty loop %7.0f ms    ratio %.2fx\n",
+                lMapped, eMapped, lMapped / eMapped);
+    std::printf("idle CPU per second          launcher %7.3f s     empty loop %7.3f s     ratio %.2fx "
+                "(target <= 1.50x)\n",
                 lIdle, eIdle, lIdle / eIdle);
-    std::printf("  of it the main thread      launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n", lMain, eMain,
-                lMain / eMain);
-    std::printf("  other threads              launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n", lOther, eOther,
-                lOther / eOther);
-    std::printf("X server CPU per second      launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n", lX, eX,
-                lX / eX);
-    std::printf("peak RSS (VmHWM)             launcher %7.0f KiB  empty loop %7.0f KiB  ratio %.2fx\n", lHwm, eHwm,
-                lHwm / eHwm);
-    std::printf("  idle RSS anon / file       launcher %.0f / %.0f KiB, empty loop %.0f / %.0f KiB\n", lAnon, lFile, eAnon,
-                eFile);
+    std::printf("  of it the main thread      launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n",
+                lMain, eMain, lMain / eMain);
+    std::printf("  other threads              launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n",
+                lOther, eOther, lOther / eOther);
+    std::printf("X server CPU per second      launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n", lX,
+                eX, lX / eX);
+    std::printf("peak RSS (VmHWM)             launcher %7.0f KiB  empty loop %7.0f KiB  ratio %.2fx\n", lHwm,
+                eHwm, lHwm / eHwm);
+    std::printf("  idle RSS anon / file       launcher %.0f / %.0f KiB, empty loop %.0f / %.0f KiB\n", lAnon,
+                lFile, eAnon, eFile);
     const double embeddedKiB = static_cast<double>(ReportEmbedded()) / 1024.0;
     std::printf("peak RSS above the floor     %7.0f KiB  embedded data %7.0f KiB  ratio %.2fx\n", lHwm - eHwm,
                 embeddedKiB, (lHwm - eHwm) / embeddedKiB);

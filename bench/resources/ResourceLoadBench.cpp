@@ -9,9 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <bgfx/bgfx.h>
-#include <nlohmann/json.hpp>
-#include <stb_image.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +17,8 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,24 @@ namespace
 {
 
 const char* const kImages[] = {
-    "/assets/img/bg_top.tga",           "/assets/img/big_button-1.tga",     "/assets/img/big_button-2.tga",
-    "/assets/img/big_button.tga",       "/assets/img/big_button_disabled.tga", "/assets/img/min-1.tga",
-    "/assets/img/min-2.tga",            "/assets/img/min.tga",              "/assets/img/progress_empty.tga",
-    "/assets/img/progress_full_blue.tga", "/assets/img/progress_full_gold.tga", "/assets/img/settings-1.tga",
-    "/assets/img/settings-2.tga",       "/assets/img/settings.tga",         "/assets/img/slide_dark.tga",
-    "/assets/img/slide_light.tga",      "/assets/img/x-1.tga",              "/assets/img/x-2.tga",
+    "/assets/img/bg_top.tga",
+    "/assets/img/big_button-1.tga",
+    "/assets/img/big_button-2.tga",
+    "/assets/img/big_button.tga",
+    "/assets/img/big_button_disabled.tga",
+    "/assets/img/min-1.tga",
+    "/assets/img/min-2.tga",
+    "/assets/img/min.tga",
+    "/assets/img/progress_empty.tga",
+    "/assets/img/progress_full_blue.tga",
+    "/assets/img/progress_full_gold.tga",
+    "/assets/img/settings-1.tga",
+    "/assets/img/settings-2.tga",
+    "/assets/img/settings.tga",
+    "/assets/img/slide_dark.tga",
+    "/assets/img/slide_light.tga",
+    "/assets/img/x-1.tga",
+    "/assets/img/x-2.tga",
     "/assets/img/x.tga",
 };
 
@@ -79,7 +90,8 @@ void LoadThroughManager()
     if (!manager.sprites.LoadAtlas(kAtlasJson))
         std::fprintf(stderr, "failed to load texture atlas\n");
     for (const char* path : kImages)
-        benchmark::DoNotOptimize(manager.Get<ImageResource>(path, LoadMode::Sync, {}, CallbackMode::OwnerThread));
+        benchmark::DoNotOptimize(
+            manager.Get<ImageResource>(path, LoadMode::Sync, {}, CallbackMode::OwnerThread));
     manager.Clear();
     bgfx::frame();
 }
@@ -152,7 +164,8 @@ Held HeapWhileLoaded(bool manager)
     else
     {
         std::vector<stbi_uc*> images;
-        auto decode = [&images](const std::string& relative) {
+        auto decode = [&images](const std::string& relative)
+        {
             const std::vector<char> bytes = ReadDisk(g_diskCopy / relative);
             int w = 0, h = 0, channels = 0;
             images.push_back(stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
@@ -185,7 +198,8 @@ public:
         const auto floor = wall_.find("BM_DiskStbFloor");
         const auto ours = wall_.find("BM_ResourceManager");
         if (floor != wall_.end() && ours != wall_.end())
-            std::printf("\nAtlas + %zu style-sheet images, wall time per start-up: manager %.2f ms, disk+stb %.2f ms, "
+            std::printf("\nAtlas + %zu style-sheet images, wall time per start-up: manager %.2f ms, disk+stb "
+                        "%.2f ms, "
                         "ratio %.2fx (target at most 1.2x)\n",
                         std::size(kImages), ours->second, floor->second, ours->second / floor->second);
     }
@@ -222,8 +236,9 @@ int main(int argc, char** argv)
     const auto lookupStart = std::chrono::steady_clock::now();
     const EmbeddedEntry* atlas = GetEmbeddedFilesystem().Find(kAtlasImage);
     const bool found = atlas != nullptr;
-    const auto lookupNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                                lookupStart).count();
+    const auto lookupNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - lookupStart)
+            .count();
 
     CopyTreeToDisk();
     bgfx::Init init;

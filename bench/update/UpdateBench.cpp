@@ -8,36 +8,35 @@
 //   memory   peak resident memory of a 10 MiB and a 1 GiB download
 // Usage: update_bench [--quick] [NAME...]   (--quick divides the sizes by 16)
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <curl/curl.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/utsname.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <xxhash.h>
-
 #include "NginxServer.h"
 #include "core/Running.h"
 #include "update/ServerRequest.h"
 #include "update/ThreadPool.h"
 #include "update/UpdateManager.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <curl/curl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <netinet/in.h>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <xxhash.h>
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -109,8 +108,10 @@ std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_
         Fill(content, i);
         const std::string name = "d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".pak";
         fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        entries.push_back({name, static_cast<uint32_t>(sizes[i]), XXH64(content.data(), content.size(), 0), false});
+        std::ofstream(dir / name, std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
+        entries.push_back(
+            {name, static_cast<uint32_t>(sizes[i]), XXH64(content.data(), content.size(), 0), false});
     }
     return entries;
 }
@@ -178,8 +179,8 @@ void BenchCheck()
     // One xxhsum per worker: process starts here cost milliseconds each, and with small batches
     // (-n 32) they, not the hashing, set the peer's time.
     const std::string batch = std::to_string((list.size() + workers - 1) / workers);
-    const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) + " -n " + batch +
-                             " xxhsum -q -H1 > /dev/null 2>&1";
+    const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) + " -n " +
+                             batch + " xxhsum -q -H1 > /dev/null 2>&1";
     Shell(peer); // warm the page cache
     (void)manager.CheckFilesTask();
     double ours = 1e9, theirs = 1e9;
@@ -190,7 +191,8 @@ void BenchCheck()
     }
     if (manager.GetTotalSize() != 0)
         std::printf("check: files were marked, the figures are void\n");
-    Report("check " + std::to_string(bytes >> 20) + " MiB in 2000 files, " + std::to_string(workers) + " workers",
+    Report("check " + std::to_string(bytes >> 20) + " MiB in 2000 files, " + std::to_string(workers) +
+               " workers",
            ours, theirs, "xxhsum, xargs -P " + std::to_string(workers), 1.0);
 }
 
@@ -203,15 +205,18 @@ void BenchHash()
     double ours = 1e9, theirs = 1e9;
     for (int round = 0; round < 3; ++round)
     {
-        ours = std::min(ours, Seconds([&]() {
-                            if (HashFile(name) != entries[0].hash)
-                                std::printf("hash: wrong digest\n");
-                        }));
+        ours = std::min(ours, Seconds(
+                                  [&]()
+                                  {
+                                      if (HashFile(name) != entries[0].hash)
+                                          std::printf("hash: wrong digest\n");
+                                  }));
         theirs = std::min(theirs, Seconds([&]() { Shell("xxhsum -q -H1 " + name + " > /dev/null 2>&1"); }));
     }
     const double mib = static_cast<double>(entries[0].size) / (1 << 20);
     std::printf("hash: HashFile %.0f MiB/s, xxhsum %.0f MiB/s\n", mib / ours, mib / theirs);
-    Report("single-thread XXH64 of " + std::to_string(entries[0].size >> 20) + " MiB", ours, theirs, "xxhsum", 0.8);
+    Report("single-thread XXH64 of " + std::to_string(entries[0].size >> 20) + " MiB", ours, theirs, "xxhsum",
+           0.8);
 }
 
 void BenchNoChange()
@@ -233,8 +238,9 @@ void BenchNoChange()
         // Every file gets marked: no game client may be running meanwhile; none is here.
         other = std::min(other, Seconds([&]() { (void)changed.CheckFilesTask(); }));
     }
-    std::printf("nochange: %zu files unchanged %.3f s; every size changed (nothing read) %.3f s; ratio %.2fx\n",
-                entries.size(), same, other, same / other);
+    std::printf(
+        "nochange: %zu files unchanged %.3f s; every size changed (nothing read) %.3f s; ratio %.2fx\n",
+        entries.size(), same, other, same / other);
 }
 
 struct Served
@@ -258,7 +264,8 @@ struct Served
     }
     std::string Url(const std::string& name) const
     {
-        return std::string(certificates ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/" + name;
+        return std::string(certificates ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/" +
+               name;
     }
 };
 
@@ -281,20 +288,25 @@ void BenchDownload(bool https)
     for (int round = 0; round < 3; ++round)
     {
         fs::remove_all(e.name);
-        ours = std::min(ours, Seconds([&]() {
-                            if (!manager.DownloadFileFromUrl(served.Url(e.name), e))
-                                std::printf("download: failed\n");
-                        }));
+        ours = std::min(ours, Seconds(
+                                  [&]()
+                                  {
+                                      if (!manager.DownloadFileFromUrl(served.Url(e.name), e))
+                                          std::printf("download: failed\n");
+                                  }));
         fs::remove("peer.bin");
-        theirs = std::min(theirs, Seconds([&]() {
-                              if (Run(peer) != 0)
-                                  std::printf("download: curl failed\n");
-                          }));
+        theirs = std::min(theirs, Seconds(
+                                      [&]()
+                                      {
+                                          if (Run(peer) != 0)
+                                              std::printf("download: curl failed\n");
+                                      }));
     }
     fs::current_path("..");
     RequestTestSettingsAccess::SetTrustedCaFile("");
-    Report("download " + std::to_string(e.size >> 20) + " MiB over " + (https ? "HTTPS" : "HTTP") + " into tmpfs", ours,
-           theirs, "curl -o", https ? 0.85 : 0.9);
+    Report("download " + std::to_string(e.size >> 20) + " MiB over " + (https ? "HTTPS" : "HTTP") +
+               " into tmpfs",
+           ours, theirs, "curl -o", https ? 0.85 : 0.9);
 }
 
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t nmemb, void* file)
@@ -308,12 +320,14 @@ void BenchSmall()
     Served served(std::vector<uint64_t>(2000 / g_divisor, 4096), entries);
     fs::current_path("out");
     UpdateManager manager;
-    auto ourLoop = [&]() {
+    auto ourLoop = [&]()
+    {
         for (const PatchEntry& e : entries)
             if (!manager.DownloadFileFromUrl(served.Url(e.name), e))
                 std::printf("small: failed %s\n", e.name.c_str());
     };
-    auto loop = [&](bool reuse) {
+    auto loop = [&](bool reuse)
+    {
         CURL* shared = reuse ? curl_easy_init() : nullptr;
         for (const PatchEntry& e : entries)
         {
@@ -341,8 +355,8 @@ void BenchSmall()
     }
     fs::current_path("..");
     const double n = static_cast<double>(entries.size());
-    std::printf("small: ours %.0f files/s, new handle each %.0f files/s, one reused handle %.0f files/s\n", n / ours,
-                n / fresh, n / reused);
+    std::printf("small: ours %.0f files/s, new handle each %.0f files/s, one reused handle %.0f files/s\n",
+                n / ours, n / fresh, n / reused);
     Report(std::to_string(entries.size()) + " files of 4 KiB", ours, fresh, "libcurl, new handle each", 0.9);
     Report(std::to_string(entries.size()) + " files of 4 KiB", ours, reused, "libcurl, reused handle", 0.0);
 }
@@ -373,8 +387,8 @@ void BenchMemory(const char* self)
         Shell(command);
         std::ifstream("rss.txt") >> rss[i];
     }
-    std::printf("memory: peak RSS %ld KiB for %llu MiB, %ld KiB for %llu MiB; ratio %.2fx (flat is 1.00x)\n", rss[0],
-                static_cast<unsigned long long>(entries[0].size >> 20), rss[1],
+    std::printf("memory: peak RSS %ld KiB for %llu MiB, %ld KiB for %llu MiB; ratio %.2fx (flat is 1.00x)\n",
+                rss[0], static_cast<unsigned long long>(entries[0].size >> 20), rss[1],
                 static_cast<unsigned long long>(entries[1].size >> 20),
                 static_cast<double>(rss[1]) / static_cast<double>(rss[0]));
 }
@@ -384,7 +398,8 @@ void BenchMemory(const char* self)
 int main(int argc, char** argv)
 {
     if (argc == 6 && std::string(argv[1]) == "--rss-child")
-        return RssChild(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), std::strtoull(argv[5], nullptr, 10));
+        return RssChild(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
+                        std::strtoull(argv[5], nullptr, 10));
     std::set<std::string> only;
     for (int i = 1; i < argc; ++i)
     {
@@ -400,8 +415,13 @@ int main(int argc, char** argv)
     isRunning.exchange(1);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::pair<const char*, std::function<void()>> benches[] = {
-        {"check", BenchCheck}, {"hash", BenchHash},   {"nochange", BenchNoChange},
-        {"download", []() { BenchDownload(false); }}, {"https", []() { BenchDownload(true); }}, {"small", BenchSmall}, {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }}};
+        {"check", BenchCheck},
+        {"hash", BenchHash},
+        {"nochange", BenchNoChange},
+        {"download", []() { BenchDownload(false); }},
+        {"https", []() { BenchDownload(true); }},
+        {"small", BenchSmall},
+        {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }}};
     for (const auto& [name, run] : benches)
         if (only.empty() || only.contains(name))
         {

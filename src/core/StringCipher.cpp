@@ -91,7 +91,8 @@ ScrambledString::ScrambledString(const std::string& text) : bytes(text.begin(), 
     ApplyKeystream(bytes.data(), bytes.size(), key.data(), key.size(), bytes.data());
 }
 
-ScrambledString::ScrambledString(ScrambledString&& other) noexcept : key(other.key), bytes(std::move(other.bytes))
+ScrambledString::ScrambledString(ScrambledString&& other) noexcept
+    : key(other.key), bytes(std::move(other.bytes))
 {
     other.bytes.clear();
     SecureWipe(other.key.data(), other.key.size());
@@ -110,6 +111,7 @@ std::string ScrambledString::Decrypt() const
 {
     std::string out(bytes.size(), '\0');
     if (!bytes.empty())
-        ApplyKeystream(bytes.data(), bytes.size(), key.data(), key.size(), reinterpret_cast<uint8_t*>(out.data()));
+        ApplyKeystream(bytes.data(), bytes.size(), key.data(), key.size(),
+                       reinterpret_cast<uint8_t*>(out.data()));
     return out;
 }

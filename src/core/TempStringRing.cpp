@@ -97,7 +97,8 @@ std::string_view tempFormat(std::string_view format, ...) noexcept
     return {buffer, std::min(static_cast<std::size_t>(result), kMaxChars)};
 }
 
-std::string_view tempReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) noexcept
+std::string_view tempReplaceAll(std::string_view text, std::string_view pattern,
+                                std::string_view replacement) noexcept
 {
     char* buffer = Claim();
     std::size_t w = 0;
@@ -135,10 +136,12 @@ std::string_view tempReplaceAll(std::string_view text, std::string_view pattern,
 
 std::string_view tempToLower(std::string_view text) noexcept
 {
-    return MapBytes(text, [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return MapBytes(text,
+                    [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
 }
 
 std::string_view tempToUpper(std::string_view text) noexcept
 {
-    return MapBytes(text, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    return MapBytes(text,
+                    [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
 }

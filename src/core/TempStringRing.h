@@ -15,6 +15,7 @@ inline constexpr std::size_t kBufferSize = 4097; // 4096 characters and a NUL
 
 char* tempBuffer() noexcept;
 std::string_view tempFormat(std::string_view format, ...) noexcept;
-std::string_view tempReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) noexcept;
+std::string_view tempReplaceAll(std::string_view text, std::string_view pattern,
+                                std::string_view replacement) noexcept;
 std::string_view tempToLower(std::string_view text) noexcept;
 std::string_view tempToUpper(std::string_view text) noexcept;

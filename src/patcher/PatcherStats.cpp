@@ -2,7 +2,8 @@
 
 #include "ui/PatcherFormat.h"
 
-ScreenChanges ApplyUpdateSnapshot(PatcherStats& stats, uint8_t& downloadPercentage, const UpdateSnapshot& snapshot)
+ScreenChanges ApplyUpdateSnapshot(PatcherStats& stats, uint8_t& downloadPercentage,
+                                  const UpdateSnapshot& snapshot)
 {
     ScreenChanges changes;
     switch (snapshot.state)
@@ -10,7 +11,8 @@ ScreenChanges ApplyUpdateSnapshot(PatcherStats& stats, uint8_t& downloadPercenta
     case 4:
         stats.info_label = "$[[CHECKING_FILES]]$";
         break;
-    case 5: {
+    case 5:
+    {
         stats.info_label = "$[[DOWNLOADING]]$";
         const float p = snapshot.progress;
         downloadPercentage = PercentFigure(p);

@@ -36,4 +36,5 @@ struct ScreenChanges
 
 // States 4 (checking files), 5 (downloading) and 6 (finished) change the figures; the others
 // leave them as they are.
-ScreenChanges ApplyUpdateSnapshot(PatcherStats& stats, uint8_t& downloadPercentage, const UpdateSnapshot& snapshot);
+ScreenChanges ApplyUpdateSnapshot(PatcherStats& stats, uint8_t& downloadPercentage,
+                                  const UpdateSnapshot& snapshot);

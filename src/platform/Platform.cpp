@@ -7,23 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <string_view>
-#include <thread>
-#include <vector>
-
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -143,7 +142,8 @@ std::optional<std::string> FindOnPath(const std::string& name)
                 candidate += '/';
             candidate += name;
             struct stat st;
-            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0)
                 return candidate;
         }
         start = end + 1;
@@ -192,7 +192,8 @@ bool ShowWithKdialog(MessageBoxIcon icon, const std::string& text, const std::st
     const auto kdialog = FindOnPath("kdialog");
     if (!kdialog)
         return false;
-    return RunDialog({*kdialog, "--title", caption, icon == MessageBoxIcon::Error ? "--error" : "--msgbox", text});
+    return RunDialog(
+        {*kdialog, "--title", caption, icon == MessageBoxIcon::Error ? "--error" : "--msgbox", text});
 }
 
 void ShowOnStderr(const std::string& text, const std::string& caption)
@@ -223,7 +224,8 @@ std::optional<std::string> ExecutableName(const std::string& procDir)
         target.resize(static_cast<std::size_t>(n));
         // A running program whose file was replaced or removed keeps its name with this mark.
         constexpr std::string_view deleted = " (deleted)";
-        if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+        if (target.size() > deleted.size() &&
+            target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
             target.resize(target.size() - deleted.size());
         return BaseName(target);
     }
@@ -366,7 +368,9 @@ bool IsSiblingProgramName(std::string_view name) noexcept
 
 bool MakeExecutable(const std::string& path) noexcept
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return false;
     const mode_t read = info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
@@ -379,7 +383,8 @@ std::optional<uint64_t> FreeSpaceOfWorkingDirectory()
     if (statvfs(".", &fs) != 0)
         return std::nullopt;
     uint64_t bytes = 0;
-    if (__builtin_mul_overflow(static_cast<uint64_t>(fs.f_bavail), static_cast<uint64_t>(fs.f_frsize), &bytes))
+    if (__builtin_mul_overflow(static_cast<uint64_t>(fs.f_bavail), static_cast<uint64_t>(fs.f_frsize),
+                               &bytes))
         return UINT64_MAX;
     return bytes;
 }
@@ -391,7 +396,8 @@ void YieldProcessor() noexcept
 
 int CompareIgnoreAsciiCase(const std::string& a, const std::string& b) noexcept
 {
-    const auto lower = [](char c) {
+    const auto lower = [](char c)
+    {
         const auto u = static_cast<unsigned char>(c);
         return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : static_cast<int>(u);
     };

@@ -27,7 +27,8 @@ inline constexpr int kIdOk = 1; // the value of the OK button
 int ShowMessageBox(MessageBoxIcon icon, const std::string& text, const std::string& caption);
 
 // Tests put a recorder in place of the dialogs; an empty function restores them.
-using MessageBoxHandler = std::function<int(MessageBoxIcon, const std::string& text, const std::string& caption)>;
+using MessageBoxHandler =
+    std::function<int(MessageBoxIcon, const std::string& text, const std::string& caption)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // xdg-open ADDRESS, spawned without a shell, not waited for.

@@ -2,7 +2,6 @@
 
 #include <bimg/decode.h>
 #include <bx/allocator.h>
-
 #include <cstdint>
 #include <limits>
 

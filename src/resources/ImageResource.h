@@ -3,7 +3,6 @@
 #include "resources/ResourceBase.h"
 
 #include <bgfx/bgfx.h>
-
 #include <cstdint>
 #include <string>
 

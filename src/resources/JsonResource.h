@@ -2,9 +2,8 @@
 
 #include "resources/ResourceBase.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 // A JSON file parsed strictly into a shared document.

@@ -1,9 +1,8 @@
 #include "resources/ResourceBase.h"
 
-#include <xxhash.h>
-
 #include <mutex>
 #include <utility>
+#include <xxhash.h>
 
 namespace
 {
@@ -38,7 +37,8 @@ struct WipedText
 
 } // namespace
 
-ResourceBase::ResourceBase(const std::string& pathText, ResourceKind resourceKind, ProcessAffinity processAffinity)
+ResourceBase::ResourceBase(const std::string& pathText, ResourceKind resourceKind,
+                           ProcessAffinity processAffinity)
     : kind(resourceKind), affinity(processAffinity), path(pathText),
       pathHash(XXH3_64bits_withSeed(pathText.data(), pathText.size(), 0))
 {

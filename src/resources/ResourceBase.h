@@ -60,7 +60,6 @@ protected:
     mutable std::shared_mutex lock;
 
 private:
-
     // Calls Process for the stages and records the outcome; lock held exclusively.
     void RunProcessing(ProcessStage stages, ResourceState next);
     // Moves every callback whose mode shares a bit with mask into out; lock held exclusively.

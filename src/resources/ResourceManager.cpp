@@ -2,13 +2,12 @@
 
 #include "resources/DefaultFileLoader.h"
 
-#include <fmt/format.h>
-#include <xxhash.h>
-
 #include <chrono>
+#include <fmt/format.h>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <xxhash.h>
 
 namespace
 {
@@ -53,8 +52,8 @@ void ResourceManager::ThrowWrongThread(const std::string& site, int32_t line)
 }
 
 template <typename T>
-std::shared_ptr<T> ResourceManager::Get(const std::string& path, LoadMode mode, const ResourceCallback& callback,
-                                        CallbackMode callbackMode)
+std::shared_ptr<T> ResourceManager::Get(const std::string& path, LoadMode mode,
+                                        const ResourceCallback& callback, CallbackMode callbackMode)
 {
     static_assert(std::is_same_v<T, ImageResource> || std::is_same_v<T, JsonResource>);
     {
@@ -83,10 +82,10 @@ std::shared_ptr<T> ResourceManager::Get(const std::string& path, LoadMode mode, 
     return created;
 }
 
-template std::shared_ptr<ImageResource> ResourceManager::Get<ImageResource>(const std::string&, LoadMode,
-                                                                            const ResourceCallback&, CallbackMode);
-template std::shared_ptr<JsonResource> ResourceManager::Get<JsonResource>(const std::string&, LoadMode,
-                                                                          const ResourceCallback&, CallbackMode);
+template std::shared_ptr<ImageResource>
+ResourceManager::Get<ImageResource>(const std::string&, LoadMode, const ResourceCallback&, CallbackMode);
+template std::shared_ptr<JsonResource>
+ResourceManager::Get<JsonResource>(const std::string&, LoadMode, const ResourceCallback&, CallbackMode);
 
 std::shared_ptr<ResourceBase> ResourceManager::GetByHash(uint64_t key)
 {
@@ -113,7 +112,8 @@ void ResourceManager::ProcessCompleted(int64_t budgetMs, uint64_t maxCount)
         if (budgetMs != 0)
         {
             const int64_t elapsedMs =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count() /
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count() /
                 1000000;
             if (elapsedMs >= budgetMs)
                 break;
@@ -173,7 +173,8 @@ void ResourceManager::StartWorkers(uint64_t count)
     for (uint64_t index = 0; index < count; ++index)
     {
         std::unique_ptr<moodycamel::ProducerToken> token = MakeCompletionToken();
-        workers.emplace_back(&ResourceManager::WorkerLoop, std::move(token), static_cast<std::size_t>(index), this);
+        workers.emplace_back(&ResourceManager::WorkerLoop, std::move(token), static_cast<std::size_t>(index),
+                             this);
     }
 }
 
@@ -243,7 +244,8 @@ void ResourceManager::WorkerLoop(std::unique_ptr<moodycamel::ProducerToken> toke
     token.reset();
 }
 
-bool ResourceManager::ProcessNextRequest(std::shared_ptr<ResourceBase>& slot, moodycamel::ProducerToken& token)
+bool ResourceManager::ProcessNextRequest(std::shared_ptr<ResourceBase>& slot,
+                                         moodycamel::ProducerToken& token)
 {
     if (!requestQueue.try_dequeue_from_producer(*requestProducer, slot))
         return false;

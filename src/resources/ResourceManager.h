@@ -11,9 +11,8 @@
 #include "resources/ResourceBase.h"
 #include "resources/SpriteRegistry.h"
 
-#include <concurrentqueue.h>
-
 #include <atomic>
+#include <concurrentqueue.h>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -66,9 +66,9 @@ constexpr bool HasStage(ProcessStage set, ProcessStage stage)
 // Bits of ResourceBase::flags.
 namespace ResourceFlag
 {
-inline constexpr uint8_t RawHeld = 1;     // rawData holds bytes
-inline constexpr uint8_t FirstDone = 2;   // a Process call including stage First succeeded
-inline constexpr uint8_t SecondDone = 4;  // a Process call including stage Second succeeded
+inline constexpr uint8_t RawHeld = 1;    // rawData holds bytes
+inline constexpr uint8_t FirstDone = 2;  // a Process call including stage First succeeded
+inline constexpr uint8_t SecondDone = 4; // a Process call including stage Second succeeded
 } // namespace ResourceFlag
 
 // The bytes of one file as the loader returned them; the buffer comes from malloc.

@@ -23,7 +23,7 @@ public:
     uint32_t frameHeight;
     uint32_t x;
     uint32_t y;
-    float uScale;  // the frame's extent in the atlas in texture units (turned for a rotated frame)
+    float uScale; // the frame's extent in the atlas in texture units (turned for a rotated frame)
     float vScale;
     float uOffset; // the frame's top-left corner in texture units
     float vOffset;

@@ -4,12 +4,11 @@
 #include "resources/JsonResource.h"
 #include "resources/ResourceManager.h"
 
+#include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <xxhash.h>
-
-#include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -100,8 +99,9 @@ bool SpriteRegistry::LoadAtlas(const std::string& path)
         return false;
 
     // The atlas image always lies in the tree's sprite_atlas directory.
-    const std::shared_ptr<ImageResource> image = manager->Get<ImageResource>(
-        fmt::format("sprite_atlas/{0}", imageName), LoadMode::Sync, ResourceCallback{}, CallbackMode::OwnerThread);
+    const std::shared_ptr<ImageResource> image =
+        manager->Get<ImageResource>(fmt::format("sprite_atlas/{0}", imageName), LoadMode::Sync,
+                                    ResourceCallback{}, CallbackMode::OwnerThread);
     if (!image)
         return false;
 

@@ -21,7 +21,8 @@ Rml::Vector2f ToRml(TileVec2 v)
 
 TileAlign ToTile(const Rml::Style::LengthPercentage& a)
 {
-    return {a.type == Rml::Style::LengthPercentage::Percentage ? TileAlignType::Percentage : TileAlignType::Length,
+    return {a.type == Rml::Style::LengthPercentage::Percentage ? TileAlignType::Percentage
+                                                               : TileAlignType::Length,
             a.value};
 }
 
@@ -77,7 +78,8 @@ Rml::Vector2f DecoratorTiled::Tile::GetNaturalDimensions(Rml::Element* element) 
 
 void DecoratorTiled::Tile::GenerateGeometry(Rml::Vector<Rml::Vertex>& vertices, Rml::Vector<int>& indices,
                                             Rml::Element* element, Rml::Vector2f surface_origin,
-                                            Rml::Vector2f surface_dimensions, Rml::Vector2f tile_dimensions) const
+                                            Rml::Vector2f surface_dimensions,
+                                            Rml::Vector2f tile_dimensions) const
 {
     if (surface_dimensions.x <= 0.0f || surface_dimensions.y <= 0.0f)
         return;
@@ -90,9 +92,10 @@ void DecoratorTiled::Tile::GenerateGeometry(Rml::Vector<Rml::Vertex>& vertices, 
     if (entry == nullptr)
         return;
 
-    const auto quad = ComputeTileQuad(ToTile(surface_origin), ToTile(surface_dimensions), ToTile(tile_dimensions),
-                                      ToTile(entry->texcoords[0]), ToTile(entry->texcoords[1]), orientation, fit_mode,
-                                      ToTile(align[0]), ToTile(align[1]));
+    const auto quad =
+        ComputeTileQuad(ToTile(surface_origin), ToTile(surface_dimensions), ToTile(tile_dimensions),
+                        ToTile(entry->texcoords[0]), ToTile(entry->texcoords[1]), orientation, fit_mode,
+                        ToTile(align[0]), ToTile(align[1]));
     if (!quad)
         return;
 
@@ -100,8 +103,8 @@ void DecoratorTiled::Tile::GenerateGeometry(Rml::Vector<Rml::Vertex>& vertices, 
     vertices.resize(vertices.size() + 4);
     indices.resize(indices.size() + 6);
     Rml::GeometryUtilities::GenerateQuad(&vertices[vertices.size() - 4], &indices[indices.size() - 6],
-                                         ToRml(quad->position), ToRml(quad->size), colour, ToRml(quad->texTopLeft),
-                                         ToRml(quad->texBottomRight), indexOffset);
+                                         ToRml(quad->position), ToRml(quad->size), colour,
+                                         ToRml(quad->texTopLeft), ToRml(quad->texBottomRight), indexOffset);
 }
 
 void DecoratorTiled::ScaleTileDimensions(Rml::Vector2f& dimensions, float axis_value, int axis) const

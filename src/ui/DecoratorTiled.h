@@ -55,9 +55,9 @@ public:
         // The natural size for this element: the cached size in density-independent pixels.
         Rml::Vector2f GetNaturalDimensions(Rml::Element* element) const;
         // Appends one quad covering the fitted tile inside (origin, surface).
-        void GenerateGeometry(Rml::Vector<Rml::Vertex>& vertices, Rml::Vector<int>& indices, Rml::Element* element,
-                              Rml::Vector2f surface_origin, Rml::Vector2f surface_dimensions,
-                              Rml::Vector2f tile_dimensions) const;
+        void GenerateGeometry(Rml::Vector<Rml::Vertex>& vertices, Rml::Vector<int>& indices,
+                              Rml::Element* element, Rml::Vector2f surface_origin,
+                              Rml::Vector2f surface_dimensions, Rml::Vector2f tile_dimensions) const;
 
         int32_t texture_index = -1;
         float display_scale = 1.0f;

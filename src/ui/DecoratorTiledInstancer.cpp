@@ -23,7 +23,9 @@ void DecoratorTiledInstancer::RegisterTileProperty(const Rml::String& name, bool
     if (register_fit_modes)
     {
         const Rml::String fit = Rml::CreateString(32, "%s-fit", name.c_str());
-        ids.fit = RegisterProperty(fit, "fill").AddParser("keyword", "fill, contain, cover, scale-none, scale-down").GetId();
+        ids.fit = RegisterProperty(fit, "fill")
+                      .AddParser("keyword", "fill, contain, cover, scale-none, scale-down")
+                      .GetId();
 
         const Rml::String alignX = Rml::CreateString(32, "%s-align-x", name.c_str());
         ids.align_x = RegisterProperty(alignX, "center")
@@ -50,10 +52,10 @@ void DecoratorTiledInstancer::RegisterTileProperty(const Rml::String& name, bool
     tile_property_ids.push_back(ids);
 }
 
-bool DecoratorTiledInstancer::GetTileProperties(DecoratorTiled::Tile* tiles, Rml::Texture* textures,
-                                                size_t num_tiles_and_textures,
-                                                const Rml::PropertyDictionary& properties,
-                                                const Rml::DecoratorInstancerInterface& instancer_interface) const
+bool DecoratorTiledInstancer::GetTileProperties(
+    DecoratorTiled::Tile* tiles, Rml::Texture* textures, size_t num_tiles_and_textures,
+    const Rml::PropertyDictionary& properties,
+    const Rml::DecoratorInstancerInterface& instancer_interface) const
 {
     Rml::String previous_texture_name;
     Rml::Texture previous_texture;
@@ -116,7 +118,8 @@ bool DecoratorTiledInstancer::GetTileProperties(DecoratorTiled::Tile* tiles, Rml
                         align = Rml::Style::LengthPercentage(Rml::Style::LengthPercentage::Percentage, 50.0f);
                         break;
                     case 2:
-                        align = Rml::Style::LengthPercentage(Rml::Style::LengthPercentage::Percentage, 100.0f);
+                        align =
+                            Rml::Style::LengthPercentage(Rml::Style::LengthPercentage::Percentage, 100.0f);
                         break;
                     default:
                         break;
@@ -124,16 +127,19 @@ bool DecoratorTiledInstancer::GetTileProperties(DecoratorTiled::Tile* tiles, Rml
                 }
                 else if (property->unit == Rml::Property::PERCENT)
                 {
-                    align = Rml::Style::LengthPercentage(Rml::Style::LengthPercentage::Percentage, property->Get<float>());
+                    align = Rml::Style::LengthPercentage(Rml::Style::LengthPercentage::Percentage,
+                                                         property->Get<float>());
                 }
                 else if (property->unit == Rml::Property::PX)
                 {
-                    align = Rml::Style::LengthPercentage(Rml::Style::LengthPercentage::Length, property->Get<float>());
+                    align = Rml::Style::LengthPercentage(Rml::Style::LengthPercentage::Length,
+                                                         property->Get<float>());
                 }
                 else
                 {
                     Rml::Log::Message(Rml::Log::LT_WARNING,
-                                      "Decorator alignment value is '%s' which uses an unsupported unit (use px, %%, or keyword)",
+                                      "Decorator alignment value is '%s' which uses an unsupported unit (use "
+                                      "px, %%, or keyword)",
                                       property->ToString().c_str());
                 }
             }

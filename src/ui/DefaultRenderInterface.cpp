@@ -56,7 +56,8 @@ bool CheckAvailTransientBuffers(uint32_t vertexCount, uint32_t indexCount)
 
 uint32_t PackColour(float r, float g, float b, float a) noexcept
 {
-    const auto channel = [](float c) -> uint32_t {
+    const auto channel = [](float c) -> uint32_t
+    {
         const float scaled = c * 255.0f;
         // Out of range of the conversion (or not a number): nothing to keep.
         if (!(scaled > -9.2e18f && scaled < 9.2e18f))
@@ -111,8 +112,9 @@ void DefaultRenderInterface::Submit(const UiVertex* vertices, uint32_t vertexCou
     bgfx::submit(0, GetUiProgram(), 0, BGFX_DISCARD_ALL);
 }
 
-void DefaultRenderInterface::RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices,
-                                            Rml::TextureHandle texture, const Rml::Vector2f& translation)
+void DefaultRenderInterface::RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices,
+                                            int num_indices, Rml::TextureHandle texture,
+                                            const Rml::Vector2f& translation)
 {
     const uint32_t n = Count(num_vertices);
     const uint32_t m = Count(num_indices);
@@ -174,8 +176,8 @@ void DefaultRenderInterface::EnableScissorRegion(bool) {}
 
 void DefaultRenderInterface::SetScissorRegion(int, int, int, int) {}
 
-bool DefaultRenderInterface::LoadTexture(Rml::TextureHandle& texture_handle, Rml::Vector2i& texture_dimensions,
-                                         const Rml::String& source)
+bool DefaultRenderInterface::LoadTexture(Rml::TextureHandle& texture_handle,
+                                         Rml::Vector2i& texture_dimensions, const Rml::String& source)
 {
     ResourceManager* manager = ResourceManager::instance;
     if (manager == nullptr)

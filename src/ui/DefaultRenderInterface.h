@@ -68,7 +68,8 @@ public:
                         Rml::TextureHandle texture, const Rml::Vector2f& translation) override;
     Rml::CompiledGeometryHandle CompileGeometry(Rml::Vertex* vertices, int num_vertices, int* indices,
                                                 int num_indices, Rml::TextureHandle texture) override;
-    void RenderCompiledGeometry(Rml::CompiledGeometryHandle geometry, const Rml::Vector2f& translation) override;
+    void RenderCompiledGeometry(Rml::CompiledGeometryHandle geometry,
+                                const Rml::Vector2f& translation) override;
     void ReleaseCompiledGeometry(Rml::CompiledGeometryHandle geometry) override;
 
     void EnableScissorRegion(bool enable) override;
@@ -90,13 +91,15 @@ public:
 
     // The image-interpolation decorator's hook around its draw; this interface draws the source
     // image only, so it does nothing.
-    void SetInterpolationState(bool enabled, float amount, Rml::TextureHandle destination, const float* uvMatrix);
+    void SetInterpolationState(bool enabled, float amount, Rml::TextureHandle destination,
+                               const float* uvMatrix);
 
     static void ConvertVertices(const Rml::Vertex* vertices, int count, UiVertex* out);
 
     // Called with every draw just before it is submitted; for tests and diagnostics.
-    using DrawObserver = std::function<void(const UiVertex* vertices, uint32_t vertexCount, const int32_t* indices,
-                                            uint32_t indexCount, bgfx::TextureHandle texture)>;
+    using DrawObserver =
+        std::function<void(const UiVertex* vertices, uint32_t vertexCount, const int32_t* indices,
+                           uint32_t indexCount, bgfx::TextureHandle texture)>;
     static void SetDrawObserver(DrawObserver observer);
 
 private:

@@ -14,7 +14,8 @@ namespace
 {
 int64_t SteadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -67,14 +68,15 @@ void DefaultSystemInterface::LoadTranslations(const std::string& path)
     std::vector<uint8_t> bytes;
     if (!ReadEmbeddedFile(path, bytes))
         return;
-    auto parsed = std::make_unique<nlohmann::json>(ParseTranslations(std::string(bytes.begin(), bytes.end())));
+    auto parsed =
+        std::make_unique<nlohmann::json>(ParseTranslations(std::string(bytes.begin(), bytes.end())));
     translations = std::move(parsed);
 }
 
 int DefaultSystemInterface::TranslateString(Rml::String& translated, const Rml::String& input)
 {
-    ReplaceTranslationTokens(translated, input, translations.get(), [](const std::string& message) {
-        Rml::Log::Message(Rml::Log::LT_ERROR, "%s", message.c_str());
-    });
+    ReplaceTranslationTokens(translated, input, translations.get(),
+                             [](const std::string& message)
+                             { Rml::Log::Message(Rml::Log::LT_ERROR, "%s", message.c_str()); });
     return 0;
 }

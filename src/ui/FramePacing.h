@@ -40,5 +40,6 @@ template <typename Clock, typename SleepStep> void SleepMilliseconds(double ms, 
 // The real sleep on the steady clock.
 inline void SleepMilliseconds(double ms)
 {
-    SleepMilliseconds<std::chrono::steady_clock>(ms, [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); });
+    SleepMilliseconds<std::chrono::steady_clock>(ms, [](std::chrono::milliseconds step)
+                                                 { std::this_thread::sleep_for(step); });
 }

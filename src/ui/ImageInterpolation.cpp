@@ -1,5 +1,6 @@
 #include "ui/ImageInterpolation.h"
 
+#include "resources/SpriteObject.h"
 #include "ui/DefaultRenderInterface.h"
 #include "ui/MatrixMath.h"
 
@@ -10,8 +11,6 @@
 #include <RmlUi/Core/PropertyDefinition.h>
 #include <RmlUi/Core/PropertyDictionary.h>
 #include <RmlUi/Core/StyleSheetSpecification.h>
-
-#include "resources/SpriteObject.h"
 
 namespace
 {
@@ -135,9 +134,9 @@ ImageInterpolationInstancer::ImageInterpolationInstancer() : DecoratorTiledInsta
 
 ImageInterpolationInstancer::~ImageInterpolationInstancer() = default;
 
-Rml::SharedPtr<Rml::Decorator> ImageInterpolationInstancer::InstanceDecorator(
-    const Rml::String&, const Rml::PropertyDictionary& properties,
-    const Rml::DecoratorInstancerInterface& instancer_interface)
+Rml::SharedPtr<Rml::Decorator>
+ImageInterpolationInstancer::InstanceDecorator(const Rml::String&, const Rml::PropertyDictionary& properties,
+                                               const Rml::DecoratorInstancerInterface& instancer_interface)
 {
     DecoratorTiled::Tile tile;
     Rml::Texture texture;

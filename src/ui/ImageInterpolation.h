@@ -42,8 +42,9 @@ public:
     ImageInterpolationInstancer();
     ~ImageInterpolationInstancer() override;
 
-    Rml::SharedPtr<Rml::Decorator> InstanceDecorator(const Rml::String& name, const Rml::PropertyDictionary& properties,
-                                                     const Rml::DecoratorInstancerInterface& instancer_interface) override;
+    Rml::SharedPtr<Rml::Decorator>
+    InstanceDecorator(const Rml::String& name, const Rml::PropertyDictionary& properties,
+                      const Rml::DecoratorInstancerInterface& instancer_interface) override;
 
 private:
     Rml::PropertyId interpolation_id;

@@ -62,8 +62,10 @@ constexpr std::array<uint8_t, kTableSize> BuildTable()
 
 constexpr std::array<uint8_t, kTableSize> kKeyTable = BuildTable();
 
-static_assert(key_table_detail::kLeftShift == GLFW_KEY_LEFT_SHIFT && key_table_detail::kRightAlt == GLFW_KEY_RIGHT_ALT &&
-              key_table_detail::kCapsLockKey == GLFW_KEY_CAPS_LOCK && key_table_detail::kNumLockKey == GLFW_KEY_NUM_LOCK &&
+static_assert(key_table_detail::kLeftShift == GLFW_KEY_LEFT_SHIFT &&
+              key_table_detail::kRightAlt == GLFW_KEY_RIGHT_ALT &&
+              key_table_detail::kCapsLockKey == GLFW_KEY_CAPS_LOCK &&
+              key_table_detail::kNumLockKey == GLFW_KEY_NUM_LOCK &&
               key_table_detail::kScrollLockKey == GLFW_KEY_SCROLL_LOCK);
 
 } // namespace

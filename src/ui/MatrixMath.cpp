@@ -7,7 +7,8 @@ float* MultiplyMat4(float* out, const float* a, const float* b)
     float r[16];
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
-            r[4 * j + i] = a[i] * b[4 * j] + a[4 + i] * b[4 * j + 1] + a[8 + i] * b[4 * j + 2] + a[12 + i] * b[4 * j + 3];
+            r[4 * j + i] = a[i] * b[4 * j] + a[4 + i] * b[4 * j + 1] + a[8 + i] * b[4 * j + 2] +
+                           a[12 + i] * b[4 * j + 3];
     // Through a temporary, so `out` may be one of the inputs.
     std::copy(r, r + 16, out);
     return out;

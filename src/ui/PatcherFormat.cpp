@@ -25,9 +25,11 @@ SizeTexts FormatSizes(uint64_t totalBytes, uint64_t downloadedBytes)
     const double total = static_cast<double>(totalBytes);
     const double downloaded = static_cast<double>(downloadedBytes);
     if (totalBytes >= 1073741824u)
-        return {fmt::format("{:.2f} GB", total / 1073741824.0), fmt::format("{:.2f} GB", downloaded / 1073741824.0)};
+        return {fmt::format("{:.2f} GB", total / 1073741824.0),
+                fmt::format("{:.2f} GB", downloaded / 1073741824.0)};
     if (totalBytes >= 1048576u)
-        return {fmt::format("{:.1f} MB", total / 1048576.0), fmt::format("{:.1f} MB", downloaded / 1048576.0)};
+        return {fmt::format("{:.1f} MB", total / 1048576.0),
+                fmt::format("{:.1f} MB", downloaded / 1048576.0)};
     return {fmt::format("{:.0f} KB", total / 1024.0), fmt::format("{:.0f} KB", downloaded / 1024.0)};
 }
 

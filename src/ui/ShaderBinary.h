@@ -19,7 +19,8 @@ inline constexpr uint8_t kTypeMat4 = 4;
 inline constexpr uint8_t kFragmentBit = 0x10;
 inline constexpr uint8_t kSamplerBit = 0x20;
 
-template <std::size_t N> constexpr void Put(std::array<uint8_t, N>& out, std::size_t& at, uint32_t value, int bytes)
+template <std::size_t N>
+constexpr void Put(std::array<uint8_t, N>& out, std::size_t& at, uint32_t value, int bytes)
 {
     for (int b = 0; b < bytes; ++b)
         out[at++] = static_cast<uint8_t>(value >> (8 * b));
@@ -28,8 +29,8 @@ template <std::size_t N> constexpr void Put(std::array<uint8_t, N>& out, std::si
 // One uniform record: name length, name, type, count, register index and count, texture
 // component and dimension, texture format.
 template <std::size_t NameN>
-constexpr std::array<uint8_t, NameN - 1 + 11> UniformRecord(const char (&name)[NameN], uint8_t type, uint8_t num,
-                                                           uint16_t regIndex, uint16_t regCount)
+constexpr std::array<uint8_t, NameN - 1 + 11> UniformRecord(const char (&name)[NameN], uint8_t type,
+                                                            uint8_t num, uint16_t regIndex, uint16_t regCount)
 {
     std::array<uint8_t, NameN - 1 + 11> out{};
     std::size_t at = 0;
@@ -48,9 +49,9 @@ constexpr std::array<uint8_t, NameN - 1 + 11> UniformRecord(const char (&name)[N
 
 // The whole binary of one shader with one uniform record. `kind` is 'V' or 'F'.
 template <std::size_t UniformN, std::size_t CodeN>
-constexpr std::array<uint8_t, 14 + UniformN + 4 + CodeN> MakeBinary(char kind, uint32_t hashIn, uint32_t hashOut,
-                                                                    const std::array<uint8_t, UniformN>& uniform,
-                                                                    const char (&code)[CodeN])
+constexpr std::array<uint8_t, 14 + UniformN + 4 + CodeN>
+MakeBinary(char kind, uint32_t hashIn, uint32_t hashOut, const std::array<uint8_t, UniformN>& uniform,
+           const char (&code)[CodeN])
 {
     std::array<uint8_t, 14 + UniformN + 4 + CodeN> out{};
     std::size_t at = 0;

@@ -41,8 +41,9 @@ TileExtent ComputeTileExtent(TileVec2 dims, TileVec2 position, TileVec2 size) no
     return e;
 }
 
-std::optional<TileQuad> ComputeTileQuad(TileVec2 origin, TileVec2 surface, TileVec2 tile, TileVec2 t0, TileVec2 t1,
-                                        int orientation, int fitMode, TileAlign alignX, TileAlign alignY) noexcept
+std::optional<TileQuad> ComputeTileQuad(TileVec2 origin, TileVec2 surface, TileVec2 tile, TileVec2 t0,
+                                        TileVec2 t1, int orientation, int fitMode, TileAlign alignX,
+                                        TileAlign alignY) noexcept
 {
     if (surface.x <= 0.0f || surface.y <= 0.0f)
         return std::nullopt;
@@ -66,7 +67,8 @@ std::optional<TileQuad> ComputeTileQuad(TileVec2 origin, TileVec2 surface, TileV
         break;
     case kTileFitContain:
     case kTileFitCover:
-    case kTileFitScaleDown: {
+    case kTileFitScaleDown:
+    {
         const float rx = s[0] / t[0];
         const float ry = s[1] / t[1];
         float k = (fitMode == kTileFitCover) ? std::max(rx, ry) : std::min(rx, ry);

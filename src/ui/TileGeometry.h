@@ -53,8 +53,9 @@ struct TileQuad
 
 // The quad of a tile of natural size `tile` fitted into `surface` at `origin`; nothing for a
 // surface without area.
-std::optional<TileQuad> ComputeTileQuad(TileVec2 origin, TileVec2 surface, TileVec2 tile, TileVec2 t0, TileVec2 t1,
-                                        int orientation, int fitMode, TileAlign alignX, TileAlign alignY) noexcept;
+std::optional<TileQuad> ComputeTileQuad(TileVec2 origin, TileVec2 surface, TileVec2 tile, TileVec2 t0,
+                                        TileVec2 t1, int orientation, int fitMode, TileAlign alignX,
+                                        TileAlign alignY) noexcept;
 
 // Image colour alpha times opacity, truncated.
 uint8_t TileAlpha(uint8_t alpha, float opacity) noexcept;

@@ -18,7 +18,8 @@ std::string Lookup(const nlohmann::json* translations, const std::string& key)
 }
 } // namespace
 
-void ReplaceTranslationTokens(std::string& output, const std::string& input, const nlohmann::json* translations,
+void ReplaceTranslationTokens(std::string& output, const std::string& input,
+                              const nlohmann::json* translations,
                               const std::function<void(const std::string&)>& logError)
 {
     output = input;
@@ -33,7 +34,8 @@ void ReplaceTranslationTokens(std::string& output, const std::string& input, con
         if (close == std::string::npos)
         {
             if (logError)
-                logError(fmt::format("Failed to translate string {0}, missing translate closing token.", input));
+                logError(
+                    fmt::format("Failed to translate string {0}, missing translate closing token.", input));
             return;
         }
         const std::string key = output.substr(open + kOpen.size(), close - open - kOpen.size());

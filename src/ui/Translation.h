@@ -15,7 +15,8 @@ inline constexpr int kMaxTranslationReplacements = 64;
 // text after every replacement, so tokens inside an inserted text are replaced too. `translations`
 // may be null (every key then stands for itself). A token without a closing mark is reported through
 // `logError` with the whole input and ends the scan.
-void ReplaceTranslationTokens(std::string& output, const std::string& input, const nlohmann::json* translations,
+void ReplaceTranslationTokens(std::string& output, const std::string& input,
+                              const nlohmann::json* translations,
                               const std::function<void(const std::string&)>& logError);
 
 // Parses a translation file: one JSON object of key -> text. Strict, no comments; a parse error

@@ -67,7 +67,8 @@ WindowContext::~WindowContext()
 
 void WindowContext::RegisterDecorators()
 {
-    Rml::StyleSheetSpecification::RegisterProperty("image-interpolation", "0", true, false).AddParser("number");
+    Rml::StyleSheetSpecification::RegisterProperty("image-interpolation", "0", true, false)
+        .AddParser("number");
     interpolationInstancer = std::make_unique<ImageInterpolationInstancer>();
     Rml::Factory::RegisterDecoratorInstancer("image-interpolator", interpolationInstancer.get());
 }
@@ -105,7 +106,8 @@ bool WindowContext::OpenWindow(int width, int height, const std::string& title, 
     if (ReadEmbeddedFile("assets/icon/AppIcon.png", icon) && !icon.empty())
     {
         int w = 0, h = 0, channels = 0;
-        stbi_uc* pixels = stbi_load_from_memory(icon.data(), static_cast<int>(icon.size()), &w, &h, &channels, 4);
+        stbi_uc* pixels =
+            stbi_load_from_memory(icon.data(), static_cast<int>(icon.size()), &w, &h, &channels, 4);
         if (pixels != nullptr)
         {
             GLFWimage image{w, h, pixels};
@@ -135,7 +137,8 @@ bool WindowContext::OpenWindow(int width, int height, const std::string& title, 
     glfwSetWindowContentScaleCallback(window, ContentScaleCallback);
     glfwSetWindowSizeCallback(window, WindowSizeCallback);
 
-    windowData = std::make_unique<WindowData>(window, std::move(renderInterface), context, this, width, height);
+    windowData =
+        std::make_unique<WindowData>(window, std::move(renderInterface), context, this, width, height);
     glfwSetWindowUserPointer(window, windowData.get());
 
     float xscale = 1.0f, yscale = 1.0f;

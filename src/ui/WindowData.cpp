@@ -79,8 +79,8 @@ void WindowSizeCallback(GLFWwindow* window, int width, int height)
 
 // ---- WindowData ------------------------------------------------------------------------------
 
-WindowData::WindowData(GLFWwindow* w, std::unique_ptr<DefaultRenderInterface> ri, Rml::Context* c, WindowContext* o,
-                       int wd, int ht)
+WindowData::WindowData(GLFWwindow* w, std::unique_ptr<DefaultRenderInterface> ri, Rml::Context* c,
+                       WindowContext* o, int wd, int ht)
     : window(w), context(c), renderInterface(std::move(ri)), owner(o), width(wd), height(ht)
 {
 }

@@ -15,8 +15,8 @@ class Context;
 // user pointer of the window, through which the input callbacks reach its handlers.
 struct WindowData
 {
-    WindowData(GLFWwindow* window, std::unique_ptr<DefaultRenderInterface> renderInterface, Rml::Context* context,
-               WindowContext* owner, int width, int height);
+    WindowData(GLFWwindow* window, std::unique_ptr<DefaultRenderInterface> renderInterface,
+               Rml::Context* context, WindowContext* owner, int width, int height);
     ~WindowData();
 
     WindowData(const WindowData&) = delete;

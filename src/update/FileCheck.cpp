@@ -1,18 +1,17 @@
 // The file check: marks the files to download, stops running game clients when any must be
 // replaced, removes what the delete list names and stray archives, and checks the free space.
 
+#include "platform/Platform.h"
+#include "update/ServerLists.h"
+#include "update/ThreadPool.h"
+#include "update/UpdateManager.h"
+
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
 #include <unordered_set>
-
 #include <xxhash.h>
-
-#include "platform/Platform.h"
-#include "update/ServerLists.h"
-#include "update/ThreadPool.h"
-#include "update/UpdateManager.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +74,8 @@ bool HasDeleteListedParent(const fs::path& path, const std::unordered_set<std::s
 {
     if (deleteLines.empty())
         return false;
-    for (fs::path parent = path.parent_path(); !parent.empty() && parent != "."; parent = parent.parent_path())
+    for (fs::path parent = path.parent_path(); !parent.empty() && parent != ".";
+         parent = parent.parent_path())
         if (deleteLines.contains(parent.generic_string()))
             return true;
     return false;
@@ -138,7 +138,8 @@ void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadN
             return;
     }
     const fs::file_status status = fs::status(path, error);
-    const auto mark = [&]() {
+    const auto mark = [&]()
+    {
         totalSize.fetch_add(entry.size);
         entry.needsDownload = true;
         downloadNeeded.exchange(true);
@@ -218,5 +219,5 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
     pool.WaitIdle();
 
     return IsEnoughFreeSpace(platform::FreeSpaceOfWorkingDirectory(), totalSize.load()) ? EResult::Success
-                                                                                      : EResult::Failure;
+                                                                                        : EResult::Failure;
 }

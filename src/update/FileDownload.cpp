@@ -3,16 +3,15 @@
 
 #include "update/FileDownload.h"
 
-#include <memory>
-
-#include <curl/curl.h>
-
 #include "core/Running.h"
 #include "core/StringCipher.h"
 #include "platform/Platform.h"
 #include "update/ServerLists.h"
 #include "update/ServerRequest.h"
 #include "update/UpdateManager.h"
+
+#include <curl/curl.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 

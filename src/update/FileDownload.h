@@ -4,17 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
 #include <xxhash.h>
 
 // What the write callback of one download attempt works with; lives for that attempt.
 struct DownloadContext
 {
-    XXH64_state_t* hash;                  // running XXH64 of the received bytes, seed 0
-    std::FILE* file;                      // the attempt's output
-    std::atomic<uint64_t>& downloaded;    // bytes of attempts that have not failed
-    std::atomic<uint64_t>& speedCounter;  // bytes since the last speed sample
-    uint64_t attemptBytes = 0;            // bytes this attempt received and wrote
+    XXH64_state_t* hash;                 // running XXH64 of the received bytes, seed 0
+    std::FILE* file;                     // the attempt's output
+    std::atomic<uint64_t>& downloaded;   // bytes of attempts that have not failed
+    std::atomic<uint64_t>& speedCounter; // bytes since the last speed sample
+    uint64_t attemptBytes = 0;           // bytes this attempt received and wrote
 };
 
 // libcurl write callback of a file request. Returns less than the block (ending the transfer)

@@ -1,8 +1,8 @@
 #include "update/ServerLists.h"
 
-#include <limits>
-
 #include "core/Split.h"
+
+#include <limits>
 
 std::optional<int32_t> ReadVersionText(std::string_view text)
 {
@@ -64,7 +64,8 @@ bool IsSafeRelativeName(std::string_view name)
     if (!name.empty() && (name.front() == '/' || name.front() == '\\'))
         return false;
     // A drive letter and a colon form a root name ("C:", "C:x").
-    if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return false;
     std::size_t start = 0;
     while (start <= name.size())
@@ -93,7 +94,8 @@ void ParsePatchList(const std::string& body, std::vector<PatchEntry>& out)
         PatchEntry entry;
         entry.name.assign(fields[0]);
         // A number field that does not read counts as 0.
-        entry.size = static_cast<uint32_t>(ReadNumberField(fields[1], std::numeric_limits<uint32_t>::max()).value_or(0));
+        entry.size = static_cast<uint32_t>(
+            ReadNumberField(fields[1], std::numeric_limits<uint32_t>::max()).value_or(0));
         entry.hash = ReadNumberField(fields[2], std::numeric_limits<uint64_t>::max()).value_or(0);
         out.push_back(std::move(entry));
     }

@@ -2,14 +2,14 @@
 
 // Readers of the download server's answers: the version text, the patch list and the delete list.
 
+#include "update/PatchEntry.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "update/PatchEntry.h"
 
 // Optional white space, an optional sign, then decimal digits up to the first other character.
 // Empty when no digit starts the number or the value leaves the signed 32-bit range.

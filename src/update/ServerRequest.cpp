@@ -1,11 +1,10 @@
 #include "update/ServerRequest.h"
 
-#include <atomic>
-#include <mutex>
-
-#include <curl/curl.h>
-
 #include "core/Running.h"
+
+#include <atomic>
+#include <curl/curl.h>
+#include <mutex>
 
 namespace
 {

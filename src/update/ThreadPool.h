@@ -33,9 +33,8 @@ public:
     {
         using Result = std::invoke_result_t<F, Args...>;
         auto task = std::make_shared<std::packaged_task<Result()>>(
-            [job = std::forward<F>(job), ... arguments = std::forward<Args>(arguments)]() mutable {
-                return std::invoke(job, arguments...);
-            });
+            [job = std::forward<F>(job), ... arguments = std::forward<Args>(arguments)]() mutable
+            { return std::invoke(job, arguments...); });
         std::future<Result> future = task->get_future();
         {
             std::unique_lock lock(mutex);

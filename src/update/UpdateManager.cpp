@@ -1,9 +1,9 @@
 #include "update/UpdateManager.h"
 
-#include <exception>
-
 #include "core/Program.h"
 #include "core/Running.h"
+
+#include <exception>
 
 std::unique_ptr<UpdateManager> g_updateManager;
 
@@ -79,8 +79,8 @@ void UpdateManager::EndWithBox(const std::string& text)
 
 bool UpdateManager::Update()
 {
-    if (state >= UpdateState::CheckingVersion && state <= UpdateState::DownloadingFiles && stageFuture.valid() &&
-        stageFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    if (state >= UpdateState::CheckingVersion && state <= UpdateState::DownloadingFiles &&
+        stageFuture.valid() && stageFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
     {
         EResult result = EResult::Success;
         bool failed = false;

@@ -3,6 +3,8 @@
 // The update engine: five stages run one after another as asynchronous tasks (version check,
 // patch list, delete list, file check, file download), stepped once per pass of the main loop.
 
+#include "update/PatchEntry.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,8 +15,6 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include "update/PatchEntry.h"
 
 enum class UpdateState : int32_t
 {

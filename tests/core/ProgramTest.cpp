@@ -110,12 +110,14 @@ TEST(MessageBoxes, ErrorAndInfoBoxesGoThroughThePlatformWithTheirIcons)
     };
     std::vector<Shown> shown;
     platform::SetMessageBoxHandler(
-        [&](platform::MessageBoxIcon icon, const std::string& text, const std::string& caption) {
+        [&](platform::MessageBoxIcon icon, const std::string& text, const std::string& caption)
+        {
             shown.push_back({icon, text, caption});
             return platform::kIdOk;
         });
     EXPECT_EQ(ShowErrorBox("Failed to download whitelist!", "Error"), platform::kIdOk);
-    EXPECT_EQ(ShowInfoBox("New version available! The patcher will update itself!", "Update"), platform::kIdOk);
+    EXPECT_EQ(ShowInfoBox("New version available! The patcher will update itself!", "Update"),
+              platform::kIdOk);
     platform::SetMessageBoxHandler({});
 
     ASSERT_EQ(shown.size(), 2u);

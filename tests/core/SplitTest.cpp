@@ -19,8 +19,8 @@ TEST(Split, CutsAtAnyDelimiterByteAndDropsEmptyPieces)
         {"abc", "", {"abc"}},
         {"", "", {}},
         {"a,b;c", ",;", {"a", "b", "c"}},
-        {"a,b;c", ";,;,", {"a", "b", "c"}},   // a set: order and repetition do not matter
-        {"a\r\nb", "\n", {"a\r", "b"}},       // a carriage return is an ordinary byte
+        {"a,b;c", ";,;,", {"a", "b", "c"}}, // a set: order and repetition do not matter
+        {"a\r\nb", "\n", {"a\r", "b"}},     // a carriage return is an ordinary byte
         {"\n\n\n", "\n", {}},
         {"x", "\n", {"x"}},
         {"one two", "\n", {"one two"}},
@@ -52,7 +52,7 @@ TEST(SplitView, CutsAtWholeDelimiterAndKeepsEmptyPieces)
         {"plain", ";", {"plain"}},
         {"a::b", "::", {"a", "b"}},
         {"a:b", "::", {"a:b"}},
-        {":", "::", {":"}},          // delimiter longer than the text
+        {":", "::", {":"}},           // delimiter longer than the text
         {"a:::b", "::", {"a", ":b"}}, // found left to right, never overlapping
         {"::", "::", {"", ""}},
     };

@@ -1,10 +1,9 @@
 #include "core/TempStringRing.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <barrier>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -63,12 +62,12 @@ TEST(TempReplaceAll, ReplacesLeftToRightWithoutOverlap)
         std::string text, pattern, replacement, expected;
     } cases[] = {
         {"aXbXc", "X", "--", "a--b--c"},
-        {"xa", "ab", "Z", "xa"},          // the pattern does not fit at the end
+        {"xa", "ab", "Z", "xa"}, // the pattern does not fit at the end
         {"abab", "ab", "", ""},
-        {"abc", "", "Z", "abc"},          // empty pattern: a copy
+        {"abc", "", "Z", "abc"}, // empty pattern: a copy
         {"aaa", "aa", "b", "ba"},
         {"", "a", "b", ""},
-        {"aab", "ab", "X", "aX"},         // a partial match moves on by one byte
+        {"aab", "ab", "X", "aX"}, // a partial match moves on by one byte
         {"$[[KEY]]$ and $[[KEY]]$", "$[[KEY]]$", "value", "value and value"},
         {std::string("a\0b", 3), std::string("\0", 1), "-", "a-b"},
     };
@@ -135,25 +134,27 @@ TEST(TempStringRing, ClaimsInFlightOnSeveralThreadsAreDistinct)
     std::barrier sync(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < kRounds; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                std::vector<char*> mine;
-                for (std::size_t n = 0; n < kPerThread; ++n)
+                for (int round = 0; round < kRounds; ++round)
                 {
-                    char* b = tempBuffer();
-                    std::memset(b, 'a' + t, TempStringRing::kBufferSize);
-                    mine.push_back(b);
+                    std::vector<char*> mine;
+                    for (std::size_t n = 0; n < kPerThread; ++n)
+                    {
+                        char* b = tempBuffer();
+                        std::memset(b, 'a' + t, TempStringRing::kBufferSize);
+                        mine.push_back(b);
+                    }
+                    sync.arrive_and_wait(); // all 128 claims of the round are in flight
+                    for (char* b : mine)
+                        if (b[0] != 'a' + t || b[TempStringRing::kBufferSize - 1] != 'a' + t)
+                            ADD_FAILURE() << "a buffer was handed to two threads at once";
+                    if (round == kRounds - 1)
+                        claimed[static_cast<std::size_t>(t)] = mine;
+                    sync.arrive_and_wait(); // nobody claims again before everyone has checked
                 }
-                sync.arrive_and_wait(); // all 128 claims of the round are in flight
-                for (char* b : mine)
-                    if (b[0] != 'a' + t || b[TempStringRing::kBufferSize - 1] != 'a' + t)
-                        ADD_FAILURE() << "a buffer was handed to two threads at once";
-                if (round == kRounds - 1)
-                    claimed[static_cast<std::size_t>(t)] = mine;
-                sync.arrive_and_wait(); // nobody claims again before everyone has checked
-            }
-        });
+            });
     for (auto& th : threads)
         th.join();
     std::set<char*> distinct;

@@ -163,7 +163,8 @@ protected:
 
     static double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
     {
-        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                         (a[2] - b[2]) * (a[2] - b[2]));
     }
 
     // The command line of the dialog process behind a window, words joined by newlines.
@@ -219,7 +220,8 @@ TEST_F(LauncherTest, FullUpdateThenStartAndClose)
     // The end: every file verified, the start button lit.
     ASSERT_TRUE(e2e::WaitFor([&] { return FilesVerified(files); }, 60s)) << "the files did not arrive intact";
     EXPECT_TRUE(e2e::WaitFor(
-        [&] {
+        [&]
+        {
             Shot("full-update-finished.png");
             return StartButtonLooksEnabled(shots / "full-update-finished.png");
         },
@@ -227,7 +229,8 @@ TEST_F(LauncherTest, FullUpdateThenStartAndClose)
         << "the start button does not show its enabled image";
 
     // Start runs the game program of the working directory; the launcher stays.
-    ClickAt(geometry.x + kStartButton.x + kStartButton.width / 2, geometry.y + kStartButton.y + kStartButton.height / 2);
+    ClickAt(geometry.x + kStartButton.x + kStartButton.width / 2,
+            geometry.y + kStartButton.y + kStartButton.height / 2);
     EXPECT_TRUE(e2e::WaitFor([&] { return fs::exists(install / "game-started.marker"); }, 10s));
     EXPECT_TRUE(launcher->Running());
 
@@ -244,7 +247,8 @@ TEST_F(LauncherTest, ServerDownShowsTheNetworkErrorAndEnds)
     ASSERT_TRUE(dialog.has_value()) << "no error dialog";
     Shot("server-down.png");
     const std::string cmdline = DialogCommandLine(*dialog);
-    EXPECT_NE(cmdline.find("Network error! Please check your internet connection!"), std::string::npos) << cmdline;
+    EXPECT_NE(cmdline.find("Network error! Please check your internet connection!"), std::string::npos)
+        << cmdline;
     EXPECT_NE(cmdline.find("Error"), std::string::npos) << cmdline;
     EXPECT_TRUE(launcher->Running()); // the box holds the launcher until it is dismissed
 
@@ -278,7 +282,8 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
     e2e::Run({"xdotool", "mousemove", "--sync", "3", "3"});
     StartLauncher();
     ASSERT_TRUE(e2e::WaitFor(
-        [&] {
+        [&]
+        {
             Shot("drag-finished.png");
             return StartButtonLooksEnabled(shots / "drag-finished.png");
         },
@@ -294,12 +299,14 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
     const int path[][2] = {{10, 5}, {30, 12}, {60, 25}, {100, 40}, {120, 50}};
     for (const auto& p : path)
     {
-        e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(fromX + p[0]), std::to_string(fromY + p[1])});
+        e2e::Run(
+            {"xdotool", "mousemove", "--sync", std::to_string(fromX + p[0]), std::to_string(fromY + p[1])});
         std::this_thread::sleep_for(100ms);
     }
     e2e::Run({"xdotool", "mouseup", "1"});
     EXPECT_TRUE(e2e::WaitFor(
-        [&] {
+        [&]
+        {
             const auto now = display.Geometry(*window);
             return now && now->x == geometry.x + 120 && now->y == geometry.y + 50;
         },
@@ -309,13 +316,15 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
 
     // Over the lit start button the cursor changes; over the artwork it is the default one.
     // The pointer is already there after the drag (--sync would wait for a move that never comes).
-    e2e::Run({"xdotool", "mousemove", std::to_string(geometry.x + kBackgroundX), std::to_string(geometry.y + kBackgroundY)});
+    e2e::Run({"xdotool", "mousemove", std::to_string(geometry.x + kBackgroundX),
+              std::to_string(geometry.y + kBackgroundY)});
     std::this_thread::sleep_for(300ms);
     const unsigned long plain = display.CursorSerial();
     e2e::Run({"xdotool", "mousemove", "--sync",
               std::to_string(geometry.x + kStartButton.x + kStartButton.width / 2),
               std::to_string(geometry.y + kStartButton.y + kStartButton.height / 2)});
-    EXPECT_TRUE(e2e::WaitFor([&] { return display.CursorSerial() != plain; }, 3s)) << "the cursor did not change to the hand";
+    EXPECT_TRUE(e2e::WaitFor([&] { return display.CursorSerial() != plain; }, 3s))
+        << "the cursor did not change to the hand";
 
     display.RequestClose(*window);
     EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
@@ -347,8 +356,8 @@ TEST_F(LauncherTest, StartUpFailureIsReportedAndEndsWithCode2)
     // Without a display GLFW cannot start: the error reaches the player and stderr, and the process
     // ends in order. PATH holds no dialog program here, so the box falls back to stderr as well.
     const fs::path errors = work / "stderr.txt";
-    e2e::Process failing({RUNEVA_LAUNCHER_BINARY}, install, std::vector<std::string>{"PATH=/nonexistent", "HOME=/tmp"},
-                         errors);
+    e2e::Process failing({RUNEVA_LAUNCHER_BINARY}, install,
+                         std::vector<std::string>{"PATH=/nonexistent", "HOME=/tmp"}, errors);
     EXPECT_EQ(failing.WaitExit(20s), std::optional<int>(2));
     const std::string text = ReadFile(errors);
     EXPECT_NE(text.find("failed to init glfw: 0"), std::string::npos) << text;

@@ -87,8 +87,13 @@ StaticServer::StaticServer(const std::filesystem::path& root, uint16_t port, int
             << "  }\n"
             << "}\n";
     }
-    const std::vector<std::string> args = {"/usr/sbin/nginx", "-p", prefix.string(), "-c", config.string(),
-                                           "-e", (prefix / "logs/error.log").string()};
+    const std::vector<std::string> args = {"/usr/sbin/nginx",
+                                           "-p",
+                                           prefix.string(),
+                                           "-c",
+                                           config.string(),
+                                           "-e",
+                                           (prefix / "logs/error.log").string()};
     auto argv = Argv(args);
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("nginx could not be started");
@@ -113,16 +118,19 @@ StaticServer::~StaticServer()
 // ---- processes -----------------------------------------------------------------------------
 
 Process::Process(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory,
-                 const std::optional<std::vector<std::string>>& environment, const std::filesystem::path& errorFile)
+                 const std::optional<std::vector<std::string>>& environment,
+                 const std::filesystem::path& errorFile)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     if (!errorFile.empty())
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     auto args = Argv(argv);
     auto env = environment ? Argv(*environment) : std::vector<char*>{};
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment ? env.data() : environ);
+    const int rc =
+        posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment ? env.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("could not start " + argv[0] + ": " + std::strerror(rc));
@@ -222,7 +230,8 @@ std::optional<unsigned long> Display::FindWindow(const std::string& name, std::c
 {
     std::optional<unsigned long> found;
     WaitFor(
-        [&] {
+        [&]
+        {
             ::Window root = DefaultRootWindow(X(display)), parent = 0, *children = nullptr;
             unsigned int count = 0;
             if (!XQueryTree(X(display), root, &root, &parent, &children, &count))
@@ -230,7 +239,8 @@ std::optional<unsigned long> Display::FindWindow(const std::string& name, std::c
             for (unsigned int k = 0; k < count && !found; ++k)
             {
                 XWindowAttributes attributes;
-                if (!XGetWindowAttributes(X(display), children[k], &attributes) || attributes.map_state != IsViewable)
+                if (!XGetWindowAttributes(X(display), children[k], &attributes) ||
+                    attributes.map_state != IsViewable)
                     continue;
                 char* title = nullptr;
                 if (XFetchName(X(display), children[k], &title) && title != nullptr)
@@ -299,8 +309,8 @@ std::optional<std::array<double, 3>> MeanColour(const std::filesystem::path& ima
     if (crop)
     {
         args.push_back("-crop");
-        args.push_back(std::to_string(crop->width) + "x" + std::to_string(crop->height) + "+" + std::to_string(crop->x) +
-                       "+" + std::to_string(crop->y));
+        args.push_back(std::to_string(crop->width) + "x" + std::to_string(crop->height) + "+" +
+                       std::to_string(crop->x) + "+" + std::to_string(crop->y));
         args.push_back("+repage");
     }
     for (const char* a : {"-alpha", "off", "-scale", "1x1!", "-depth", "8", "txt:-"})

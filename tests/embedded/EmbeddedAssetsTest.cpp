@@ -2,17 +2,15 @@
 // atlas against its images, icons, fonts, translations and the patcher document.
 
 #include "TgaReader.h"
-
 #include "resources/embedded/EmbeddedFilesystem.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
-#include <stb/stb_image.h>
-
-#include <map>
 #include <regex>
 #include <set>
+#include <stb/stb_image.h>
 #include <string>
 #include <vector>
 
@@ -65,7 +63,8 @@ Png DecodePng(const std::vector<uint8_t>& bytes)
     png.bitDepth = bytes[24];
     png.colourType = bytes[25];
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    unsigned char* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (pixels == nullptr)
     {
         ADD_FAILURE() << "PNG does not decode: " << stbi_failure_reason();
@@ -271,7 +270,8 @@ TEST(EmbeddedAtlas, DescribesEveryImageWhereTheAtlasHoldsIt)
                 const int ay = rotated ? y + sx : y + sy;
                 if (!std::equal(source.Pixel(sx, sy), source.Pixel(sx, sy) + 4, atlas.Pixel(ax, ay)))
                     ++mismatches;
-                const size_t cell = static_cast<size_t>(ay) * static_cast<size_t>(atlas.width) + static_cast<size_t>(ax);
+                const size_t cell =
+                    static_cast<size_t>(ay) * static_cast<size_t>(atlas.width) + static_cast<size_t>(ax);
                 if (covered[cell])
                     ADD_FAILURE() << "frames overlap at " << ax << ", " << ay;
                 covered[cell] = true;
@@ -327,9 +327,9 @@ TEST(EmbeddedIcons, PngIcoAndIcnsHoldTheirImages)
     const uint32_t size = le32(14), offset = le32(18);
     EXPECT_EQ(offset, 22u);
     EXPECT_EQ(offset + size, ico.size());
-    EXPECT_EQ(le32(offset), 40u);      // BITMAPINFOHEADER
-    EXPECT_EQ(le32(offset + 4), 32u);  // width
-    EXPECT_EQ(le32(offset + 8), 64u);  // height of colour and mask rows
+    EXPECT_EQ(le32(offset), 40u);     // BITMAPINFOHEADER
+    EXPECT_EQ(le32(offset + 4), 32u); // width
+    EXPECT_EQ(le32(offset + 8), 64u); // height of colour and mask rows
     EXPECT_EQ(size, 40u + 32u * 32u * 4u + 32u * 4u);
 
     // Icon container: total length in its header, and a 128 px PNG element.
@@ -340,14 +340,16 @@ TEST(EmbeddedIcons, PngIcoAndIcnsHoldTheirImages)
     bool has128 = false;
     for (size_t at = 8; at + 8 <= icns.size();)
     {
-        const std::string type(icns.begin() + static_cast<std::ptrdiff_t>(at), icns.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const std::string type(icns.begin() + static_cast<std::ptrdiff_t>(at),
+                               icns.begin() + static_cast<std::ptrdiff_t>(at + 4));
         const uint32_t length = BigEndian32(&icns[at + 4]);
         ASSERT_GE(length, 8u);
         ASSERT_LE(at + length, icns.size());
         if (type == "ic07")
         {
-            Png element = DecodePng(std::vector<uint8_t>(icns.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                                                         icns.begin() + static_cast<std::ptrdiff_t>(at + length)));
+            Png element =
+                DecodePng(std::vector<uint8_t>(icns.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                               icns.begin() + static_cast<std::ptrdiff_t>(at + length)));
             has128 = element.width == 128 && element.height == 128;
         }
         at += length;
@@ -360,14 +362,16 @@ TEST(EmbeddedIcons, PngIcoAndIcnsHoldTheirImages)
 
 TEST(EmbeddedFonts, EveryFaceIsAFontFile)
 {
-    for (const char* name : {"AncizarSans-Bold", "AncizarSans-Regular", "LatoLatin-Bold", "LatoLatin-BoldItalic",
-                             "LatoLatin-Italic", "LatoLatin-Regular", "NotoEmoji-Regular", "Philosopher-Bold",
-                             "Philosopher-BoldItalic", "Philosopher-Italic", "Philosopher-Regular"})
+    for (const char* name :
+         {"AncizarSans-Bold", "AncizarSans-Regular", "LatoLatin-Bold", "LatoLatin-BoldItalic",
+          "LatoLatin-Italic", "LatoLatin-Regular", "NotoEmoji-Regular", "Philosopher-Bold",
+          "Philosopher-BoldItalic", "Philosopher-Italic", "Philosopher-Regular"})
     {
         std::vector<uint8_t> font = Embedded(std::string("assets/fonts/") + name + ".ttf");
         ASSERT_GE(font.size(), 1024u) << name;
         const uint32_t tag = BigEndian32(font.data());
-        EXPECT_TRUE(tag == 0x00010000u || tag == 0x4f54544fu /* OTTO */ || tag == 0x74727565u /* true */) << name;
+        EXPECT_TRUE(tag == 0x00010000u || tag == 0x4f54544fu /* OTTO */ || tag == 0x74727565u /* true */)
+            << name;
     }
 }
 
@@ -416,8 +420,9 @@ const std::map<std::string, std::string> kEnglish = {
 };
 
 const std::set<std::string> kSharedKeys = {
-    "CHECKING_FILES", "DISCORD", "DOWNLOADING", "DOWNLOAD_INFO", "DOWNLOAD_PERCENTAGE", "DOWNLOAD_SPEED", "Downloading...",
-    "HOMEPAGE", "REGISTER", "START_GAME", "SUPPORT", "TIME_REMAINING", "UPDATING_FINISHED",
+    "CHECKING_FILES", "DISCORD",        "DOWNLOADING",       "DOWNLOAD_INFO", "DOWNLOAD_PERCENTAGE",
+    "DOWNLOAD_SPEED", "Downloading...", "HOMEPAGE",          "REGISTER",      "START_GAME",
+    "SUPPORT",        "TIME_REMAINING", "UPDATING_FINISHED",
 };
 
 bool IsUtf8(const std::string& s)
@@ -480,7 +485,8 @@ TEST(EmbeddedTranslations, OtherLanguagesShareThirteenKeys)
         EXPECT_EQ(keys, kSharedKeys);
         // Sizes only in the info text, the time left in its own text; data expressions kept.
         EXPECT_EQ(texts.at("DOWNLOAD_INFO").find("{{download_time_remaining}}"), std::string::npos);
-        EXPECT_NE(texts.at("DOWNLOAD_INFO").find("[{{data_downloaded}}/{{data_max_size}}]"), std::string::npos);
+        EXPECT_NE(texts.at("DOWNLOAD_INFO").find("[{{data_downloaded}}/{{data_max_size}}]"),
+                  std::string::npos);
         EXPECT_NE(texts.at("TIME_REMAINING").find("{{download_time_remaining}}"), std::string::npos);
         EXPECT_NE(texts.at("DOWNLOAD_SPEED").find("{{download_speed}}/s"), std::string::npos);
         EXPECT_EQ(texts.at("DOWNLOAD_PERCENTAGE"), "{{download_percentage}}%");
@@ -513,10 +519,12 @@ TEST(EmbeddedDocument, PatcherScreenHasTheElementsTheCodeUses)
     EXPECT_STREQ(body.attribute("data-model").value(), "patcher");
     EXPECT_STREQ(body.find_child_by_attribute("handle", "move_target", "#patcher").name(), "handle");
     EXPECT_STREQ(body.find_child_by_attribute("handle", "size_target", "#patcher").name(), "handle");
-    EXPECT_FALSE(body.find_node([](pugi::xml_node n) { return std::string(n.attribute("id").value()) == "patcher"; }));
+    EXPECT_FALSE(
+        body.find_node([](pugi::xml_node n) { return std::string(n.attribute("id").value()) == "patcher"; }));
 
     auto byId = [&](const char* id) {
-        return body.find_node([id](pugi::xml_node n) { return std::string(n.attribute("id").value()) == id; });
+        return body.find_node([id](pugi::xml_node n)
+                              { return std::string(n.attribute("id").value()) == id; });
     };
     const pugi::xml_node progress = byId("progressbar");
     EXPECT_STREQ(progress.name(), "progress");
@@ -535,7 +543,8 @@ TEST(EmbeddedDocument, PatcherScreenHasTheElementsTheCodeUses)
     std::multiset<std::string> events;
     for (pugi::xpath_node n : doc.select_nodes("//*[@data-event-click]"))
         events.insert(n.node().attribute("data-event-click").value());
-    EXPECT_EQ(events, (std::multiset<std::string>{"close", "discord", "homepage", "minimize", "register", "settings", "start"}));
+    EXPECT_EQ(events, (std::multiset<std::string>{"close", "discord", "homepage", "minimize", "register",
+                                                  "settings", "start"}));
 
     // The navigation links, in order, with their separators.
     std::vector<std::string> nav;
@@ -552,7 +561,8 @@ TEST(EmbeddedDocument, StyleSheetsNameOnlyEmbeddedImages)
 
     const std::regex image(R"((/assets/img/[A-Za-z0-9_.\-]+\.tga))");
     std::set<std::string> named;
-    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), image); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), image); it != std::sregex_iterator();
+         ++it)
         named.insert((*it)[1].str());
     for (const std::string& path : named)
     {
@@ -565,7 +575,8 @@ TEST(EmbeddedDocument, StyleSheetsNameOnlyEmbeddedImages)
         if (spec.bitsPerPixel == 0)
             continue;
         const std::string path = std::string("/") + spec.path;
-        const bool unused = path.ends_with("patching.tga") || path.ends_with("progress_full.tga") || path.ends_with("slider_image.tga");
+        const bool unused = path.ends_with("patching.tga") || path.ends_with("progress_full.tga") ||
+                            path.ends_with("slider_image.tga");
         EXPECT_EQ(named.count(path), unused ? 0u : 1u) << path;
     }
 }
@@ -586,7 +597,8 @@ TEST(EmbeddedDocument, ButtonsHoverThroughTheInterpolatorAndShowThePointer)
         {".buttons .settings", "settings.tga", "settings-1.tga", "settings-2.tga"},
         {".buttons .start", "big_button.tga", "big_button-1.tga", "big_button-2.tga"},
     };
-    auto rule = [&](const std::string& selector) {
+    auto rule = [&](const std::string& selector)
+    {
         // The block of the rule whose whole selector is this one (not one of a selector list).
         const std::string head = "\r\n" + selector + "\r\n{\r\n";
         for (size_t at = sheet.find(head); at != std::string::npos; at = sheet.find(head, at + 1))
@@ -602,16 +614,19 @@ TEST(EmbeddedDocument, ButtonsHoverThroughTheInterpolatorAndShowThePointer)
     {
         SCOPED_TRACE(b.selector);
         const std::string base = rule(b.selector);
-        EXPECT_NE(base.find(std::string("decorator: image-interpolator( /assets/img/") + b.normal + ", /assets/img/" + b.hover + " );"),
+        EXPECT_NE(base.find(std::string("decorator: image-interpolator( /assets/img/") + b.normal +
+                            ", /assets/img/" + b.hover + " );"),
                   std::string::npos)
             << base;
         const std::string hover = rule(std::string(b.selector) + ":hover");
         EXPECT_NE(hover.find("image-interpolation: 1;"), std::string::npos);
         const std::string active = rule(std::string(b.selector) + ":active");
-        EXPECT_NE(active.find(std::string("decorator: image( /assets/img/") + b.pressed + " );"), std::string::npos);
+        EXPECT_NE(active.find(std::string("decorator: image( /assets/img/") + b.pressed + " );"),
+                  std::string::npos);
     }
     // Transitions and pointer cursors sit on the base rules, so leaving a button animates back.
-    EXPECT_NE(rule(".buttons .start").find("transition: image-interpolation 0.3s linear-in-out;"), std::string::npos);
+    EXPECT_NE(rule(".buttons .start").find("transition: image-interpolation 0.3s linear-in-out;"),
+              std::string::npos);
     EXPECT_NE(rule(".buttons .start").find("cursor: pointer;"), std::string::npos);
     EXPECT_NE(rule(".buttons .settings").find("cursor: pointer;"), std::string::npos);
     EXPECT_NE(rule(".nav li").find("cursor: pointer;"), std::string::npos);

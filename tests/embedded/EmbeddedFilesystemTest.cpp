@@ -1,11 +1,11 @@
 #include "resources/embedded/EmbeddedFilesystem.h"
-#include "resources/embedded/EmbeddedFileTable.h"
 
-#include <gtest/gtest.h>
+#include "resources/embedded/EmbeddedFileTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -143,7 +143,7 @@ TEST(EmbeddedIndex, EntriesSitInTheirParentsChildrenAndPointIntoProgramData)
     }
     const EmbeddedDirectory* root = index.at("")->directory();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->children.size(), 3u); // assets, localization, sprite_atlas
+    EXPECT_EQ(root->children.size(), 3u);                            // assets, localization, sprite_atlas
     EXPECT_EQ(index.at("assets")->directory()->children.size(), 5u); // css, fonts, icon, img, main.rml
     EXPECT_EQ(index.at("assets/img")->directory()->files.size(), 23u);
 }
@@ -171,7 +171,7 @@ TEST(NormalizePath, StripsAndCollapsesSlashesOnly)
         {"assets/main.rml/", "assets/main.rml"},
         {"//assets///main.rml//", "assets/main.rml"},
         {"a//b///c////d", "a/b/c/d"},
-        {"\\assets\\main.rml", "\\assets\\main.rml"},   // a backslash is an ordinary character
+        {"\\assets\\main.rml", "\\assets\\main.rml"},     // a backslash is an ordinary character
         {"./assets/../assets/x", "./assets/../assets/x"}, // dot components are kept
         {"Assets/Main.RML", "Assets/Main.RML"},           // case is kept
         {"/\\/", "\\"},
@@ -286,8 +286,11 @@ TEST(ReadEmbeddedFile, EveryFileHoldsTheBytesItWasBuiltFrom)
     // Hand-written files come from the source tree, the rest from the build tree.
     for (const std::string& path : kFilesInBuildOrder)
     {
-        const bool handWritten = path.ends_with(".rml") || path.ends_with(".rcss") || path.starts_with("localization/");
-        const std::string source = (handWritten ? std::string(RUNEVA_ASSETS_DIR) : std::string(RUNEVA_EMBEDDED_TREE_DIR)) + "/" + path;
+        const bool handWritten =
+            path.ends_with(".rml") || path.ends_with(".rcss") || path.starts_with("localization/");
+        const std::string source =
+            (handWritten ? std::string(RUNEVA_ASSETS_DIR) : std::string(RUNEVA_EMBEDDED_TREE_DIR)) + "/" +
+            path;
         std::vector<uint8_t> embedded;
         ASSERT_TRUE(ReadEmbeddedFile(path, embedded)) << path;
         EXPECT_EQ(embedded, ReadDiskFile(source)) << path;
@@ -330,16 +333,19 @@ TEST(ReadEmbeddedFile, ReadsFromSeveralThreadsAtOnce)
     std::vector<int> good(4, 0);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < good.size(); ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                std::vector<uint8_t> out;
-                const bool found = ReadEmbeddedFile("/sprite_atlas//atlas-0.json", out) && out == expected &&
-                                   g_embeddedFilesystem.Find("assets/img") != nullptr &&
-                                   GetEmbeddedFilesystem().index == g_embeddedFilesystem.index;
-                good[t] += found ? 1 : 0;
-            }
-        });
+                for (int i = 0; i < 20; ++i)
+                {
+                    std::vector<uint8_t> out;
+                    const bool found = ReadEmbeddedFile("/sprite_atlas//atlas-0.json", out) &&
+                                       out == expected &&
+                                       g_embeddedFilesystem.Find("assets/img") != nullptr &&
+                                       GetEmbeddedFilesystem().index == g_embeddedFilesystem.index;
+                    good[t] += found ? 1 : 0;
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(good, std::vector<int>(4, 20));

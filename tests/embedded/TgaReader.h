@@ -41,14 +41,16 @@ inline std::string ReadTga(const std::vector<uint8_t>& file, TgaImage& image)
     if (image.bitsPerPixel != 24 && image.bitsPerPixel != 32)
         return "depth " + std::to_string(image.bitsPerPixel);
     if (image.alphaBits != (image.bitsPerPixel == 32 ? 8 : 0))
-        return "alpha bits " + std::to_string(image.alphaBits) + " for depth " + std::to_string(image.bitsPerPixel);
+        return "alpha bits " + std::to_string(image.alphaBits) + " for depth " +
+               std::to_string(image.bitsPerPixel);
 
     const size_t bytesPerPixel = static_cast<size_t>(image.bitsPerPixel / 8);
     const size_t total = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     std::vector<uint8_t> rows(total * 4);
     size_t pos = 18u + idLength;
     size_t done = 0;
-    auto take = [&](uint8_t* out) {
+    auto take = [&](uint8_t* out)
+    {
         if (pos + bytesPerPixel > file.size())
             return false;
         out[0] = file[pos + 2];
@@ -61,7 +63,8 @@ inline std::string ReadTga(const std::vector<uint8_t>& file, TgaImage& image)
     while (done < total)
     {
         if (pos >= file.size())
-            return "pixel data ends after " + std::to_string(done) + " of " + std::to_string(total) + " pixels";
+            return "pixel data ends after " + std::to_string(done) + " of " + std::to_string(total) +
+                   " pixels";
         const uint8_t header = file[pos++];
         const size_t count = (header & 0x7fu) + 1u;
         if (done + count > total)

@@ -1,4 +1,5 @@
 #include "patcher/PatcherStats.h"
+
 #include "patcher/WindowDrag.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,8 @@ TEST(PatcherStats, DownloadingThenCheckingThenFinished)
     PatcherStats stats;
     uint8_t percentage = 0;
 
-    ScreenChanges changes = ApplyUpdateSnapshot(stats, percentage, {5, 99.9f, 1048577, 3725, 2ull << 30, 512ull << 20});
+    ScreenChanges changes =
+        ApplyUpdateSnapshot(stats, percentage, {5, 99.9f, 1048577, 3725, 2ull << 30, 512ull << 20});
     EXPECT_EQ(stats.info_label, "$[[DOWNLOADING]]$");
     EXPECT_EQ(percentage, 99);
     ASSERT_TRUE(changes.progressBarValue.has_value());

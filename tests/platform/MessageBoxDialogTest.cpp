@@ -3,12 +3,10 @@
 
 #include "core/Program.h"
 #include "platform/Platform.h"
-
 #include "platform/ProcessTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <future>
+#include <gtest/gtest.h>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
@@ -40,7 +38,8 @@ TEST(MessageBoxDialog, ZenityErrorBoxBlocksUntilDismissed)
 
     // A caption of its own, so that no other test's window is taken for this one.
     const std::string caption = "Runeva dialog check " + std::to_string(getpid());
-    auto box = std::async(std::launch::async, [&] { return ShowErrorBox("Failed to download whitelist!", caption); });
+    auto box = std::async(std::launch::async,
+                          [&] { return ShowErrorBox("Failed to download whitelist!", caption); });
 
     std::optional<std::string> window;
     ASSERT_TRUE(WaitUntil([&] { return (window = FindWindow(caption)).has_value(); }, 30s))

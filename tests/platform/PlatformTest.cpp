@@ -2,11 +2,9 @@
 
 #include "platform/ProcessTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <future>
+#include <gtest/gtest.h>
 #include <optional>
-
 #include <sys/statvfs.h>
 
 using namespace testsupport;
@@ -42,7 +40,8 @@ TEST(SpawnDetached, FailsForWhatCannotBeStarted)
     fs::create_directory(dir.path() / "folder.exe");
     WriteFile(dir.path() / "plain.txt", "not a program");
     // A bare name is not searched for along PATH: "sleep" names ./sleep, which does not exist.
-    for (const std::string path : {"", "./missing.exe", "missing.exe", "sleep", "./folder.exe", "./plain.txt"})
+    for (const std::string path :
+         {"", "./missing.exe", "missing.exe", "sleep", "./folder.exe", "./plain.txt"})
         EXPECT_FALSE(platform::SpawnDetached(path)) << "'" << path << "'";
     EXPECT_TRUE(ZombieChildren().empty());
 }
@@ -60,18 +59,20 @@ TEST(SpawnDetached, DoesNotHandOverOpenDescriptors)
     ASSERT_TRUE(platform::SpawnDetached("./tool.exe"));
     // The probe waits at the gate; meanwhile look at its descriptors.
     std::optional<pid_t> child;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& entry : fs::directory_iterator("/proc"))
+    ASSERT_TRUE(WaitUntil(
+        [&]
         {
-            std::error_code ec;
-            if (fs::read_symlink(entry.path() / "exe", ec) == fs::canonical(dir.path() / "tool.exe"))
+            for (const auto& entry : fs::directory_iterator("/proc"))
             {
-                child = static_cast<pid_t>(std::stol(entry.path().filename().string()));
-                return true;
+                std::error_code ec;
+                if (fs::read_symlink(entry.path() / "exe", ec) == fs::canonical(dir.path() / "tool.exe"))
+                {
+                    child = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+                    return true;
+                }
             }
-        }
-        return false;
-    }));
+            return false;
+        }));
     std::error_code ec;
     EXPECT_FALSE(fs::exists(fs::path("/proc") / std::to_string(*child) / "fd" / std::to_string(fd), ec));
     WriteFile(dir.path() / "go", "");
@@ -152,23 +153,71 @@ using platform::MessageBoxIcon;
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageBoxDialogs,
     ::testing::Values(
-        DialogCase{"zenity error box", {"zenity", "kdialog"}, false, ":7", "0", MessageBoxIcon::Error,
-                   {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, false},
-        DialogCase{"zenity info box", {"zenity"}, false, ":7", "0", MessageBoxIcon::Information,
-                   {"--info", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, false},
-        DialogCase{"closed without OK still counts as OK", {"zenity"}, false, ":7", "1", MessageBoxIcon::Error,
-                   {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, false},
-        DialogCase{"kdialog when zenity is absent", {"kdialog"}, false, ":7", "0", MessageBoxIcon::Error,
-                   {"--title", kCaption, "--error", kText}, false},
-        DialogCase{"kdialog info box", {"kdialog"}, false, ":7", "0", MessageBoxIcon::Information,
-                   {"--title", kCaption, "--msgbox", kText}, false},
-        DialogCase{"a dialog that fails falls back to stderr", {"zenity"}, false, ":7", "255",
-                   MessageBoxIcon::Error, {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"}, true},
-        DialogCase{"no display: stderr only", {"zenity", "kdialog"}, false, std::nullopt, "0", MessageBoxIcon::Error,
-                   {}, true},
+        DialogCase{"zenity error box",
+                   {"zenity", "kdialog"},
+                   false,
+                   ":7",
+                   "0",
+                   MessageBoxIcon::Error,
+                   {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"},
+                   false},
+        DialogCase{"zenity info box",
+                   {"zenity"},
+                   false,
+                   ":7",
+                   "0",
+                   MessageBoxIcon::Information,
+                   {"--info", "--title=" + kCaption, "--text=" + kText, "--no-markup"},
+                   false},
+        DialogCase{"closed without OK still counts as OK",
+                   {"zenity"},
+                   false,
+                   ":7",
+                   "1",
+                   MessageBoxIcon::Error,
+                   {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"},
+                   false},
+        DialogCase{"kdialog when zenity is absent",
+                   {"kdialog"},
+                   false,
+                   ":7",
+                   "0",
+                   MessageBoxIcon::Error,
+                   {"--title", kCaption, "--error", kText},
+                   false},
+        DialogCase{"kdialog info box",
+                   {"kdialog"},
+                   false,
+                   ":7",
+                   "0",
+                   MessageBoxIcon::Information,
+                   {"--title", kCaption, "--msgbox", kText},
+                   false},
+        DialogCase{"a dialog that fails falls back to stderr",
+                   {"zenity"},
+                   false,
+                   ":7",
+                   "255",
+                   MessageBoxIcon::Error,
+                   {"--error", "--title=" + kCaption, "--text=" + kText, "--no-markup"},
+                   true},
+        DialogCase{"no display: stderr only",
+                   {"zenity", "kdialog"},
+                   false,
+                   std::nullopt,
+                   "0",
+                   MessageBoxIcon::Error,
+                   {},
+                   true},
         DialogCase{"no dialog program: stderr", {}, false, ":7", "0", MessageBoxIcon::Information, {}, true},
-        DialogCase{"relative PATH entries are not searched", {"zenity"}, true, ":7", "0", MessageBoxIcon::Error,
-                   {}, true}),
+        DialogCase{"relative PATH entries are not searched",
+                   {"zenity"},
+                   true,
+                   ":7",
+                   "0",
+                   MessageBoxIcon::Error,
+                   {},
+                   true}),
     [](const ::testing::TestParamInfo<DialogCase>& param) { return "case" + std::to_string(param.index); });
 
 TEST(MessageBox, BlocksUntilTheDialogEnds)
@@ -197,10 +246,12 @@ TEST(MessageBox, RecorderTakesThePlaceOfDialogsUntilCleared)
         std::string text, caption;
     };
     std::vector<Shown> shown;
-    platform::SetMessageBoxHandler([&](MessageBoxIcon icon, const std::string& text, const std::string& caption) {
-        shown.push_back({icon, text, caption});
-        return 42;
-    });
+    platform::SetMessageBoxHandler(
+        [&](MessageBoxIcon icon, const std::string& text, const std::string& caption)
+        {
+            shown.push_back({icon, text, caption});
+            return 42;
+        });
     EXPECT_EQ(platform::ShowMessageBox(MessageBoxIcon::Information, "hello", "Update"), 42);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, MessageBoxIcon::Information);
@@ -258,12 +309,9 @@ TEST(KillProcessesByName, StopsEveryCopyWhateverItsCaseAndNothingElse)
         pid_t pid = -1;
     };
     std::vector<Copy> copies = {
-        {dir.path() / "a" / "Runeva.exe", true},
-        {dir.path() / "b" / "RUNEVA.EXE", true},
-        {dir.path() / "c" / "runeva.exe", true},
-        {dir.path() / "d" / "Runeva.exe2", false},
-        {dir.path() / "e" / "xRuneva.exe", false},
-        {dir.path() / "f" / "Runeva", false},
+        {dir.path() / "a" / "Runeva.exe", true},      {dir.path() / "b" / "RUNEVA.EXE", true},
+        {dir.path() / "c" / "runeva.exe", true},      {dir.path() / "d" / "Runeva.exe2", false},
+        {dir.path() / "e" / "xRuneva.exe", false},    {dir.path() / "f" / "Runeva", false},
         {dir.path() / "Runeva.exe" / "sleep", false}, // the name of a folder on the way does not count
     };
     for (auto& c : copies)
@@ -354,9 +402,9 @@ TEST(CompareIgnoreAsciiCase, ComparesBytesWithAsciiLettersFolded)
         {"a", "", 1},
         {"", "a", -1},
         {"abc", "ABD", -1},
-        {"Z", "a", 1},                 // folded: 'z' > 'a'
-        {"[", "a", -1},                // '[' sits between the cases; lower-case folding puts it before 'a'
-        {"\xC9", "\xE9", -1},          // bytes beyond ASCII are not folded
+        {"Z", "a", 1},        // folded: 'z' > 'a'
+        {"[", "a", -1},       // '[' sits between the cases; lower-case folding puts it before 'a'
+        {"\xC9", "\xE9", -1}, // bytes beyond ASCII are not folded
         {std::string("a\0b", 3), std::string("A\0B", 3), 0},
         {std::string("a\0b", 3), "a", 1},
     };

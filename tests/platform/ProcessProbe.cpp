@@ -11,7 +11,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-
 #include <unistd.h>
 
 namespace fs = std::filesystem;

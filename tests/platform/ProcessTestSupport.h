@@ -5,21 +5,20 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -99,7 +98,8 @@ private:
 };
 
 // Polls `done` every 10 ms until it holds or `limit` has passed.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done())
@@ -115,7 +115,8 @@ inline void CopyExecutable(const fs::path& from, const fs::path& to)
 {
     fs::create_directories(to.parent_path());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, fs::perm_options::replace);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::replace);
 }
 
 inline void WriteFile(const fs::path& path, const std::string& content)
@@ -181,7 +182,8 @@ inline std::optional<int> WaitChild(pid_t pid, std::chrono::milliseconds limit =
 {
     std::optional<int> result;
     WaitUntil(
-        [&] {
+        [&]
+        {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid)
                 result = status;

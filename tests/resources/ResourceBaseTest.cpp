@@ -3,12 +3,11 @@
 
 #include "resources/ResourceBase.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -103,15 +102,87 @@ TEST(ResourceBase, ConstructionHoldsIdentityAndNothingElse)
 TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
 {
     const Road roads[] = {
-        {"owner thread, any affinity", ProcessAffinity::AnyThread, false, true, true, ResourceState::Ready, 6, false, {3}},
-        {"owner thread, owner affinity", ProcessAffinity::OwnerThread, false, true, true, ResourceState::Ready, 6, false, {3}},
-        {"owner thread, split stages", ProcessAffinity::SplitStages, false, true, true, ResourceState::Ready, 6, false, {3}},
-        {"loader thread, any affinity: First only", ProcessAffinity::AnyThread, true, true, true, ResourceState::Ready, 2, false, {1}},
-        {"loader thread, split stages: First, then wait", ProcessAffinity::SplitStages, true, true, true, ResourceState::AwaitingFinish, 2, true, {1}},
-        {"loader thread, owner affinity: bytes kept, no processing", ProcessAffinity::OwnerThread, true, true, true, ResourceState::Loaded, 1, true, {}},
-        {"missing file: processing runs without bytes and fails", ProcessAffinity::AnyThread, false, false, true, ResourceState::Ready, 0, false, {3}},
-        {"failed processing drops the bytes", ProcessAffinity::OwnerThread, false, true, false, ResourceState::Ready, 0, false, {3}},
-        {"missing file on the loader thread, owner affinity", ProcessAffinity::OwnerThread, true, false, true, ResourceState::Loaded, 0, true, {}},
+        {"owner thread, any affinity",
+         ProcessAffinity::AnyThread,
+         false,
+         true,
+         true,
+         ResourceState::Ready,
+         6,
+         false,
+         {3}},
+        {"owner thread, owner affinity",
+         ProcessAffinity::OwnerThread,
+         false,
+         true,
+         true,
+         ResourceState::Ready,
+         6,
+         false,
+         {3}},
+        {"owner thread, split stages",
+         ProcessAffinity::SplitStages,
+         false,
+         true,
+         true,
+         ResourceState::Ready,
+         6,
+         false,
+         {3}},
+        {"loader thread, any affinity: First only",
+         ProcessAffinity::AnyThread,
+         true,
+         true,
+         true,
+         ResourceState::Ready,
+         2,
+         false,
+         {1}},
+        {"loader thread, split stages: First, then wait",
+         ProcessAffinity::SplitStages,
+         true,
+         true,
+         true,
+         ResourceState::AwaitingFinish,
+         2,
+         true,
+         {1}},
+        {"loader thread, owner affinity: bytes kept, no processing",
+         ProcessAffinity::OwnerThread,
+         true,
+         true,
+         true,
+         ResourceState::Loaded,
+         1,
+         true,
+         {}},
+        {"missing file: processing runs without bytes and fails",
+         ProcessAffinity::AnyThread,
+         false,
+         false,
+         true,
+         ResourceState::Ready,
+         0,
+         false,
+         {3}},
+        {"failed processing drops the bytes",
+         ProcessAffinity::OwnerThread,
+         false,
+         true,
+         false,
+         ResourceState::Ready,
+         0,
+         false,
+         {3}},
+        {"missing file on the loader thread, owner affinity",
+         ProcessAffinity::OwnerThread,
+         true,
+         false,
+         true,
+         ResourceState::Loaded,
+         0,
+         true,
+         {}},
     };
     for (const Road& road : roads)
     {
@@ -181,8 +252,10 @@ TEST(ResourceBase, CallbacksRunOnceInOrderWhetherAddedBeforeOrAfterReady)
 {
     ProbeResource resource(ProcessAffinity::OwnerThread);
     std::vector<std::string> log;
-    auto record = [&log](const std::string& name) {
-        return [&log, name](ResourceBase* r, CallbackMode mode) {
+    auto record = [&log](const std::string& name)
+    {
+        return [&log, name](ResourceBase* r, CallbackMode mode)
+        {
             log.push_back(name + (mode == CallbackMode::AnyThread ? ":any" : ":owner") +
                           (r->IsReady() ? "" : ":not-ready"));
         };
@@ -190,7 +263,8 @@ TEST(ResourceBase, CallbacksRunOnceInOrderWhetherAddedBeforeOrAfterReady)
     EXPECT_FALSE(resource.AddCallback(record("a"), CallbackMode::OwnerThread));
     EXPECT_FALSE(resource.AddCallback(record("b"), CallbackMode::AnyThread));
     EXPECT_FALSE(resource.AddCallback(record("c"), CallbackMode::OwnerThread));
-    EXPECT_FALSE(resource.AddCallback(ResourceCallback{}, CallbackMode::OwnerThread)) << "empty entry skipped";
+    EXPECT_FALSE(resource.AddCallback(ResourceCallback{}, CallbackMode::OwnerThread))
+        << "empty entry skipped";
     EXPECT_TRUE(log.empty());
 
     resource.Load(Loader(), false);
@@ -229,9 +303,11 @@ TEST(ResourceBase, LoaderThreadRunsOnlyAnyThreadCallbacksOfAJsonLikeResource)
     std::thread::id ownerRanOn;
     int anyRuns = 0;
     int ownerRuns = 0;
-    resource.AddCallback([&](ResourceBase*, CallbackMode) { ++ownerRuns, ownerRanOn = std::this_thread::get_id(); },
+    resource.AddCallback([&](ResourceBase*, CallbackMode)
+                         { ++ownerRuns, ownerRanOn = std::this_thread::get_id(); },
                          CallbackMode::OwnerThread);
-    resource.AddCallback([&](ResourceBase*, CallbackMode) { ++anyRuns, anyRanOn = std::this_thread::get_id(); },
+    resource.AddCallback([&](ResourceBase*, CallbackMode)
+                         { ++anyRuns, anyRanOn = std::this_thread::get_id(); },
                          CallbackMode::AnyThread);
 
     bool workLeft = false;
@@ -257,9 +333,11 @@ TEST(ResourceBase, CallbackMayCallBackIntoTheResource)
     ProbeResource resource(ProcessAffinity::AnyThread);
     int inner = 0;
     resource.AddCallback(
-        [&inner](ResourceBase* r, CallbackMode) {
+        [&inner](ResourceBase* r, CallbackMode)
+        {
             // The lock is released before callbacks run, so this neither deadlocks nor queues.
-            EXPECT_TRUE(r->AddCallback([&inner](ResourceBase*, CallbackMode) { ++inner; }, CallbackMode::AnyThread));
+            EXPECT_TRUE(
+                r->AddCallback([&inner](ResourceBase*, CallbackMode) { ++inner; }, CallbackMode::AnyThread));
             r->Reset();
         },
         CallbackMode::OwnerThread);
@@ -329,7 +407,8 @@ TEST(ResourceBase, SecondLoaderWaitsAndNeverReadsTheFile)
     std::atomic<bool> inLoader{false};
     std::atomic<bool> release{false};
     std::atomic<int> calls{0};
-    FileLoader slow = [&](const std::string&, void*& data, uint64_t& size) {
+    FileLoader slow = [&](const std::string&, void*& data, uint64_t& size)
+    {
         ++calls;
         inLoader = true;
         while (!release)
@@ -359,7 +438,8 @@ TEST(ResourceBase, SecondLoaderWaitsAndNeverReadsTheFile)
 TEST(ResourceBase, ALoaderThatThrowsLeavesTheResourceLoadable)
 {
     ProbeResource resource(ProcessAffinity::AnyThread);
-    FileLoader throwing = [](const std::string&, void*&, uint64_t&) -> bool { throw std::runtime_error("disk"); };
+    FileLoader throwing = [](const std::string&, void*&, uint64_t&) -> bool
+    { throw std::runtime_error("disk"); };
     EXPECT_THROW(resource.Load(throwing, false), std::runtime_error);
     EXPECT_EQ(resource.GetState(), ResourceState::New);
     EXPECT_FALSE(resource.Load(Loader(), false)) << "guard and lock were released";

@@ -2,16 +2,14 @@
 // renderer) and JSON documents.
 
 #include "ResourceTestSupport.h"
-
 #include "resources/DefaultFileLoader.h"
 #include "resources/ImageResource.h"
 #include "resources/JsonResource.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>

@@ -1,23 +1,22 @@
 // The resource cache and its loader thread: identity by path key, both load roads, the
 // completion queue and its limits, the owner-thread check, and shutdown.
 
-#include "ResourceTestSupport.h"
-
 #include "resources/ResourceManager.h"
 
-#include <gtest/gtest.h>
-#include <xxhash.h>
+#include "ResourceTestSupport.h"
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <xxhash.h>
 
 namespace
 {
@@ -47,7 +46,8 @@ protected:
 
     // Queues async image requests with an owner-thread callback each, then lets the loader thread
     // drain them, so every one of them waits in the completion queue.
-    std::vector<std::shared_ptr<ImageResource>> QueueImageCompletions(int count, const ResourceCallback& callback)
+    std::vector<std::shared_ptr<ImageResource>> QueueImageCompletions(int count,
+                                                                      const ResourceCallback& callback)
     {
         std::vector<std::shared_ptr<ImageResource>> images;
         for (int i = 0; i < count; ++i)
@@ -153,12 +153,16 @@ TEST_F(Manager, CallbackForAReadyResourceRunsBeforeGetReturns)
     restest::WriteFile("C:a.json", "[1]");
     std::thread::id ranOn;
     int runs = 0;
-    Json("C:a.json", LoadMode::Sync, [&](ResourceBase* r, CallbackMode mode) {
-        ++runs;
-        ranOn = std::this_thread::get_id();
-        EXPECT_EQ(r, json.get());
-        EXPECT_EQ(mode, CallbackMode::AnyThread);
-    }, CallbackMode::AnyThread);
+    Json(
+        "C:a.json", LoadMode::Sync,
+        [&](ResourceBase* r, CallbackMode mode)
+        {
+            ++runs;
+            ranOn = std::this_thread::get_id();
+            EXPECT_EQ(r, json.get());
+            EXPECT_EQ(mode, CallbackMode::AnyThread);
+        },
+        CallbackMode::AnyThread);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_TRUE(json->GetJson()->empty()) << "nothing loaded";
@@ -196,17 +200,19 @@ TEST_F(Manager, WrongThreadCallsThrowTheSiteAndChangeNothing)
         SCOPED_TRACE(c.message);
         std::string message;
         bool threw = false;
-        std::thread other([&] {
-            try
+        std::thread other(
+            [&]
             {
-                c.call();
-            }
-            catch (const std::runtime_error& error)
-            {
-                threw = true;
-                message = error.what();
-            }
-        });
+                try
+                {
+                    c.call();
+                }
+                catch (const std::runtime_error& error)
+                {
+                    threw = true;
+                    message = error.what();
+                }
+            });
         other.join();
         EXPECT_TRUE(threw);
         EXPECT_EQ(message, c.message);
@@ -240,7 +246,8 @@ TEST_F(Manager, ProcessCompletedStopsOnceTheBudgetIsSpent)
 {
     int finished = 0;
     // Each completion outlasts the whole 5 ms budget, so the check after the first one stops.
-    auto slow = [&finished](ResourceBase*, CallbackMode) {
+    auto slow = [&finished](ResourceBase*, CallbackMode)
+    {
         ++finished;
         std::this_thread::sleep_for(std::chrono::milliseconds(6));
     };
@@ -256,22 +263,31 @@ TEST_F(Manager, AsyncRequestsTakeTheLoaderThreadRoad)
     // Keep the loader thread busy so both callbacks are registered before it reaches the file.
     restest::WriteFile("C:gate.json", "{}");
     std::atomic<bool> open{false};
-    Json("C:gate.json", LoadMode::Async, [&open](ResourceBase*, CallbackMode) {
-        while (!open)
-            std::this_thread::yield();
-    }, CallbackMode::AnyThread);
+    Json(
+        "C:gate.json", LoadMode::Async,
+        [&open](ResourceBase*, CallbackMode)
+        {
+            while (!open)
+                std::this_thread::yield();
+        },
+        CallbackMode::AnyThread);
 
     restest::WriteFile("C:a.json", "[1]");
     const std::thread::id owner = std::this_thread::get_id();
     std::thread::id anyRanOn;
     int anyRuns = 0;
     int ownerRuns = 0;
-    const auto json = Json("C:a.json", LoadMode::Async, [&](ResourceBase*, CallbackMode) { ++ownerRuns; },
-                           CallbackMode::OwnerThread);
-    Json("C:a.json", LoadMode::Async, [&](ResourceBase*, CallbackMode) {
-        anyRanOn = std::this_thread::get_id();
-        ++anyRuns;
-    }, CallbackMode::AnyThread);
+    const auto json = Json(
+        "C:a.json", LoadMode::Async, [&](ResourceBase*, CallbackMode) { ++ownerRuns; },
+        CallbackMode::OwnerThread);
+    Json(
+        "C:a.json", LoadMode::Async,
+        [&](ResourceBase*, CallbackMode)
+        {
+            anyRanOn = std::this_thread::get_id();
+            ++anyRuns;
+        },
+        CallbackMode::AnyThread);
     open = true;
     manager->StopWorkers(); // returns once both requests were loaded
     EXPECT_EQ(anyRuns, 1);
@@ -378,16 +394,20 @@ TEST_F(Manager, StopWorkersFromALoaderThreadIsRefused)
     restest::WriteFile("C:a.json", "{}");
     restest::WriteFile("C:b.json", "{}");
     std::atomic<bool> refused{false};
-    Json("C:a.json", LoadMode::Async, [&](ResourceBase*, CallbackMode) {
-        try
+    Json(
+        "C:a.json", LoadMode::Async,
+        [&](ResourceBase*, CallbackMode)
         {
-            manager->StopWorkers();
-        }
-        catch (const std::system_error& error)
-        {
-            refused = error.code() == std::errc::resource_deadlock_would_occur;
-        }
-    }, CallbackMode::AnyThread);
+            try
+            {
+                manager->StopWorkers();
+            }
+            catch (const std::system_error& error)
+            {
+                refused = error.code() == std::errc::resource_deadlock_would_occur;
+            }
+        },
+        CallbackMode::AnyThread);
     const auto b = Json("C:b.json", LoadMode::Async);
     manager->StopWorkers();
     EXPECT_TRUE(refused.load());
@@ -400,7 +420,8 @@ TEST_F(Manager, ManyAsyncRequestsCompleteExactlyOnce)
     std::vector<std::string> paths;
     for (int i = 0; i < kFiles; ++i)
     {
-        paths.push_back(i % 3 == 0 ? "C:s" + std::to_string(i) + ".tga" : "C:s" + std::to_string(i) + ".json");
+        paths.push_back(i % 3 == 0 ? "C:s" + std::to_string(i) + ".tga"
+                                   : "C:s" + std::to_string(i) + ".json");
         if (i % 3 == 0)
             restest::WriteFile(paths.back(), restest::MakeTga(2, 1));
         else

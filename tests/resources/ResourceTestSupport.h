@@ -4,11 +4,10 @@
 // directory for drive-path files, and small image files written by hand.
 
 #include <bgfx/bgfx.h>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +26,10 @@ class FrameAfterEachTest : public ::testing::EmptyTestEventListener
 class NoopRendererEnvironment : public ::testing::Environment
 {
 public:
-    NoopRendererEnvironment() { ::testing::UnitTest::GetInstance()->listeners().Append(new FrameAfterEachTest); }
+    NoopRendererEnvironment()
+    {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FrameAfterEachTest);
+    }
 
     void SetUp() override
     {

@@ -2,23 +2,20 @@
 // loader with its skipped elements and failures, and the sprite lookup.
 
 #include "ResourceTestSupport.h"
-
 #include "resources/ResourceManager.h"
 #include "resources/SpriteObject.h"
 #include "resources/SpriteRegistry.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
 
+#include <array>
 #include <bimg/decode.h>
 #include <bx/allocator.h>
-
-#include <gtest/gtest.h>
-#include <xxhash.h>
-
-#include <array>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+#include <xxhash.h>
 
 namespace
 {
@@ -47,8 +44,8 @@ TEST(SpriteObject, PlainFrameHasExactScalesOffsetsAndMatrix)
     EXPECT_EQ(sprite.uOffset, 653.0f / 1024.0f);
     EXPECT_EQ(sprite.vOffset, 4.0f / 2048.0f);
     EXPECT_FALSE(sprite.rotated);
-    const std::array<float, 16> expected = {339.0f / 1024, 0, 0, 0, 0, 125.0f / 2048, 0, 0,
-                                            653.0f / 1024, 4.0f / 2048, 1, 0, 0, 0, 0, 1};
+    const std::array<float, 16> expected = {
+        339.0f / 1024, 0, 0, 0, 0, 125.0f / 2048, 0, 0, 653.0f / 1024, 4.0f / 2048, 1, 0, 0, 0, 0, 1};
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(sprite.uvMatrix[k], expected[k]) << "element " << k;
 }
@@ -178,8 +175,9 @@ TEST_F(Atlas, LoadingAgainMakesNewSpritesAndKeepsOneName)
     restest::WriteFile("C:atlas.json", kFixture);
     ASSERT_TRUE(sprites().LoadAtlas("C:atlas.json"));
     const auto before = Find("plain");
-    restest::WriteFile("C:second.json",
-                       R"({"meta": {"image": "fixture-missing.tga", "size": {"w": 1, "h": 1}}, "frames": []})");
+    restest::WriteFile(
+        "C:second.json",
+        R"({"meta": {"image": "fixture-missing.tga", "size": {"w": 1, "h": 1}}, "frames": []})");
     ASSERT_TRUE(sprites().LoadAtlas("C:atlas.json"));
     ASSERT_TRUE(sprites().LoadAtlas("C:second.json"));
     EXPECT_NE(Find("plain"), before);
@@ -194,7 +192,8 @@ TEST_F(Atlas, BrokenFilesRegisterNothing)
         const char* why;
         std::string text; // empty: no file at all
     };
-    const std::string frames = R"("frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, "rotated": false}])";
+    const std::string frames =
+        R"("frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, "rotated": false}])";
     const std::string meta = R"("meta": {"image": "a.tga", "size": {"w": 4, "h": 4}})";
     const Case cases[] = {
         {"missing file", ""},
@@ -204,7 +203,8 @@ TEST_F(Atlas, BrokenFilesRegisterNothing)
         {"meta not an object", R"({"meta": 1, )" + frames + "}"},
         {"image not a string", R"({"meta": {"image": 3, "size": {"w": 4, "h": 4}}, )" + frames + "}"},
         {"no size", R"({"meta": {"image": "a.tga"}, )" + frames + "}"},
-        {"size w not a number", R"({"meta": {"image": "a.tga", "size": {"w": true, "h": 4}}, )" + frames + "}"},
+        {"size w not a number",
+         R"({"meta": {"image": "a.tga", "size": {"w": true, "h": 4}}, )" + frames + "}"},
         {"size h missing", R"({"meta": {"image": "a.tga", "size": {"w": 4}}, )" + frames + "}"},
         {"no frames", "{" + meta + "}"},
         {"frames is an object", "{" + meta + R"(, "frames": {"f": {}}})"},
@@ -225,7 +225,8 @@ TEST_F(Atlas, BrokenFilesRegisterNothing)
 
 TEST_F(Atlas, EmptyFramesStillRequestTheImageAndRecordItsName)
 {
-    restest::WriteFile("C:empty.json", R"({"meta": {"image": "b.tga", "size": {"w": 4, "h": 4}}, "frames": []})");
+    restest::WriteFile("C:empty.json",
+                       R"({"meta": {"image": "b.tga", "size": {"w": 4, "h": 4}}, "frames": []})");
     EXPECT_TRUE(sprites().LoadAtlas("C:empty.json"));
     EXPECT_EQ(sprites().SpriteCount(), 0u);
     EXPECT_NE(manager->GetByHash(Key("sprite_atlas/b.tga")), nullptr);
@@ -239,7 +240,8 @@ TEST_F(Atlas, PathsCachedAsTheOtherKindFail)
     manager->Get<ImageResource>("C:atlas.json", LoadMode::Sync, {}, CallbackMode::OwnerThread);
     EXPECT_FALSE(sprites().LoadAtlas("C:atlas.json")) << "the description is cached as an image";
 
-    manager->Get<JsonResource>("sprite_atlas/fixture-missing.tga", LoadMode::Sync, {}, CallbackMode::OwnerThread);
+    manager->Get<JsonResource>("sprite_atlas/fixture-missing.tga", LoadMode::Sync, {},
+                               CallbackMode::OwnerThread);
     restest::WriteFile("C:atlas2.json", kFixture);
     EXPECT_FALSE(sprites().LoadAtlas("C:atlas2.json")) << "the image path is cached as JSON";
     EXPECT_EQ(sprites().SpriteCount(), 0u);
@@ -300,8 +302,8 @@ Pixels Decode(const std::string& path)
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(ReadEmbeddedFile(path, bytes)) << path;
     bx::DefaultAllocator allocator;
-    bimg::ImageContainer* image = bimg::imageParse(&allocator, bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                                   bimg::TextureFormat::RGBA8);
+    bimg::ImageContainer* image = bimg::imageParse(
+        &allocator, bytes.data(), static_cast<uint32_t>(bytes.size()), bimg::TextureFormat::RGBA8);
     Pixels pixels;
     if (image == nullptr)
     {
@@ -337,8 +339,9 @@ TEST_F(Atlas, EmbeddedAtlasRegistersOneSpritePerImage)
     EXPECT_FALSE(button->rotated);
 
     int rotated = 0;
-    const auto document = manager->Get<JsonResource>("sprite_atlas/atlas-0.json", LoadMode::Sync, {},
-                                                     CallbackMode::OwnerThread)->GetJson();
+    const auto document =
+        manager->Get<JsonResource>("sprite_atlas/atlas-0.json", LoadMode::Sync, {}, CallbackMode::OwnerThread)
+            ->GetJson();
     for (const auto& frame : (*document)["frames"])
     {
         const auto sprite = Find(frame["filename"].get<std::string>());
@@ -355,8 +358,9 @@ TEST_F(Atlas, EmbeddedAtlasPixelsMatchTheSourceImagesThroughTheMatrix)
     const Pixels atlas = Decode("sprite_atlas/atlas-0.tga");
     ASSERT_EQ(atlas.width, 1024u);
     ASSERT_EQ(atlas.height, 2048u);
-    const auto document = manager->Get<JsonResource>("sprite_atlas/atlas-0.json", LoadMode::Sync, {},
-                                                     CallbackMode::OwnerThread)->GetJson();
+    const auto document =
+        manager->Get<JsonResource>("sprite_atlas/atlas-0.json", LoadMode::Sync, {}, CallbackMode::OwnerThread)
+            ->GetJson();
     for (const auto& frame : (*document)["frames"])
     {
         const std::string name = frame["filename"].get<std::string>();
@@ -377,7 +381,8 @@ TEST_F(Atlas, EmbeddedAtlasPixelsMatchTheSourceImagesThroughTheMatrix)
             const auto ax = static_cast<uint32_t>(std::floor(at.u * static_cast<float>(atlas.width)));
             const auto ay = static_cast<uint32_t>(std::floor(at.v * static_cast<float>(atlas.height)));
             EXPECT_EQ(atlas.At(ax, ay), source.At(point[0], point[1]))
-                << "source pixel (" << point[0] << ", " << point[1] << ") at atlas (" << ax << ", " << ay << ")";
+                << "source pixel (" << point[0] << ", " << point[1] << ") at atlas (" << ax << ", " << ay
+                << ")";
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/FramePacing.h"
+
 #include "ui/WindowPlacement.h"
 
 #include <chrono>
@@ -42,10 +43,10 @@ TEST(FramePacing, SleepsInWholeMillisecondStepsRoundedUp)
     };
     using namespace std::chrono_literals;
     const Case cases[] = {
-        {23.333333333333336, {0ns}, {24}},        // one step, rounded up
-        {2.0, {0ns}, {2}},                         // already whole
-        {5.5, {-3ms, 0ns}, {6, 3}},                // woken early: sleeps again for the rest, rounded up
-        {0.0, {}, {}},                             // nothing to wait for
+        {23.333333333333336, {0ns}, {24}}, // one step, rounded up
+        {2.0, {0ns}, {2}},                 // already whole
+        {5.5, {-3ms, 0ns}, {6, 3}},        // woken early: sleeps again for the rest, rounded up
+        {0.0, {}, {}},                     // nothing to wait for
         {-1.0, {}, {}},
     };
     for (const Case& c : cases)
@@ -54,11 +55,14 @@ TEST(FramePacing, SleepsInWholeMillisecondStepsRoundedUp)
         const auto start = FakeClock::now();
         std::vector<long long> steps;
         std::size_t k = 0;
-        SleepMilliseconds<FakeClock>(c.ms, [&](std::chrono::milliseconds step) {
-            steps.push_back(step.count());
-            FakeClock::now_ += step + (k < c.oversleep.size() ? c.oversleep[k] : 0ns);
-            ++k;
-        });
+        SleepMilliseconds<FakeClock>(c.ms,
+                                     [&](std::chrono::milliseconds step)
+                                     {
+                                         steps.push_back(step.count());
+                                         FakeClock::now_ +=
+                                             step + (k < c.oversleep.size() ? c.oversleep[k] : 0ns);
+                                         ++k;
+                                     });
         EXPECT_EQ(steps, c.steps) << c.ms;
         const double slept = std::chrono::duration<double, std::milli>(FakeClock::now() - start).count();
         EXPECT_GE(slept, c.ms - 1e-6) << c.ms;
@@ -79,8 +83,7 @@ TEST(WindowPlacement, CentresOnTheWorkAreaSize)
         int workW, workH, w, h, x, y;
     };
     const Row rows[] = {
-        {1920, 1040, 1034, 571, 443, 235},
-        {1920, 1080, 1034, 571, 443, 255},
+        {1920, 1040, 1034, 571, 443, 235}, {1920, 1080, 1034, 571, 443, 255},
         {1921, 1041, 1035, 571, 443, 235}, // odd sizes lose their half pixel toward zero
         {800, 500, 1034, 571, -117, -35},  // a work area smaller than the window
         {0, 0, 1034, 571, -517, -285},

@@ -20,13 +20,13 @@ TEST(ConvertKey, NamesOfTheTable)
         int glfw;
         KeyIdentifier id;
     } rows[] = {
-        {32, KI_SPACE},   {44, KI_OEM_COMMA},  {48, KI_0},        {57, KI_9},          {61, KI_OEM_NEC_EQUAL},
-        {65, KI_A},       {90, KI_Z},          {96, KI_OEM_3},    {162, KI_OEM_102},   {256, KI_ESCAPE},
-        {257, KI_RETURN}, {258, KI_TAB},       {259, KI_BACK},    {266, KI_PRIOR},     {267, KI_NEXT},
-        {280, KI_CAPITAL}, {281, KI_SCROLL},   {282, KI_NUMLOCK}, {284, KI_PAUSE},     {290, KI_F1},
-        {313, KI_F24},    {320, KI_NUMPAD0},   {329, KI_NUMPAD9}, {330, KI_DECIMAL},   {335, KI_NUMPADENTER},
-        {340, KI_LSHIFT}, {341, KI_LCONTROL},  {344, KI_RSHIFT},  {345, KI_RCONTROL},  {348, KI_RMENU},
-        {39, KI_UNKNOWN}, {342, KI_UNKNOWN},   {-1, KI_UNKNOWN},
+        {32, KI_SPACE},    {44, KI_OEM_COMMA}, {48, KI_0},        {57, KI_9},         {61, KI_OEM_NEC_EQUAL},
+        {65, KI_A},        {90, KI_Z},         {96, KI_OEM_3},    {162, KI_OEM_102},  {256, KI_ESCAPE},
+        {257, KI_RETURN},  {258, KI_TAB},      {259, KI_BACK},    {266, KI_PRIOR},    {267, KI_NEXT},
+        {280, KI_CAPITAL}, {281, KI_SCROLL},   {282, KI_NUMLOCK}, {284, KI_PAUSE},    {290, KI_F1},
+        {313, KI_F24},     {320, KI_NUMPAD0},  {329, KI_NUMPAD9}, {330, KI_DECIMAL},  {335, KI_NUMPADENTER},
+        {340, KI_LSHIFT},  {341, KI_LCONTROL}, {344, KI_RSHIFT},  {345, KI_RCONTROL}, {348, KI_RMENU},
+        {39, KI_UNKNOWN},  {342, KI_UNKNOWN},  {-1, KI_UNKNOWN},
     };
     for (const auto& r : rows)
         EXPECT_EQ(ConvertKey(r.glfw), r.id) << r.glfw;
@@ -106,7 +106,8 @@ TEST_F(SystemInterfaceTest, HungarianTranslations)
 
     EXPECT_EQ(Translate("100% $[[HOMEPAGE"), "100% $[[HOMEPAGE");
     ASSERT_EQ(system.messages.size(), 1u);
-    EXPECT_EQ(system.messages[0], "Failed to translate string 100% $[[HOMEPAGE, missing translate closing token.");
+    EXPECT_EQ(system.messages[0],
+              "Failed to translate string 100% $[[HOMEPAGE, missing translate closing token.");
 }
 
 TEST_F(SystemInterfaceTest, ElapsedTimeHasMillisecondSteps)

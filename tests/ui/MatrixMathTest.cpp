@@ -10,7 +10,8 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 void ExpectNear(const float* got, const float* want, float tolerance = 1e-5f)
 {
     for (int k = 0; k < 16; ++k)
-        EXPECT_NEAR(got[k], want[k], tolerance) << "index " << k << " (row " << k % 4 << ", column " << k / 4 << ")";
+        EXPECT_NEAR(got[k], want[k], tolerance)
+            << "index " << k << " (row " << k % 4 << ", column " << k / 4 << ")";
 }
 
 TEST(MatrixMath, MultiplyIsColumnMajor)

@@ -14,9 +14,13 @@ TEST(PatcherFormat, Speed)
         uint64_t bytes;
         const char* text;
     } rows[] = {
-        {0, "0 KB"},       {1023, "0 KB"},       {2047, "1 KB"},
+        {0, "0 KB"},
+        {1023, "0 KB"},
+        {2047, "1 KB"},
         {1048576, "1024 KB"}, // the limit is inclusive
-        {1048577, "1 MB"}, {5u << 20, "5 MB"}, {(3ull << 30) + 5, "3072 MB"},
+        {1048577, "1 MB"},
+        {5u << 20, "5 MB"},
+        {(3ull << 30) + 5, "3072 MB"},
         {UINT64_MAX, "17592186044415 MB"},
     };
     for (const auto& r : rows)
@@ -30,9 +34,8 @@ TEST(PatcherFormat, TimeRemaining)
         int64_t seconds;
         const char* text;
     } rows[] = {
-        {0, "0s"},          {59, "59s"},          {60, "60s"},        {61, "1m 1s"},
-        {3599, "59m 59s"},  {3600, "60m 0s"},     {3601, "1h 0m 1s"}, {3725, "1h 2m 5s"},
-        {90061, "25h 1m 1s"}, {-5, "-5s"},
+        {0, "0s"},        {59, "59s"},        {60, "60s"},        {61, "1m 1s"},        {3599, "59m 59s"},
+        {3600, "60m 0s"}, {3601, "1h 0m 1s"}, {3725, "1h 2m 5s"}, {90061, "25h 1m 1s"}, {-5, "-5s"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(FormatTimeRemaining(r.seconds), r.text) << r.seconds;
@@ -70,8 +73,14 @@ TEST(PatcherFormat, PercentFigure)
         float progress;
         int figure;
     } rows[] = {
-        {0.0f, 0},   {0.99f, 0},   {1.0f, 1},     {99.9f, 99},   {100.0f, 100},
-        {150.0f, 100}, {-3.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
+        {0.0f, 0},
+        {0.99f, 0},
+        {1.0f, 1},
+        {99.9f, 99},
+        {100.0f, 100},
+        {150.0f, 100},
+        {-3.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 100},
     };
     for (const auto& r : rows)

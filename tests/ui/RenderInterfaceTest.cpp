@@ -34,10 +34,10 @@ protected:
         ASSERT_TRUE(bgfx::init(init));
         BuildUiVertexLayout();
         CreateUiProgram();
-        DefaultRenderInterface::SetDrawObserver([this](const UiVertex* v, uint32_t n, const int32_t* i, uint32_t m,
-                                                       bgfx::TextureHandle t) {
-            draws.push_back({std::vector<UiVertex>(v, v + n), std::vector<int32_t>(i, i + m), t.idx});
-        });
+        DefaultRenderInterface::SetDrawObserver(
+            [this](const UiVertex* v, uint32_t n, const int32_t* i, uint32_t m, bgfx::TextureHandle t) {
+                draws.push_back({std::vector<UiVertex>(v, v + n), std::vector<int32_t>(i, i + m), t.idx});
+            });
     }
 
     void TearDown() override

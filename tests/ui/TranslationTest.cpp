@@ -82,7 +82,8 @@ TEST(Translation, MissingClosingMarkLogsTheInputAndKeepsWhatWasDone)
 
     EXPECT_EQ(t("$[[HOMEPAGE]]$ and $[[REGISTER"), "Weboldal and $[[REGISTER");
     ASSERT_EQ(t.errors.size(), 2u);
-    EXPECT_EQ(t.errors[1], "Failed to translate string $[[HOMEPAGE]]$ and $[[REGISTER, missing translate closing token.");
+    EXPECT_EQ(t.errors[1],
+              "Failed to translate string $[[HOMEPAGE]]$ and $[[REGISTER, missing translate closing token.");
 }
 
 TEST(Translation, PercentSignsReachTheLogAsText)

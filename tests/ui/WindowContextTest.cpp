@@ -1,9 +1,10 @@
 // The window context on a real window of the test's X display.
 
+#include "ui/WindowContext.h"
+
 #include "resources/ResourceManager.h"
 #include "ui/DocumentManagerInterface.h"
 #include "ui/RenderContext.h"
-#include "ui/WindowContext.h"
 #include "ui/WindowPlacement.h"
 
 #include <GLFW/glfw3.h>
@@ -19,14 +20,23 @@ namespace
 struct RecordingManager : DocumentManagerInterface
 {
     std::vector<std::string> calls;
-    void OnCreateDataModel(const std::string& path, Rml::Context*) override { calls.push_back("create " + path); }
+    void OnCreateDataModel(const std::string& path, Rml::Context*) override
+    {
+        calls.push_back("create " + path);
+    }
     void OnDocumentLoaded(const std::string& path, Rml::ElementDocument* document) override
     {
         calls.push_back("loaded " + path);
         document->Show(Rml::ModalFlag::None, Rml::FocusFlag::Auto);
     }
-    void OnDocumentUnloading(const std::string& url, Rml::ElementDocument*) override { calls.push_back("unloading " + url); }
-    void OnDestroyDataModel(const std::string& url, Rml::Context*) override { calls.push_back("destroy " + url); }
+    void OnDocumentUnloading(const std::string& url, Rml::ElementDocument*) override
+    {
+        calls.push_back("unloading " + url);
+    }
+    void OnDestroyDataModel(const std::string& url, Rml::Context*) override
+    {
+        calls.push_back("destroy " + url);
+    }
 };
 
 class WindowContextTest : public ::testing::Test
@@ -87,7 +97,7 @@ TEST_F(WindowContextTest, RegistryRunsTheHooksOfExactlyTheRegisteredPath)
     window->LoadDocument("assets/main.rml");
     window->LoadDocument("/assets/main.rml"); // spelled differently: no manager, shown directly
     EXPECT_EQ(manager.calls, (std::vector<std::string>{"create assets/main.rml", "loaded assets/main.rml",
-                                                        "create assets/main.rml", "loaded assets/main.rml"}));
+                                                       "create assets/main.rml", "loaded assets/main.rml"}));
     Rml::Context* context = window->windowData->context;
     EXPECT_EQ(context->GetNumDocuments(), 3);
 
@@ -100,8 +110,9 @@ TEST_F(WindowContextTest, RegistryRunsTheHooksOfExactlyTheRegisteredPath)
     // Teardown closes the documents of the registered path through their manager.
     manager.calls.clear();
     window->windowData.reset();
-    EXPECT_EQ(manager.calls, (std::vector<std::string>{"unloading assets/main.rml", "destroy assets/main.rml",
-                                                        "unloading assets/main.rml", "destroy assets/main.rml"}));
+    EXPECT_EQ(manager.calls,
+              (std::vector<std::string>{"unloading assets/main.rml", "destroy assets/main.rml",
+                                        "unloading assets/main.rml", "destroy assets/main.rml"}));
 }
 
 TEST_F(WindowContextTest, CloseRequestEndsTheFrameStep)

@@ -1,18 +1,17 @@
 // Requests against a scripted server on 127.0.0.1: list requests and single download attempts
 // under faults (error pages, cut bodies, stalls, slow drips, wrong bytes, failing writes).
 
-#include <chrono>
-#include <filesystem>
-#include <future>
-#include <set>
-#include <thread>
-
-#include <gtest/gtest.h>
-
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
 #include "update/ServerRequest.h"
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Access = UpdateManagerTestAccess;
@@ -28,7 +27,8 @@ PatchEntry Entry(const std::string& name, const std::string& content)
     return {name, static_cast<uint32_t>(content.size()), Xxh64(content), true};
 }
 
-TestHttpServer::Reply Reply(int status, std::string body, Fault fault = Fault::None, std::size_t faultAfter = 0)
+TestHttpServer::Reply Reply(int status, std::string body, Fault fault = Fault::None,
+                            std::size_t faultAfter = 0)
 {
     TestHttpServer::Reply reply;
     reply.status = status;
@@ -81,7 +81,8 @@ TEST_F(Requests, ListRequestSucceedsOnlyForAWholeAnswerBelow400)
         }
     }
     std::string body;
-    EXPECT_FALSE(PerformListRequest("http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort()) + "/", body))
+    EXPECT_FALSE(
+        PerformListRequest("http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort()) + "/", body))
         << "connection refused";
     WriteFile("local.txt", "1");
     EXPECT_FALSE(PerformListRequest("file://" + fs::absolute("local.txt").string(), body))
@@ -106,13 +107,14 @@ TEST_F(Requests, DownloadedSiblingProgramsCanBeStarted)
     UpdateManager manager;
     const std::string content = "#!/bin/sh\n";
     const std::pair<const char*, bool> cases[] = {
-        {"Runeva.exe", true},       {"patchupdater.exe", true}, {"config.exe", true},
-        {"bin/Runeva.exe", false},  {"runeva.exe", false},      {"Runeva.exe.pak", false},
+        {"Runeva.exe", true},      {"patchupdater.exe", true}, {"config.exe", true},
+        {"bin/Runeva.exe", false}, {"runeva.exe", false},      {"Runeva.exe.pak", false},
     };
     for (const auto& [name, executable] : cases)
     {
         server.Route(std::string("/f/") + name, 200, content);
-        ASSERT_TRUE(manager.DownloadFileFromUrl(server.Url(std::string("/f/") + name), Entry(name, content))) << name;
+        ASSERT_TRUE(manager.DownloadFileFromUrl(server.Url(std::string("/f/") + name), Entry(name, content)))
+            << name;
         const fs::perms perms = fs::status(name).permissions();
         EXPECT_EQ((perms & fs::perms::owner_exec) != fs::perms::none, executable) << name;
         EXPECT_EQ((perms & fs::perms::owner_read) != fs::perms::none, true) << name;
@@ -148,13 +150,15 @@ TEST_F(Requests, FailedAttemptTakesItsBytesBack)
         EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("x.pak", content))) << c.why;
         EXPECT_LT(Clock::now() - start, 10s) << c.why;
         EXPECT_EQ(manager.GetDownloadedSize(), 1000u) << c.why;
-        EXPECT_EQ(Access::SpeedCounter(manager).load(), c.onDisk.size()) << c.why << ": received bytes still count";
+        EXPECT_EQ(Access::SpeedCounter(manager).load(), c.onDisk.size())
+            << c.why << ": received bytes still count";
         EXPECT_EQ(ReadFile("x.pak"), c.onDisk) << c.why;
     }
 
     UpdateManager manager;
     EXPECT_FALSE(manager.DownloadFileFromUrl(
-        "http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort()) + "/file", Entry("x.pak", content)));
+        "http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort()) + "/file",
+        Entry("x.pak", content)));
     EXPECT_EQ(manager.GetDownloadedSize(), 0u);
     EXPECT_EQ(ReadFile("x.pak"), "") << "rewritten in place from its first byte";
 }
@@ -167,9 +171,9 @@ TEST_F(Requests, CountersMoveWhileALargeFileArrives)
     reply.dripChunk = 64 << 10;
     reply.dripMillis = 15;
     server.Route("/big", reply);
-    auto attempt = std::async(std::launch::async, [&]() {
-        return manager.DownloadFileFromUrl(server.Url("/big"), Entry("big.pak", content));
-    });
+    auto attempt =
+        std::async(std::launch::async, [&]()
+                   { return manager.DownloadFileFromUrl(server.Url("/big"), Entry("big.pak", content)); });
     std::set<uint64_t> seen;
     while (attempt.wait_for(2ms) != std::future_status::ready)
     {
@@ -202,9 +206,9 @@ TEST_F(Requests, StoppingEndsTheTransferWithinASecond)
         isRunning.exchange(1);
         UpdateManager manager;
         server.Route("/slow", c.reply);
-        auto attempt = std::async(std::launch::async, [&]() {
-            return manager.DownloadFileFromUrl(server.Url("/slow"), Entry("slow.pak", content));
-        });
+        auto attempt = std::async(
+            std::launch::async,
+            [&]() { return manager.DownloadFileFromUrl(server.Url("/slow"), Entry("slow.pak", content)); });
         const auto deadline = Clock::now() + 10s;
         while (manager.GetDownloadedSize() == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
@@ -248,10 +252,12 @@ TEST_F(Requests, StoppingEndsARequestWithoutAnswerWithinASecond)
             const int before = server.RequestCount("/silent");
             UpdateManager manager;
             std::string body;
-            auto request = std::async(std::launch::async, [&]() {
-                return list ? PerformListRequest(c.url, body)
-                            : manager.DownloadFileFromUrl(c.url, Entry("x.pak", "1"));
-            });
+            auto request =
+                std::async(std::launch::async,
+                           [&]() {
+                               return list ? PerformListRequest(c.url, body)
+                                           : manager.DownloadFileFromUrl(c.url, Entry("x.pak", "1"));
+                           });
             const auto deadline = Clock::now() + 10s;
             while (c.reachesServer && server.RequestCount("/silent") == before && Clock::now() < deadline)
                 std::this_thread::sleep_for(1ms);

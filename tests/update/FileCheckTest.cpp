@@ -1,24 +1,22 @@
 // The file check on real files: which entries are marked, what is removed, game clients, free
 // space, and directories the walk cannot open.
 
+#include "UpdateTestSupport.h"
+#include "core/Running.h"
+
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <set>
-#include <thread>
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <set>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
-
-#include "UpdateTestSupport.h"
-#include "core/Running.h"
 
 namespace fs = std::filesystem;
 using Access = UpdateManagerTestAccess;
@@ -130,10 +128,14 @@ TEST_F(FileCheck, MarksMissingAndChangedFilesOnly)
 
     EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
 
-    const std::pair<const char*, bool> expected[] = {
-        {"same.pak", false},   {"longer.pak", true},          {"shorter.pak", true},
-        {"changed.pak", true}, {"missing/deep/er/new.pak", true}, {"data\\backslash.idx", false},
-        {"dir-as-empty-file", false}, {"dir-as-file", true}};
+    const std::pair<const char*, bool> expected[] = {{"same.pak", false},
+                                                     {"longer.pak", true},
+                                                     {"shorter.pak", true},
+                                                     {"changed.pak", true},
+                                                     {"missing/deep/er/new.pak", true},
+                                                     {"data\\backslash.idx", false},
+                                                     {"dir-as-empty-file", false},
+                                                     {"dir-as-file", true}};
     for (auto [name, marked] : expected)
         EXPECT_EQ(Marked(manager, name), marked) << name;
     EXPECT_EQ(manager.GetTotalSize(), 3 * 20000u + 10) << "listed sizes of the marked entries";
@@ -211,16 +213,27 @@ TEST_F(FileCheck, RemovesDeleteListedEntriesAndStrayArchives)
 
     Access::PatchList(manager) = {Entry("x.pak", content), Entry("data\\z.idx", content),
                                   Entry("./w.pak", content)};
-    Access::DeleteList(manager) = {"./old", "./cr\r", "./nothing-here", "./bin/old.dll", "./linked", "./gone",
-                                   "./gone/inner"};
+    Access::DeleteList(manager) = {"./old",    "./cr\r", "./nothing-here", "./bin/old.dll",
+                                   "./linked", "./gone", "./gone/inner"};
     EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
 
-    const std::pair<const char*, bool> expected[] = {
-        {"x.pak", true},       {"data/z.idx", true},    {"w.pak", true},           {"sub/x.pak", false},
-        {"sub/deeper/y.idx", false}, {"sub/deeper", true}, {"x.PAK", true},        {"x.Idx", true},
-        {"notes.txt", true},   {"y.pak", true},         {"old", false},            {"cr/c.bin", true},
-        {"bin/old.dll", false}, {"bin", true},          {"linked", false},         {"link.pak", false},
-        {"gone", false}};
+    const std::pair<const char*, bool> expected[] = {{"x.pak", true},
+                                                     {"data/z.idx", true},
+                                                     {"w.pak", true},
+                                                     {"sub/x.pak", false},
+                                                     {"sub/deeper/y.idx", false},
+                                                     {"sub/deeper", true},
+                                                     {"x.PAK", true},
+                                                     {"x.Idx", true},
+                                                     {"notes.txt", true},
+                                                     {"y.pak", true},
+                                                     {"old", false},
+                                                     {"cr/c.bin", true},
+                                                     {"bin/old.dll", false},
+                                                     {"bin", true},
+                                                     {"linked", false},
+                                                     {"link.pak", false},
+                                                     {"gone", false}};
     for (auto [path, exists] : expected)
         EXPECT_EQ(fs::exists(fs::symlink_status(path)), exists) << path;
     EXPECT_EQ(ReadFile(dir.Root() / "target/keep.pak"), content);
@@ -276,7 +289,8 @@ TEST_F(FileCheck, StopsGameClientsOnlyWhenAFileMustBeReplaced)
     const pid_t untouched = SpawnNamed(dir.Root() / "Runeva.exe");
     ASSERT_GT(untouched, 0);
     EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
-    EXPECT_EQ(WaitForExit(untouched, std::chrono::milliseconds(300)), -1) << "a client was stopped needlessly";
+    EXPECT_EQ(WaitForExit(untouched, std::chrono::milliseconds(300)), -1)
+        << "a client was stopped needlessly";
     ::kill(untouched, SIGKILL);
     WaitForExit(untouched, std::chrono::seconds(5));
 

@@ -1,20 +1,18 @@
 // The whole update from a plain loop, through the compiled-in server address: nginx serving a
 // directory for the normal roads, the scripted server for failures and faults.
 
-#include <chrono>
-#include <filesystem>
-#include <map>
-#include <set>
-#include <thread>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include "NginxServer.h"
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Access = UpdateManagerTestAccess;
@@ -83,8 +81,8 @@ protected:
     void SetUp() override
     {
         isRunning.exchange(1);
-        ASSERT_FALSE(IsListening(kPort)) << "127.0.0.1:" << kPort
-                                         << " is taken by a process outside this test; these tests need it";
+        ASSERT_FALSE(IsListening(kPort))
+            << "127.0.0.1:" << kPort << " is taken by a process outside this test; these tests need it";
     }
     void TearDown() override { isRunning.exchange(1); }
 
@@ -94,10 +92,12 @@ protected:
         std::vector<int32_t> states;
         manager.Start();
         states.push_back(manager.GetState());
-        const bool finished = RunUntilFinished(manager, limit, [&]() {
-            if (states.back() != manager.GetState())
-                states.push_back(manager.GetState());
-        });
+        const bool finished = RunUntilFinished(manager, limit,
+                                               [&]()
+                                               {
+                                                   if (states.back() != manager.GetState())
+                                                       states.push_back(manager.GetState());
+                                               });
         EXPECT_TRUE(finished) << "the update did not end";
         return states;
     }
@@ -129,7 +129,9 @@ TEST_F(FullRoad, FreshDirectoryGetsEveryFileAndASecondRunNothing)
         EXPECT_EQ(manager.GetDownloadedSize(), manager.GetTotalSize());
         EXPECT_FLOAT_EQ(manager.GetProgress(), 100.0f);
     }
-    struct stat before{};
+    struct stat before
+    {
+    };
     ASSERT_EQ(::stat("Runeva.pak", &before), 0);
     {
         UpdateManager manager;
@@ -137,7 +139,9 @@ TEST_F(FullRoad, FreshDirectoryGetsEveryFileAndASecondRunNothing)
         EXPECT_EQ(manager.GetTotalSize(), 0u);
         EXPECT_EQ(manager.GetDownloadedSize(), 0u);
     }
-    struct stat after{};
+    struct stat after
+    {
+    };
     ASSERT_EQ(::stat("Runeva.pak", &after), 0);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
@@ -174,8 +178,9 @@ TEST_F(FullRoad, DamagedDirectoryEndsExactlyAsListed)
     UpdateManager manager;
     RunUpdate(manager);
     const std::map<std::string, std::string> expected = {
-        {"missing.pak", Digest(a)},     {"sub", "<dir>"},       {"sub/shorter.pak", Digest(b)},
-        {"same-size-changed.idx", Digest(c)}, {"intact.pak", Digest(a)}, {"settings.cfg", Digest("the player's own")}};
+        {"missing.pak", Digest(a)},     {"sub", "<dir>"},
+        {"sub/shorter.pak", Digest(b)}, {"same-size-changed.idx", Digest(c)},
+        {"intact.pak", Digest(a)},      {"settings.cfg", Digest("the player's own")}};
     EXPECT_EQ(Tree("."), expected);
     EXPECT_EQ(ReadFile(dir.Root() / "target/keep.pak"), "outside");
     EXPECT_EQ(manager.GetTotalSize(), a.size() + b.size() + c.size());
@@ -198,7 +203,8 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
         bool selfUpdate;
         bool gameFileArrives;
     };
-    auto reply = [](int status, std::string body, Fault fault = Fault::None, std::size_t after = 0) {
+    auto reply = [](int status, std::string body, Fault fault = Fault::None, std::size_t after = 0)
+    {
         TestHttpServer::Reply r;
         r.status = status;
         r.body = std::move(body);
@@ -212,23 +218,44 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
         {"version behind an error status", {{kVersionPath, reply(404, "1")}}, {kNetworkBox}, 0, false, false},
         {"other version", {{kVersionPath, reply(200, "2\n")}}, {kUpdateBox}, 0, true, false},
         {"older version", {{kVersionPath, reply(200, "0")}}, {kUpdateBox}, 0, true, false},
-        {"patch list fails", {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(500, list)}}, {kNetworkBox}, 0,
-         false, false},
+        {"patch list fails",
+         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(500, list)}},
+         {kNetworkBox},
+         0,
+         false,
+         false},
         {"delete list missing",
          {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list)}},
-         {kWhitelistBox, kNetworkBox}, 0, false, false},
+         {kWhitelistBox, kNetworkBox},
+         0,
+         false,
+         false},
         {"delete list cut short",
-         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list)},
+         {{kVersionPath, reply(200, "1")},
+          {kPatchlistPath, reply(200, list)},
           {kDeleteListPath, reply(200, "./a\n./b\n", Fault::CutShort, 3)}},
-         {kWhitelistBox, kNetworkBox}, 0, false, false},
+         {kWhitelistBox, kNetworkBox},
+         0,
+         false,
+         false},
         {"not enough disk space",
-         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list + hugeList)},
-          {kDeleteListPath, reply(200, "")}, {kFilesPath + "game.pak", reply(200, file)}},
-         {kDiskBox}, 0, false, false},
-        {"everything fine",
-         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list)}, {kDeleteListPath, reply(200, "")},
+         {{kVersionPath, reply(200, "1")},
+          {kPatchlistPath, reply(200, list + hugeList)},
+          {kDeleteListPath, reply(200, "")},
           {kFilesPath + "game.pak", reply(200, file)}},
-         {}, 1, false, true},
+         {kDiskBox},
+         0,
+         false,
+         false},
+        {"everything fine",
+         {{kVersionPath, reply(200, "1")},
+          {kPatchlistPath, reply(200, list)},
+          {kDeleteListPath, reply(200, "")},
+          {kFilesPath + "game.pak", reply(200, file)}},
+         {},
+         1,
+         false,
+         true},
     };
     for (const Case& c : cases)
     {
@@ -283,7 +310,9 @@ TEST_F(FullRoad, FilesThatKeepFailingAreSkippedAndTheStageGoesOn)
     for (const auto& [name, r] : files)
     {
         server.Route(kFilesPath + name, r);
-        list += ListLine(name, name.find("good") != std::string::npos || name.find("back") != std::string::npos ? good : bad);
+        list += ListLine(
+            name,
+            name.find("good") != std::string::npos || name.find("back") != std::string::npos ? good : bad);
     }
     server.Route(kPatchlistPath, 200, list);
 
@@ -321,13 +350,16 @@ TEST_F(FullRoad, ClosingDuringADownloadEndsItPromptly)
     UpdateManager manager;
     manager.Start();
     Clock::time_point closed{};
-    const bool finished = RunUntilFinished(manager, 60s, [&]() {
-        if (closed == Clock::time_point{} && manager.GetDownloadedSize() > 0)
-        {
-            closed = Clock::now();
-            isRunning.exchange(0); // the close button
-        }
-    });
+    const bool finished =
+        RunUntilFinished(manager, 60s,
+                         [&]()
+                         {
+                             if (closed == Clock::time_point{} && manager.GetDownloadedSize() > 0)
+                             {
+                                 closed = Clock::now();
+                                 isRunning.exchange(0); // the close button
+                             }
+                         });
     ASSERT_TRUE(finished);
     ASSERT_NE(closed, Clock::time_point{});
     EXPECT_LT(Clock::now() - closed, 1500ms);
@@ -420,8 +452,16 @@ TEST_F(FullRoad, BadNamesFromTheServerNeverReachOutside)
     WriteFile(dir.Root() / "sentinel-dir/inner.pak", "sentinel");
     const auto outsideBefore = Tree(dir.Root() / "sentinel-dir");
     const std::string good = "good";
-    const char* badNames[] = {"../x.pak", "dir/../../x.pak", "/x.pak", "C:x.pak", "\\x.pak", "a\\..\\..\\x.pak",
-                              "..\\x.pak", "..", "../sentinel-dir/inner.pak", "./../x.pak"};
+    const char* badNames[] = {"../x.pak",
+                              "dir/../../x.pak",
+                              "/x.pak",
+                              "C:x.pak",
+                              "\\x.pak",
+                              "a\\..\\..\\x.pak",
+                              "..\\x.pak",
+                              "..",
+                              "../sentinel-dir/inner.pak",
+                              "./../x.pak"};
     std::string list;
     TestHttpServer server(kPort);
     for (const char* name : badNames)
@@ -434,8 +474,9 @@ TEST_F(FullRoad, BadNamesFromTheServerNeverReachOutside)
     server.Route(kVersionPath, 200, "1");
     server.Route(kPatchlistPath, 200, list);
     server.Route(kDeleteListPath, 200,
-                 "../x.pak\n./../x.pak\n" + (dir.Root() / "x.pak").string() + "\n../sentinel-dir\n./../sentinel-dir\n"
-                 "./..\n..\n/\n./dir/../../x.pak\n");
+                 "../x.pak\n./../x.pak\n" + (dir.Root() / "x.pak").string() +
+                     "\n../sentinel-dir\n./../sentinel-dir\n"
+                     "./..\n..\n/\n./dir/../../x.pak\n");
 
     UpdateManager manager;
     RunUpdate(manager);
@@ -445,7 +486,8 @@ TEST_F(FullRoad, BadNamesFromTheServerNeverReachOutside)
     for (const auto& e : fs::directory_iterator(dir.Root()))
         rootEntries.insert(e.path().filename().string());
     EXPECT_EQ(rootEntries, (std::set<std::string>{"work", "x.pak", "sentinel-dir"}));
-    EXPECT_EQ(Tree("."), (std::map<std::string, std::string>{{"dir", "<dir>"}, {"dir/good.pak", Digest(good)}}));
+    EXPECT_EQ(Tree("."),
+              (std::map<std::string, std::string>{{"dir", "<dir>"}, {"dir/good.pak", Digest(good)}}));
     EXPECT_EQ(server.Requests(), (std::vector<std::string>{kVersionPath, kPatchlistPath, kDeleteListPath,
                                                            kFilesPath + "dir/good.pak"}));
 }

@@ -1,16 +1,15 @@
 // Requests over HTTPS against nginx on 127.0.0.1 with a certificate made at test time: they work
 // only while its authority is trusted and the certificate names the address asked for.
 
-#include <filesystem>
-#include <memory>
-
-#include <gtest/gtest.h>
-
 #include "NginxServer.h"
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
 #include "update/ServerRequest.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -30,7 +29,10 @@ protected:
         WriteFile(dir.Root() / "www/files/data/x.pak", content);
     }
 
-    std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path) const
+    {
+        return "https://127.0.0.1:" + std::to_string(port) + path;
+    }
 
     static std::unique_ptr<TestCertificates> certificates;
     TempWorkDir dir;

@@ -1,21 +1,19 @@
 // The server-side list maker: what it writes reads back as the launcher reads it, and it leaves out
 // exactly the files that the launcher, fetching from nginx, could not install under their names.
 
-#include <filesystem>
-#include <set>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <gtest/gtest.h>
-
 #include "NginxServer.h"
 #include "PatchlistMaker.h"
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
 #include "update/ServerLists.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -34,28 +32,17 @@ struct NameCase
 };
 
 const NameCase kNames[] = {
-    {"plain.pak", true},
-    {"dir/C:x.pak", true},       // a colon past the start is no drive
-    {"1:x.pak", true},
-    {"\xc3\xa9t\xc3\xa9.pak", true}, // bytes above ASCII go through unescaped
-    {"\xff.pak", true},
-    {"a\"<>`{}|^[]'!$&()*+,=@~.pak", true},
-    {".hidden", true},
-    {"C:x.pak", false},
-    {"z:", false},
-    {"a\\b.pak", false},
-    {"\\lead.pak", false},
-    {"..\\up.pak", false},
-    {"a b.pak", false},
-    {"d/a b/c.pak", false},
-    {"trailing ", false},
-    {"a#b.pak", false},
-    {"a?b.pak", false},
-    {"a%41b.pak", false},
-    {"a%zz.pak", false},
-    {"tab\tname.pak", false},
-    {"bell\x07.pak", false},
-    {"del\x7f.pak", false},
+    {"plain.pak", true},     {"dir/C:x.pak", true},           // a colon past the start is no drive
+    {"1:x.pak", true},       {"\xc3\xa9t\xc3\xa9.pak", true}, // bytes above ASCII go through unescaped
+    {"\xff.pak", true},      {"a\"<>`{}|^[]'!$&()*+,=@~.pak", true},
+    {".hidden", true},       {"C:x.pak", false},
+    {"z:", false},           {"a\\b.pak", false},
+    {"\\lead.pak", false},   {"..\\up.pak", false},
+    {"a b.pak", false},      {"d/a b/c.pak", false},
+    {"trailing ", false},    {"a#b.pak", false},
+    {"a?b.pak", false},      {"a%41b.pak", false},
+    {"a%zz.pak", false},     {"tab\tname.pak", false},
+    {"bell\x07.pak", false}, {"del\x7f.pak", false},
 };
 
 std::string Content(const std::string& name)
@@ -151,7 +138,8 @@ TEST(ListMaker, KeptFilesArriveFromNginxAndLeftOutOnesCannot)
         SCOPED_TRACE(Printable(c.name));
         const std::string content = Content(c.name);
         const PatchEntry entry{c.name, static_cast<uint32_t>(content.size()), Xxh64(content), true};
-        const bool arrives = IsSafeRelativeName(c.name) && manager.DownloadFileFromUrl(base + c.name, entry) &&
+        const bool arrives = IsSafeRelativeName(c.name) &&
+                             manager.DownloadFileFromUrl(base + c.name, entry) &&
                              NameToPath(c.name) == fs::path(c.name) && ReadFile(c.name) == content;
         EXPECT_EQ(arrives, c.kept);
     }
@@ -175,7 +163,8 @@ TEST(ListMaker, ToolWarnsOnStandardErrorAndGoesOn)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string errors = ReadFile("stderr.txt");
     EXPECT_NE(errors.find("warning: left out 'bad name.pak': a space"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("warning: left out 'tab\\x09.pak': a control character"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("warning: left out 'tab\\x09.pak': a control character"), std::string::npos)
+        << errors;
     std::vector<PatchEntry> entries;
     ParsePatchList(ReadFile("srv/" RUNEVA_PATCHLIST_PATH_TEXT), entries);
     ASSERT_EQ(entries.size(), 1u);

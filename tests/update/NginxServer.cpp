@@ -1,23 +1,22 @@
 #include "NginxServer.h"
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <csignal>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <stdexcept>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -54,7 +53,8 @@ void RunTool(const std::vector<std::string>& args, const fs::path& log)
     const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
     {
         std::ifstream in(log);
         const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -76,8 +76,8 @@ TlsIdentity SignedIdentity(const fs::path& dir, const std::string& name, const s
              "-keyout", key.string(), "-out", request.string(), "-subj", "/CN=" + name},
             log);
     RunTool({"openssl", "x509", "-req", "-in", request.string(), "-CA", (dir / "ca.crt").string(), "-CAkey",
-             (dir / "ca.key").string(), "-set_serial", serial,
-             "-days", "2", "-sha256", "-extfile", extensions.string(), "-out", cert.string()},
+             (dir / "ca.key").string(), "-set_serial", serial, "-days", "2", "-sha256", "-extfile",
+             extensions.string(), "-out", cert.string()},
             log);
     return {cert, key};
 }
@@ -94,10 +94,27 @@ TestCertificates::TestCertificates()
     try
     {
         caFile = directory / "ca.crt";
-        RunTool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                 "-keyout", (directory / "ca.key").string(), "-out", caFile.string(), "-days", "2", "-sha256",
-                 "-subj", "/CN=Runeva test authority", "-addext", "basicConstraints=critical,CA:TRUE",
-                 "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+        RunTool({"openssl",
+                 "req",
+                 "-x509",
+                 "-newkey",
+                 "ec",
+                 "-pkeyopt",
+                 "ec_paramgen_curve:prime256v1",
+                 "-nodes",
+                 "-keyout",
+                 (directory / "ca.key").string(),
+                 "-out",
+                 caFile.string(),
+                 "-days",
+                 "2",
+                 "-sha256",
+                 "-subj",
+                 "/CN=Runeva test authority",
+                 "-addext",
+                 "basicConstraints=critical,CA:TRUE",
+                 "-addext",
+                 "keyUsage=critical,keyCertSign,cRLSign"},
                 log);
         loopback = SignedIdentity(directory, "loopback", "IP:127.0.0.1", "1", log);
         otherName = SignedIdentity(directory, "other", "DNS:download.runeva.invalid", "2", log);
@@ -130,7 +147,8 @@ void NginxServer::Start(const fs::path& root, uint16_t port, const TlsIdentity* 
 {
     // Another server on the port would answer in nginx's place.
     if (IsListening(port))
-        throw std::runtime_error("127.0.0.1:" + std::to_string(port) + " is already taken by another process");
+        throw std::runtime_error("127.0.0.1:" + std::to_string(port) +
+                                 " is already taken by another process");
     char pattern[] = "/tmp/runeva-nginx-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
         throw std::runtime_error("mkdtemp failed");

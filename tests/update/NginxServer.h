@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-
 #include <sys/types.h>
 
 // A certificate and its private key, PEM files.

@@ -1,15 +1,14 @@
 // Reading the server's answers: version text, number fields, patch list, delete list.
 
+#include "update/ServerLists.h"
+
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "update/ServerLists.h"
 
 using namespace std::string_literals;
 
@@ -60,12 +59,12 @@ TEST(ReadNumberField, ReadsDigitsUpToTheFieldMaximum)
     const Case cases[] = {
         {"0", max32, 0},
         {"4294967295", max32, 4294967295u},
-        {"4294967296", max32, std::nullopt},   // last digit too big
-        {"4294967300", max32, std::nullopt},   // passes the maximum early
-        {"42949672950", max32, std::nullopt},  // too many digits
-        {"12abc", max32, 12},                  // stops at the first non-digit
-        {"0x10", max32, 0},                    // no prefix
-        {"20\r", max64, 20},                   // CRLF line end
+        {"4294967296", max32, std::nullopt},  // last digit too big
+        {"4294967300", max32, std::nullopt},  // passes the maximum early
+        {"42949672950", max32, std::nullopt}, // too many digits
+        {"12abc", max32, 12},                 // stops at the first non-digit
+        {"0x10", max32, 0},                   // no prefix
+        {"20\r", max64, 20},                  // CRLF line end
         {"18446744073709551615", max64, max64},
         {"18446744073709551616", max64, std::nullopt},
         {"", max32, std::nullopt},   // no digit
@@ -85,25 +84,14 @@ TEST(IsSafeRelativeName, RejectsEveryWayOutOfTheWorkingDirectory)
         bool safe;
     };
     const Case cases[] = {
-        {"a.pak", true},
-        {"data/x.pak", true},
-        {"data\\x.pak", true},
-        {"./x.pak", true},
-        {"a..b/..c/d..", true},     // dots inside names are no parent step
-        {"dir:name", true},         // a colon later than a drive position is a plain byte here
-        {"../x.pak", false},
-        {"..", false},
-        {"dir/../../x", false},
-        {"dir/..", false},
-        {"a\\..\\..\\x", false},
-        {"a/..\\x", false},
-        {"/x", false},
-        {"\\x", false},
-        {"\\\\server\\share\\x", false},
-        {"C:x", false},
-        {"c:\\x", false},
-        {"Z:", false},
-        {"a\0/../x"s, false},       // a NUL byte cannot be part of a path
+        {"a.pak", true},      {"data/x.pak", true},    {"data\\x.pak", true},
+        {"./x.pak", true},    {"a..b/..c/d..", true}, // dots inside names are no parent step
+        {"dir:name", true}, // a colon later than a drive position is a plain byte here
+        {"../x.pak", false},  {"..", false},           {"dir/../../x", false},
+        {"dir/..", false},    {"a\\..\\..\\x", false}, {"a/..\\x", false},
+        {"/x", false},        {"\\x", false},          {"\\\\server\\share\\x", false},
+        {"C:x", false},       {"c:\\x", false},        {"Z:", false},
+        {"a\0/../x"s, false}, // a NUL byte cannot be part of a path
         {"..\0/x"s, false},
     };
     for (const Case& c : cases)
@@ -160,10 +148,10 @@ TEST(ParsePatchList, SkipsMalformedAndUnsafeLines)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"x;1;2;3", {}},       // four fields
-        {"x;1", {}},           // two fields
-        {"x;1;2;", {}},        // a trailing empty field counts
-        {"x", {}},             // one field
+        {"x;1;2;3", {}}, // four fields
+        {"x;1", {}},     // two fields
+        {"x;1;2;", {}},  // a trailing empty field counts
+        {"x", {}},       // one field
         {"\n\n\na;1;2\n\n", {"a"}},
         {"../x.pak;1;2", {}},
         {"dir/../../x;1;2", {}},

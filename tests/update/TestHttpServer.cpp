@@ -1,12 +1,11 @@
 #include "TestHttpServer.h"
 
 #include <algorithm>
-#include <chrono>
-#include <stdexcept>
-
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,11 +16,16 @@ const char* StatusText(int status)
 {
     switch (status)
     {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -44,7 +48,8 @@ TestHttpServer::TestHttpServer(uint16_t wantedPort)
     int one = 1;
     ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address = Loopback(wantedPort);
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd, 64) != 0)
+    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd, 64) != 0)
     {
         ::close(listenFd);
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(wantedPort));
@@ -117,10 +122,12 @@ void TestHttpServer::AcceptLoop()
         if (fd < 0)
             continue;
         std::lock_guard lock(mutex);
-        connections.emplace_back([this, fd]() {
-            Serve(fd);
-            ::close(fd);
-        });
+        connections.emplace_back(
+            [this, fd]()
+            {
+                Serve(fd);
+                ::close(fd);
+            });
     }
 }
 

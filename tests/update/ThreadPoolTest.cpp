@@ -1,17 +1,17 @@
 // The file check's worker pool.
 
+#include "update/ThreadPool.h"
+
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "update/ThreadPool.h"
-
 TEST(GetWorkerThreadCount, TwoFewerThanHardwareThreadsButAtLeastFour)
 {
-    const std::pair<uint32_t, uint64_t> cases[] = {{0, 4}, {1, 4}, {2, 4}, {6, 4}, {7, 5}, {16, 14}, {64, 62}};
+    const std::pair<uint32_t, uint64_t> cases[] = {{0, 4}, {1, 4},   {2, 4},  {6, 4},
+                                                   {7, 5}, {16, 14}, {64, 62}};
     for (auto [hardware, workers] : cases)
         EXPECT_EQ(GetWorkerThreadCount(hardware), workers) << hardware << " hardware threads";
     EXPECT_EQ(GetWorkerThreadCount(), GetWorkerThreadCount(std::thread::hardware_concurrency()));
@@ -28,10 +28,12 @@ TEST(ThreadPool, WaitIdleWaitsForEveryJobToFinish)
     std::atomic<int> done{0};
     ThreadPool pool(4);
     for (int i = 0; i < 64; ++i)
-        pool.enqueue([&done]() {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            done.fetch_add(1);
-        });
+        pool.enqueue(
+            [&done]()
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                done.fetch_add(1);
+            });
     pool.WaitIdle();
     EXPECT_EQ(done.load(), 64);
 }
@@ -44,14 +46,16 @@ TEST(ThreadPool, JobsRunInParallelOnEveryWorker)
     std::atomic<bool> allSeen{false};
     ThreadPool pool(n);
     for (int i = 0; i < n; ++i)
-        pool.enqueue([&]() {
-            running.fetch_add(1);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (running.load() < n && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-            if (running.load() == n)
-                allSeen.store(true);
-        });
+        pool.enqueue(
+            [&]()
+            {
+                running.fetch_add(1);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (running.load() < n && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                if (running.load() == n)
+                    allSeen.store(true);
+            });
     pool.WaitIdle();
     EXPECT_TRUE(allSeen.load());
 }
@@ -83,10 +87,12 @@ TEST(ThreadPool, DestructorRunsEveryQueuedJob)
     {
         ThreadPool pool(1);
         for (int i = 0; i < 100; ++i)
-            pool.enqueue([&done]() {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                done.fetch_add(1);
-            });
+            pool.enqueue(
+                [&done]()
+                {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    done.fetch_add(1);
+                });
     }
     EXPECT_EQ(done.load(), 100);
 }
@@ -98,23 +104,25 @@ TEST(ThreadPool, EnqueueAfterDestructionBeganThrows)
     {
         ThreadPool pool(1);
         // The job keeps queueing until the destructor has set the stop flag (bounded in time).
-        pool.enqueue([&]() {
-            started.store(true);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::chrono::steady_clock::now() < deadline)
+        pool.enqueue(
+            [&]()
             {
-                try
+                started.store(true);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (std::chrono::steady_clock::now() < deadline)
                 {
-                    pool.enqueue([]() {});
+                    try
+                    {
+                        pool.enqueue([]() {});
+                    }
+                    catch (const std::runtime_error& error)
+                    {
+                        message = error.what();
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
-                catch (const std::runtime_error& error)
-                {
-                    message = error.what();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+            });
         while (!started.load())
             std::this_thread::yield();
     }

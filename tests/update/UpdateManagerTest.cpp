@@ -1,16 +1,16 @@
 // The state machine without a server: figures, the speed sample, a stage that fails with an error,
 // the free-space rule, file hashing and the wait at destruction.
 
-#include <chrono>
-#include <filesystem>
-#include <limits>
-#include <thread>
-
-#include <gtest/gtest.h>
+#include "update/UpdateManager.h"
 
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
-#include "update/UpdateManager.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Access = UpdateManagerTestAccess;
@@ -56,7 +56,8 @@ TEST(UpdateManager, ProgressAndTimeRemaining)
         Access::DownloadedSize(manager) = c.downloaded;
         Access::DownloadSpeed(manager) = c.speed;
         EXPECT_FLOAT_EQ(manager.GetProgress(), c.progress) << c.total << "/" << c.downloaded;
-        EXPECT_EQ(manager.GetTimeRemaining(), c.remaining) << c.total << "/" << c.downloaded << " at " << c.speed;
+        EXPECT_EQ(manager.GetTimeRemaining(), c.remaining)
+            << c.total << "/" << c.downloaded << " at " << c.speed;
     }
 }
 
@@ -124,12 +125,11 @@ TEST(IsEnoughFreeSpace, MarginOf100MiBBeyondTheDownloads)
         bool enough;
     };
     const Case cases[] = {
-        {margin + 500, 500, true},     // exactly enough
-        {margin + 499, 500, false},    // one byte short
-        {margin, 0, true},
-        {margin - 1, 0, false},
-        {std::nullopt, max, true},     // a failed query counts as enough
-        {max, max, false},             // no wrap-around of the sum
+        {margin + 500, 500, true},  // exactly enough
+        {margin + 499, 500, false}, // one byte short
+        {margin, 0, true},          {margin - 1, 0, false},
+        {std::nullopt, max, true}, // a failed query counts as enough
+        {max, max, false},         // no wrap-around of the sum
         {max, max - margin, true},
     };
     for (const Case& c : cases)

@@ -1,16 +1,15 @@
 #include "UpdateTestSupport.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <algorithm>
-#include <cstring>
-#include <stdexcept>
-
-#include <xxhash.h>
-
 #include "platform/Platform.h"
 #include "update/ServerRequest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <xxhash.h>
 
 namespace fs = std::filesystem;
 
@@ -31,7 +30,8 @@ TempWorkDir::~TempWorkDir()
     fs::current_path(previous);
     std::error_code error;
     // Give back any rights a test took away so that everything can go.
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+    for (auto it =
+             fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (!it->is_symlink(error))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
@@ -40,12 +40,13 @@ TempWorkDir::~TempWorkDir()
 
 BoxRecorder::BoxRecorder()
 {
-    platform::SetMessageBoxHandler([this](platform::MessageBoxIcon icon, const std::string& text,
-                                          const std::string& caption) {
-        std::lock_guard lock(mutex);
-        boxes.push_back({icon == platform::MessageBoxIcon::Error, text, caption});
-        return platform::kIdOk;
-    });
+    platform::SetMessageBoxHandler(
+        [this](platform::MessageBoxIcon icon, const std::string& text, const std::string& caption)
+        {
+            std::lock_guard lock(mutex);
+            boxes.push_back({icon == platform::MessageBoxIcon::Error, text, caption});
+            return platform::kIdOk;
+        });
 }
 
 BoxRecorder::~BoxRecorder()

@@ -3,16 +3,16 @@
 // Shared pieces of the update engine's tests: a private working directory, a message-box
 // recorder, file helpers and a driver that steps an UpdateManager like the main loop does.
 
+#include "update/ServerRequest.h"
+#include "update/UpdateManager.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include "update/ServerRequest.h"
-#include "update/UpdateManager.h"
 
 // Reaches the manager's private parts: the lists, the clock of the speed sample, the starters.
 struct UpdateManagerTestAccess
@@ -24,7 +24,10 @@ struct UpdateManagerTestAccess
     static std::atomic<uint64_t>& SpeedCounter(UpdateManager& m) { return m.speedCounter; }
     static uint64_t& DownloadSpeed(UpdateManager& m) { return m.downloadSpeed; }
     static std::chrono::steady_clock::time_point& LastSample(UpdateManager& m) { return m.lastSpeedSample; }
-    static void SampleSpeed(UpdateManager& m, std::chrono::steady_clock::time_point now) { m.SampleSpeed(now); }
+    static void SampleSpeed(UpdateManager& m, std::chrono::steady_clock::time_point now)
+    {
+        m.SampleSpeed(now);
+    }
     static void StartCheckFiles(UpdateManager& m) { m.CheckFiles(); }
     static void StartDownloadFiles(UpdateManager& m) { m.DownloadFiles(); }
 };
@@ -113,7 +116,8 @@ bool RunUntilFinished(UpdateManager& manager, std::chrono::milliseconds limit, P
     return true;
 }
 
-inline bool RunUntilFinished(UpdateManager& manager, std::chrono::milliseconds limit = std::chrono::seconds(60))
+inline bool RunUntilFinished(UpdateManager& manager,
+                             std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     return RunUntilFinished(manager, limit, []() {});
 }

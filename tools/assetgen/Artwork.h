@@ -37,7 +37,7 @@ Image PaintBigButton(int width, int height, ButtonState state);
 Image PaintRoundButton(int size, Glyph glyph, ButtonState state);
 Image PaintProgressTrack(int width, int height);
 Image PaintProgressFill(int width, int height, Fill fill);
-Image PaintProgressFrame(int width, int height);          // progress_full, opaque
+Image PaintProgressFrame(int width, int height);            // progress_full, opaque
 Image PaintSlideIndicator(int width, int height, bool lit); // opaque
 Image PaintPatchingBadge(int width, int height);
 Image PaintSliderImage(int width, int height);

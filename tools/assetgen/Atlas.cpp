@@ -16,7 +16,8 @@ Image ComposeAtlas(int width, int height, const std::vector<AtlasFrame>& frames)
 
     for (const AtlasFrame& frame : frames)
     {
-        if (frame.x < 0 || frame.y < 0 || frame.x + frame.StoredWidth() > width || frame.y + frame.StoredHeight() > height)
+        if (frame.x < 0 || frame.y < 0 || frame.x + frame.StoredWidth() > width ||
+            frame.y + frame.StoredHeight() > height)
             throw std::runtime_error("atlas frame outside the atlas: " + frame.name);
         const Image& src = *frame.image;
         for (int sy = 0; sy < src.height; ++sy)
@@ -39,7 +40,8 @@ Image ComposeAtlas(int width, int height, const std::vector<AtlasFrame>& frames)
     return atlas;
 }
 
-std::string AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& imageName, int width, int height)
+std::string AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& imageName, int width,
+                      int height)
 {
     const char* nl = "\r\n";
     std::ostringstream out;
@@ -50,11 +52,12 @@ std::string AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& 
         const int w = f.image->width, h = f.image->height;
         out << "        {" << nl;
         out << "            \"filename\": \"" << f.name << "\"," << nl;
-        out << "            \"frame\": {\"x\": " << f.x << ", \"y\": " << f.y << ", \"w\": " << w << ", \"h\": " << h << "},"
-            << nl;
+        out << "            \"frame\": {\"x\": " << f.x << ", \"y\": " << f.y << ", \"w\": " << w
+            << ", \"h\": " << h << "}," << nl;
         out << "            \"rotated\": " << (f.rotated ? "true" : "false") << "," << nl;
         out << "            \"trimmed\": false," << nl;
-        out << "            \"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": " << w << ", \"h\": " << h << "}," << nl;
+        out << "            \"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": " << w << ", \"h\": " << h
+            << "}," << nl;
         out << "            \"sourceSize\": {\"w\": " << w << ", \"h\": " << h << "}" << nl;
         out << "        }" << (i + 1 < frames.size() ? "," : "") << nl;
     }
@@ -66,13 +69,14 @@ std::string AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& 
     out << "        \"format\": \"RGBA8888\"," << nl;
     out << "        \"size\": {\"w\": " << width << ", \"h\": " << height << "}," << nl;
     out << "        \"scale\": \"1\"," << nl;
-    out << "        \"smartupdate\": \"" << frames.size() << " frames, packed by hand, turned clockwise\"" << nl;
+    out << "        \"smartupdate\": \"" << frames.size() << " frames, packed by hand, turned clockwise\""
+        << nl;
     out << "    }" << nl << "}" << nl;
     return out.str();
 }
 
-std::string AtlasProject(const std::vector<AtlasFrame>& frames, const std::string& dataName, const std::string& imageName,
-                         int width, int height)
+std::string AtlasProject(const std::vector<AtlasFrame>& frames, const std::string& dataName,
+                         const std::string& imageName, int width, int height)
 {
     const char* nl = "\r\n";
     std::ostringstream out;
@@ -94,8 +98,9 @@ std::string AtlasProject(const std::vector<AtlasFrame>& frames, const std::strin
     out << "    </settings>" << nl;
     out << "    <sprites>" << nl;
     for (const AtlasFrame& f : frames)
-        out << "        <sprite file=\"" << f.name << "\" x=\"" << f.x << "\" y=\"" << f.y << "\" w=\"" << f.image->width
-            << "\" h=\"" << f.image->height << "\" rotated=\"" << (f.rotated ? "true" : "false") << "\"/>" << nl;
+        out << "        <sprite file=\"" << f.name << "\" x=\"" << f.x << "\" y=\"" << f.y << "\" w=\""
+            << f.image->width << "\" h=\"" << f.image->height << "\" rotated=\""
+            << (f.rotated ? "true" : "false") << "\"/>" << nl;
     out << "    </sprites>" << nl;
     out << "</atlasProject>" << nl;
     return out.str();

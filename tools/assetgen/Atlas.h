@@ -25,10 +25,11 @@ struct AtlasFrame
 Image ComposeAtlas(int width, int height, const std::vector<AtlasFrame>& frames);
 
 // The atlas description: "frames" (array) and "meta", CRLF line ends.
-std::string AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& imageName, int width, int height);
+std::string AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& imageName, int width,
+                      int height);
 
 // The packing project file (XML) that lists the atlas settings and its sprites.
-std::string AtlasProject(const std::vector<AtlasFrame>& frames, const std::string& dataName, const std::string& imageName,
-                         int width, int height);
+std::string AtlasProject(const std::vector<AtlasFrame>& frames, const std::string& dataName,
+                         const std::string& imageName, int width, int height);
 
 } // namespace assetgen

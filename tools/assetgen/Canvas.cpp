@@ -8,8 +8,9 @@ namespace assetgen
 
 Colour Hex(uint32_t rgb, float alpha)
 {
-    return Colour{static_cast<float>((rgb >> 16) & 0xff) / 255.0f, static_cast<float>((rgb >> 8) & 0xff) / 255.0f,
-                  static_cast<float>(rgb & 0xff) / 255.0f, alpha};
+    return Colour{static_cast<float>((rgb >> 16) & 0xff) / 255.0f,
+                  static_cast<float>((rgb >> 8) & 0xff) / 255.0f, static_cast<float>(rgb & 0xff) / 255.0f,
+                  alpha};
 }
 
 Colour Mix(const Colour& a, const Colour& b, float t)

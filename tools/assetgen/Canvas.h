@@ -63,7 +63,10 @@ private:
     {
         float r = 0, g = 0, b = 0, a = 0;
     };
-    size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x); }
+    size_t Index(int x, int y) const
+    {
+        return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+    }
 
     int width_;
     int height_;
@@ -77,8 +80,14 @@ struct Image
     int height = 0;
     std::vector<uint8_t> rgba;
 
-    const uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
-    uint8_t* Pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
+    const uint8_t* Pixel(int x, int y) const
+    {
+        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    }
+    uint8_t* Pixel(int x, int y)
+    {
+        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    }
 };
 
 // Rounds to 8 bits with a little noise that hides gradient bands; opaque drops the alpha (over black).

@@ -59,20 +59,23 @@ std::vector<uint8_t> EncodeTga(const Image& image, int bitsPerPixel)
     // Bit 5: rows run from the top; low bits: alpha bits per pixel.
     out.push_back(static_cast<uint8_t>(0x20 | (bitsPerPixel == 32 ? 8 : 0)));
 
-    auto pixelBytes = [&](int x, int y, uint8_t* bgra) {
+    auto pixelBytes = [&](int x, int y, uint8_t* bgra)
+    {
         const uint8_t* p = image.Pixel(x, y);
         bgra[0] = p[2];
         bgra[1] = p[1];
         bgra[2] = p[0];
         bgra[3] = bitsPerPixel == 32 ? p[3] : 255;
     };
-    auto same = [&](int x0, int x1, int y) {
+    auto same = [&](int x0, int x1, int y)
+    {
         uint8_t a[4], b[4];
         pixelBytes(x0, y, a);
         pixelBytes(x1, y, b);
         return std::memcmp(a, b, static_cast<size_t>(bytesPerPixel)) == 0;
     };
-    auto emit = [&](int x, int y) {
+    auto emit = [&](int x, int y)
+    {
         uint8_t bgra[4];
         pixelBytes(x, y, bgra);
         out.insert(out.end(), bgra, bgra + bytesPerPixel);
@@ -116,13 +119,15 @@ std::vector<uint8_t> EncodeTga(const Image& image, int bitsPerPixel)
 std::vector<uint8_t> EncodePng(const Image& image)
 {
     std::vector<uint8_t> out;
-    auto append = [](void* context, void* data, int size) {
+    auto append = [](void* context, void* data, int size)
+    {
         auto* bytes = static_cast<std::vector<uint8_t>*>(context);
         const auto* begin = static_cast<const uint8_t*>(data);
         bytes->insert(bytes->end(), begin, begin + size);
     };
     stbi_write_png_compression_level = 9;
-    if (stbi_write_png_to_func(append, &out, image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0)
+    if (stbi_write_png_to_func(append, &out, image.width, image.height, 4, image.rgba.data(),
+                               image.width * 4) == 0)
         throw std::runtime_error("PNG encoding failed");
     return out;
 }
@@ -136,9 +141,9 @@ std::vector<uint8_t> EncodeIco(const Image& image)
     const uint32_t dibSize = 40 + w * h * 4 + maskRowBytes * h;
 
     std::vector<uint8_t> out;
-    Put16(out, 0); // reserved
-    Put16(out, 1); // icon
-    Put16(out, 1); // one image
+    Put16(out, 0);                                 // reserved
+    Put16(out, 1);                                 // icon
+    Put16(out, 1);                                 // one image
     out.push_back(static_cast<uint8_t>(w & 0xff)); // 0 means 256
     out.push_back(static_cast<uint8_t>(h & 0xff));
     out.push_back(0); // no palette

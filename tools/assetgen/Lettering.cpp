@@ -72,29 +72,34 @@ float MeasureText(const std::string& fontPath, int pixelSize, const std::string&
     return Walk(face, text, tracking, [](float, FT_GlyphSlot) {});
 }
 
-TextMask RenderText(int width, int height, const std::string& fontPath, int pixelSize, const std::string& text, float x,
-                    float baseline, float tracking)
+TextMask RenderText(int width, int height, const std::string& fontPath, int pixelSize,
+                    const std::string& text, float x, float baseline, float tracking)
 {
     TextMask mask;
     mask.width = width;
     mask.height = height;
     mask.coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0.0f);
     Face face(fontPath, pixelSize);
-    Walk(face, text, tracking, [&](float pen, FT_GlyphSlot slot) {
-        const FT_Bitmap& bitmap = slot->bitmap;
-        const int left = static_cast<int>(x + pen) + slot->bitmap_left;
-        const int top = static_cast<int>(baseline) - slot->bitmap_top;
-        for (unsigned row = 0; row < bitmap.rows; ++row)
-            for (unsigned col = 0; col < bitmap.width; ++col)
-            {
-                const int px = left + static_cast<int>(col), py = top + static_cast<int>(row);
-                if (px < 0 || py < 0 || px >= width || py >= height)
-                    continue;
-                float& cell = mask.coverage[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)];
-                const float value = static_cast<float>(bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col]) / 255.0f;
-                cell = std::max(cell, value);
-            }
-    });
+    Walk(face, text, tracking,
+         [&](float pen, FT_GlyphSlot slot)
+         {
+             const FT_Bitmap& bitmap = slot->bitmap;
+             const int left = static_cast<int>(x + pen) + slot->bitmap_left;
+             const int top = static_cast<int>(baseline) - slot->bitmap_top;
+             for (unsigned row = 0; row < bitmap.rows; ++row)
+                 for (unsigned col = 0; col < bitmap.width; ++col)
+                 {
+                     const int px = left + static_cast<int>(col), py = top + static_cast<int>(row);
+                     if (px < 0 || py < 0 || px >= width || py >= height)
+                         continue;
+                     float& cell = mask.coverage[static_cast<size_t>(py) * static_cast<size_t>(width) +
+                                                 static_cast<size_t>(px)];
+                     const float value =
+                         static_cast<float>(bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col]) /
+                         255.0f;
+                     cell = std::max(cell, value);
+                 }
+         });
     return mask;
 }
 
@@ -112,9 +117,11 @@ TextMask Blur(const TextMask& mask, int radius)
             line.resize(static_cast<size_t>(length));
             for (int l = 0; l < lines; ++l)
             {
-                auto at = [&](int i) -> float& {
+                auto at = [&](int i) -> float&
+                {
                     const int px = axis == 0 ? i : l, py = axis == 0 ? l : i;
-                    return out.coverage[static_cast<size_t>(py) * static_cast<size_t>(out.width) + static_cast<size_t>(px)];
+                    return out.coverage[static_cast<size_t>(py) * static_cast<size_t>(out.width) +
+                                        static_cast<size_t>(px)];
                 };
                 for (int i = 0; i < length; ++i)
                 {

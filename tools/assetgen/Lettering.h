@@ -22,8 +22,8 @@ struct TextMask
 
 // Renders text with the font file at pixelSize, its baseline starting at (x, baseline), with extra
 // tracking (pixels) between letters. Throws when the font cannot be read.
-TextMask RenderText(int width, int height, const std::string& fontPath, int pixelSize, const std::string& text, float x,
-                    float baseline, float tracking);
+TextMask RenderText(int width, int height, const std::string& fontPath, int pixelSize,
+                    const std::string& text, float x, float baseline, float tracking);
 // The width the text would take.
 float MeasureText(const std::string& fontPath, int pixelSize, const std::string& text, float tracking);
 

@@ -31,9 +31,11 @@ struct ImageSpec
 std::vector<ImageSpec> ImageSpecs()
 {
     auto big = [](ButtonState s) { return [s](int w, int h) { return PaintBigButton(w, h, s); }; };
-    auto round = [](Glyph g, ButtonState s) { return [g, s](int w, int) { return PaintRoundButton(w, g, s); }; };
+    auto round = [](Glyph g, ButtonState s)
+    { return [g, s](int w, int) { return PaintRoundButton(w, g, s); }; };
     return {
-        {"assets/img/bg_top.tga", 1034, 571, 24, [](int w, int h) { return PaintBackground(w, h, g_titleFont); }},
+        {"assets/img/bg_top.tga", 1034, 571, 24,
+         [](int w, int h) { return PaintBackground(w, h, g_titleFont); }},
         {"assets/img/big_button-1.tga", 339, 125, 32, big(ButtonState::Hover)},
         {"assets/img/big_button-2.tga", 339, 125, 32, big(ButtonState::Pressed)},
         {"assets/img/big_button.tga", 339, 125, 32, big(ButtonState::Normal)},
@@ -44,13 +46,17 @@ std::vector<ImageSpec> ImageSpecs()
         {"assets/img/patching.tga", 266, 87, 32, PaintPatchingBadge},
         {"assets/img/progress_empty.tga", 581, 8, 32, PaintProgressTrack},
         {"assets/img/progress_full.tga", 641, 22, 24, PaintProgressFrame},
-        {"assets/img/progress_full_blue.tga", 581, 8, 32, [](int w, int h) { return PaintProgressFill(w, h, Fill::Blue); }},
-        {"assets/img/progress_full_gold.tga", 581, 8, 32, [](int w, int h) { return PaintProgressFill(w, h, Fill::Gold); }},
+        {"assets/img/progress_full_blue.tga", 581, 8, 32,
+         [](int w, int h) { return PaintProgressFill(w, h, Fill::Blue); }},
+        {"assets/img/progress_full_gold.tga", 581, 8, 32,
+         [](int w, int h) { return PaintProgressFill(w, h, Fill::Gold); }},
         {"assets/img/settings-1.tga", 43, 43, 32, round(Glyph::Settings, ButtonState::Hover)},
         {"assets/img/settings-2.tga", 43, 43, 32, round(Glyph::Settings, ButtonState::Pressed)},
         {"assets/img/settings.tga", 43, 43, 32, round(Glyph::Settings, ButtonState::Normal)},
-        {"assets/img/slide_dark.tga", 96, 6, 24, [](int w, int h) { return PaintSlideIndicator(w, h, false); }},
-        {"assets/img/slide_light.tga", 96, 6, 24, [](int w, int h) { return PaintSlideIndicator(w, h, true); }},
+        {"assets/img/slide_dark.tga", 96, 6, 24,
+         [](int w, int h) { return PaintSlideIndicator(w, h, false); }},
+        {"assets/img/slide_light.tga", 96, 6, 24,
+         [](int w, int h) { return PaintSlideIndicator(w, h, true); }},
         {"assets/img/slider_image.tga", 456, 206, 32, PaintSliderImage},
         {"assets/img/x-1.tga", 27, 27, 32, round(Glyph::Close, ButtonState::Hover)},
         {"assets/img/x-2.tga", 27, 27, 32, round(Glyph::Close, ButtonState::Pressed)},
@@ -117,7 +123,8 @@ void Run(const std::string& root)
     // Sprite atlas: every image file of assets/img (the PNG copy too), in the tree's order.
     constexpr int atlasWidth = 1024, atlasHeight = 2048;
     std::vector<AtlasFrame> frames;
-    auto place = [&](const std::string& path, const Image* image) {
+    auto place = [&](const std::string& path, const Image* image)
+    {
         auto it = AtlasPlacements().find(path);
         if (it == AtlasPlacements().end())
             throw std::runtime_error("no atlas place for " + path);
@@ -133,7 +140,8 @@ void Run(const std::string& root)
     WriteFile(root + "/sprite_atlas/atlas-0.tga", EncodeTga(atlas, 32));
     WriteFile(root + "/sprite_atlas/atlas-0.png", EncodePng(atlas));
     WriteFile(root + "/sprite_atlas/atlas-0.json", AtlasJson(frames, "atlas-0.tga", atlasWidth, atlasHeight));
-    WriteFile(root + "/sprite_atlas/atlas.tps", AtlasProject(frames, "atlas-0.json", "atlas-0.tga", atlasWidth, atlasHeight));
+    WriteFile(root + "/sprite_atlas/atlas.tps",
+              AtlasProject(frames, "atlas-0.json", "atlas-0.tga", atlasWidth, atlasHeight));
 
     // Icons.
     Image icon128 = PaintAppIcon(128);

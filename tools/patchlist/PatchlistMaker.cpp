@@ -5,7 +5,6 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-
 #include <xxhash.h>
 
 namespace fs = std::filesystem;
@@ -50,7 +49,8 @@ void WriteReplacing(const fs::path& path, const std::string& content)
 
 std::string WhyTheLauncherCannotTake(const std::string& name)
 {
-    if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return "it begins with a drive (\"" + name.substr(0, 2) + "\"), so the launcher skips its line";
     if (name.find('\\') != std::string::npos)
     {
@@ -66,11 +66,16 @@ std::string WhyTheLauncherCannotTake(const std::string& name)
             return "a control character cannot stand in the request URL, so the download always fails";
         switch (c)
         {
-        case ' ': return "a space cannot stand in the request URL, so the download always fails";
-        case '#': return "'#' ends the path of the request URL, so the server never sees the whole name";
-        case '?': return "'?' ends the path of the request URL, so the server never sees the whole name";
-        case '%': return "the server reads '%' in the request URL as an escape and looks for another name";
-        default: break;
+        case ' ':
+            return "a space cannot stand in the request URL, so the download always fails";
+        case '#':
+            return "'#' ends the path of the request URL, so the server never sees the whole name";
+        case '?':
+            return "'?' ends the path of the request URL, so the server never sees the whole name";
+        case '%':
+            return "the server reads '%' in the request URL as an escape and looks for another name";
+        default:
+            break;
         }
     }
     return {};
@@ -113,8 +118,10 @@ std::vector<ListedFile> ListGameFiles(const fs::path& filesRoot, std::vector<Lef
             throw std::runtime_error(name + " is larger than 4294967295 bytes");
         files.push_back({name, size, HashWholeFile(entry.path())});
     }
-    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
-    std::sort(leftOut.begin(), leftOut.end(), [](const LeftOutFile& a, const LeftOutFile& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    std::sort(leftOut.begin(), leftOut.end(),
+              [](const LeftOutFile& a, const LeftOutFile& b) { return a.name < b.name; });
     return files;
 }
 

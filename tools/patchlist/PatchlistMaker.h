@@ -10,10 +10,10 @@
 
 struct ServerLayout
 {
-    std::string versionPath;    // relative to the server root, as the launcher requests it
+    std::string versionPath; // relative to the server root, as the launcher requests it
     std::string patchlistPath;
     std::string deleteListPath;
-    std::string filesPath;      // the game files live below <root>/<filesPath>/
+    std::string filesPath; // the game files live below <root>/<filesPath>/
 };
 
 struct ListedFile
@@ -39,7 +39,8 @@ std::string WhyTheLauncherCannotTake(const std::string& name);
 // Every regular file below `filesRoot`, sorted by name, without those the launcher cannot take,
 // which go to `leftOut` in name order. Throws std::runtime_error for a name the patch list cannot
 // carry (";", a line break, a NUL) or a file larger than 4294967295 bytes.
-std::vector<ListedFile> ListGameFiles(const std::filesystem::path& filesRoot, std::vector<LeftOutFile>& leftOut);
+std::vector<ListedFile> ListGameFiles(const std::filesystem::path& filesRoot,
+                                      std::vector<LeftOutFile>& leftOut);
 
 // "name;size;hash\n" per file.
 std::string FormatPatchList(const std::vector<ListedFile>& files);

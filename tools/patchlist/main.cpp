@@ -1,6 +1,8 @@
 // runeva-patchlist: writes the download server's version text, patch list and delete list for
 // the game files below <server-root>/<files path>.
 
+#include "PatchlistMaker.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "PatchlistMaker.h"
-
 namespace
 {
 
 int Usage()
 {
-    std::cerr << "usage: runeva-patchlist SERVER-ROOT [--version N] [--delete ./PATH]... [--delete-from FILE]\n"
-                 "  Lists every file below SERVER-ROOT/" RUNEVA_FILES_PATH_TEXT "/ and writes\n"
-                 "  SERVER-ROOT/" RUNEVA_VERSION_PATH_TEXT ", SERVER-ROOT/" RUNEVA_PATCHLIST_PATH_TEXT
-                 " and SERVER-ROOT/" RUNEVA_DELETELIST_PATH_TEXT ".\n"
-                 "  --version N       the version the launcher must have (default 1; another makes it self-update)\n"
-                 "  --delete ./PATH   a file or directory the launcher removes from the installation\n"
-                 "  --delete-from F   delete-list lines read from file F, one per line\n";
+    std::cerr
+        << "usage: runeva-patchlist SERVER-ROOT [--version N] [--delete ./PATH]... [--delete-from FILE]\n"
+           "  Lists every file below SERVER-ROOT/" RUNEVA_FILES_PATH_TEXT "/ and writes\n"
+           "  SERVER-ROOT/" RUNEVA_VERSION_PATH_TEXT ", SERVER-ROOT/" RUNEVA_PATCHLIST_PATH_TEXT
+           " and SERVER-ROOT/" RUNEVA_DELETELIST_PATH_TEXT ".\n"
+           "  --version N       the version the launcher must have (default 1; another makes it "
+           "self-update)\n"
+           "  --delete ./PATH   a file or directory the launcher removes from the installation\n"
+           "  --delete-from F   delete-list lines read from file F, one per line\n";
     return 64;
 }
 
@@ -71,10 +73,11 @@ int main(int argc, char** argv)
         return Usage();
     try
     {
-        const ServerLayout layout{RUNEVA_VERSION_PATH_TEXT, RUNEVA_PATCHLIST_PATH_TEXT, RUNEVA_DELETELIST_PATH_TEXT,
-                                  RUNEVA_FILES_PATH_TEXT};
+        const ServerLayout layout{RUNEVA_VERSION_PATH_TEXT, RUNEVA_PATCHLIST_PATH_TEXT,
+                                  RUNEVA_DELETELIST_PATH_TEXT, RUNEVA_FILES_PATH_TEXT};
         for (const LeftOutFile& file : WriteServerLists(root, layout, version, deleteLines))
-            std::cerr << "runeva-patchlist: warning: left out '" << Printable(file.name) << "': " << file.reason << "\n";
+            std::cerr << "runeva-patchlist: warning: left out '" << Printable(file.name)
+                      << "': " << file.reason << "\n";
     }
     catch (const std::exception& error)
     {

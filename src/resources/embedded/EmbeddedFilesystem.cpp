@@ -95,7 +95,8 @@ const EmbeddedIndex* BuildEmbeddedIndex()
     for (std::string_view path : kDirectories)
     {
         size_t slash = path.rfind('/');
-        std::string_view parent = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        std::string_view parent =
+            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
         std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
         EmbeddedDirectory* directory = DirectoryOf(parent);
         auto [child, entry] = directory->AddSubdirectory(std::string(name));
@@ -108,7 +109,8 @@ const EmbeddedIndex* BuildEmbeddedIndex()
         const EmbeddedFileData& data = g_embeddedFileTable[i];
         std::string_view path = data.path;
         size_t slash = path.rfind('/');
-        std::string_view parent = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        std::string_view parent =
+            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
         std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
         EmbeddedDirectory* directory = DirectoryOf(parent);
         if (directory == nullptr)
