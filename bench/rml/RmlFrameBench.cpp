@@ -7,6 +7,9 @@
 // every frame, and the launcher's font faces are loaded (from the build tree's embedded files).
 // The render interface does no drawing, so the figures are the engine's own work.
 
+#include "RmlUi/Core.h"
+#include "RmlUi/Core/DataModelConstructor.h"
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -15,53 +18,62 @@
 #include <string>
 #include <vector>
 
-#include "RmlUi/Core.h"
-#include "RmlUi/Core/DataModelConstructor.h"
-
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-class MemoryFiles : public Rml::FileInterface {
+class MemoryFiles : public Rml::FileInterface
+{
 public:
     std::map<std::string, std::string> files;
-    Rml::FileHandle Open(const Rml::String& path) override {
+    Rml::FileHandle Open(const Rml::String& path) override
+    {
         auto it = files.find(path);
-        if (it == files.end()) return 0;
+        if (it == files.end())
+            return 0;
         return reinterpret_cast<Rml::FileHandle>(new Cursor{&it->second, 0});
     }
     void Close(Rml::FileHandle file) override { delete reinterpret_cast<Cursor*>(file); }
-    size_t Read(void* buffer, size_t size, Rml::FileHandle file) override {
+    size_t Read(void* buffer, size_t size, Rml::FileHandle file) override
+    {
         auto* c = reinterpret_cast<Cursor*>(file);
         const size_t n = std::min(size, c->data->size() - c->position);
         std::copy_n(c->data->data() + c->position, n, static_cast<char*>(buffer));
         c->position += n;
         return n;
     }
-    bool Seek(Rml::FileHandle file, long offset, int origin) override {
+    bool Seek(Rml::FileHandle file, long offset, int origin) override
+    {
         auto* c = reinterpret_cast<Cursor*>(file);
-        const long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(c->position) : long(c->data->size());
-        if (base + offset < 0 || size_t(base + offset) > c->data->size()) return false;
+        const long base = origin == SEEK_SET   ? 0
+                          : origin == SEEK_CUR ? long(c->position)
+                                               : long(c->data->size());
+        if (base + offset < 0 || size_t(base + offset) > c->data->size())
+            return false;
         c->position = size_t(base + offset);
         return true;
     }
     size_t Tell(Rml::FileHandle file) override { return reinterpret_cast<Cursor*>(file)->position; }
 
 private:
-    struct Cursor {
+    struct Cursor
+    {
         const std::string* data;
         size_t position;
     };
 };
 
-class QuietSystem : public Rml::SystemInterface {
+class QuietSystem : public Rml::SystemInterface
+{
 public:
     double GetElapsedTime() override { return std::chrono::duration<double>(Clock::now() - start).count(); }
     bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
@@ -69,27 +81,37 @@ public:
 };
 
 // Keeps compiled geometry as handles; records what one frame submitted so it can be replayed.
-class CountingRender : public Rml::RenderInterface {
+class CountingRender : public Rml::RenderInterface
+{
 public:
-    void RenderGeometry(Rml::Vertex*, int, int*, int, Rml::TextureHandle, const Rml::Vector2f&) override { ++calls; }
-    Rml::CompiledGeometryHandle CompileGeometry(Rml::Vertex* v, int nv, int* i, int ni, Rml::TextureHandle t) override {
+    void RenderGeometry(Rml::Vertex*, int, int*, int, Rml::TextureHandle, const Rml::Vector2f&) override
+    {
+        ++calls;
+    }
+    Rml::CompiledGeometryHandle CompileGeometry(Rml::Vertex* v, int nv, int* i, int ni,
+                                                Rml::TextureHandle t) override
+    {
         geometries.push_back({std::vector<Rml::Vertex>(v, v + nv), std::vector<int>(i, i + ni), t});
         return Rml::CompiledGeometryHandle(geometries.size());
     }
-    void RenderCompiledGeometry(Rml::CompiledGeometryHandle h, const Rml::Vector2f& translation) override {
+    void RenderCompiledGeometry(Rml::CompiledGeometryHandle h, const Rml::Vector2f& translation) override
+    {
         ++calls;
         checksum += geometries[h - 1].vertices.size() + size_t(translation.x);
-        if (recording) frame.push_back({h, translation});
+        if (recording)
+            frame.push_back({h, translation});
     }
     void ReleaseCompiledGeometry(Rml::CompiledGeometryHandle) override {}
     void EnableScissorRegion(bool) override {}
     void SetScissorRegion(int, int, int, int) override {}
-    bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte*, const Rml::Vector2i&) override {
+    bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte*, const Rml::Vector2i&) override
+    {
         handle = ++next_texture;
         return true;
     }
 
-    struct Geometry {
+    struct Geometry
+    {
         std::vector<Rml::Vertex> vertices;
         std::vector<int> indices;
         Rml::TextureHandle texture;
@@ -101,33 +123,40 @@ public:
     Rml::TextureHandle next_texture = 0;
 };
 
-template <typename F>
-double MicrosecondsPerRun(int runs, F&& f) {
+template <typename F> double MicrosecondsPerRun(int runs, F&& f)
+{
     const auto start = Clock::now();
-    for (int i = 0; i < runs; ++i) f(i);
+    for (int i = 0; i < runs; ++i)
+        f(i);
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / runs;
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     const std::string root = RUNEVA_SOURCE_DIR;
     MemoryFiles files;
     const char* paths[] = {"assets/main.rml", "assets/css/rml.rcss", "assets/css/window.rcss"};
-    for (const char* p : paths) files.files[p] = ReadFile(root + "/assets/" + p);
-    if (files.files["assets/main.rml"].empty()) {
+    for (const char* p : paths)
+        files.files[p] = ReadFile(root + "/assets/" + p);
+    if (files.files["assets/main.rml"].empty())
+    {
         std::printf("assets/main.rml not found under %s/assets\n", root.c_str());
         return 1;
     }
     // The launcher's faces, in its order; the last one is a fallback face.
-    const char* faces[] = {"LatoLatin-Regular.ttf",   "Philosopher-Bold.ttf",   "Philosopher-BoldItalic.ttf",
-                           "Philosopher-Italic.ttf",  "Philosopher-Regular.ttf", "AncizarSans-Regular.ttf",
-                           "AncizarSans-Bold.ttf",    "NotoEmoji-Regular.ttf"};
-    for (const char* face : faces) {
+    const char* faces[] = {"LatoLatin-Regular.ttf",  "Philosopher-Bold.ttf",    "Philosopher-BoldItalic.ttf",
+                           "Philosopher-Italic.ttf", "Philosopher-Regular.ttf", "AncizarSans-Regular.ttf",
+                           "AncizarSans-Bold.ttf",   "NotoEmoji-Regular.ttf"};
+    for (const char* face : faces)
+    {
         const std::string path = std::string("assets/fonts/") + face;
         files.files[path] = ReadFile(std::string(RUNEVA_EMBEDDED_TREE_DIR) + "/" + path);
-        if (files.files[path].empty()) {
-            std::printf("%s not found under %s (build the embedded_tree target)\n", path.c_str(), RUNEVA_EMBEDDED_TREE_DIR);
+        if (files.files[path].empty())
+        {
+            std::printf("%s not found under %s (build the embedded_tree target)\n", path.c_str(),
+                        RUNEVA_EMBEDDED_TREE_DIR);
             return 1;
         }
     }
@@ -143,9 +172,10 @@ int main() {
     Rml::Context* context = Rml::CreateContext("bench", {1034, 571}, &render);
 
     // The launcher's data model: the same names, bound to values that stay as they are.
-    struct Stats {
-        std::string info_label = "Checking files", data_max_size = "0", data_downloaded = "0", download_speed = "0MB",
-                    download_time_remaining = "0s";
+    struct Stats
+    {
+        std::string info_label = "Checking files", data_max_size = "0", data_downloaded = "0",
+                    download_speed = "0MB", download_time_remaining = "0s";
         int download_percentage = 0;
     } stats;
     Rml::DataModelHandle model;
@@ -158,27 +188,35 @@ int main() {
         constructor.Bind("download_time_remaining", &stats.download_time_remaining);
         constructor.Bind("download_percentage", &stats.download_percentage);
         for (const char* name : {"homepage", "register", "discord", "settings", "start", "minimize", "close"})
-            constructor.BindEventCallback(name, [](Rml::DataModelHandle, Rml::Event&, const Rml::VariantList&) {});
+            constructor.BindEventCallback(name,
+                                          [](Rml::DataModelHandle, Rml::Event&, const Rml::VariantList&) {});
         model = constructor.GetModelHandle();
     }
 
     // Load time, beside reading the same files through the file interface.
     const int load_runs = 50;
-    const double load_us = MicrosecondsPerRun(load_runs, [&](int) {
-        Rml::ElementDocument* d = context->LoadDocument("assets/main.rml");
-        d->Close();
-        context->Update();
-    });
-    const double read_us = MicrosecondsPerRun(load_runs, [&](int) {
-        std::string out;
-        for (const char* p : paths) files.LoadFile(p, out);
-    });
+    const double load_us = MicrosecondsPerRun(load_runs,
+                                              [&](int)
+                                              {
+                                                  Rml::ElementDocument* d =
+                                                      context->LoadDocument("assets/main.rml");
+                                                  d->Close();
+                                                  context->Update();
+                                              });
+    const double read_us = MicrosecondsPerRun(load_runs,
+                                              [&](int)
+                                              {
+                                                  std::string out;
+                                                  for (const char* p : paths)
+                                                      files.LoadFile(p, out);
+                                              });
 
     Rml::ElementDocument* document = context->LoadDocument("assets/main.rml");
     document->Show();
     context->Update();
     // Let transitions that started with the document run out, so that "no change" means none.
-    for (const auto until = Clock::now() + std::chrono::milliseconds(600); Clock::now() < until;) context->Update();
+    for (const auto until = Clock::now() + std::chrono::milliseconds(600); Clock::now() < until;)
+        context->Update();
     context->Render();
     render.recording = true;
     render.frame.clear();
@@ -189,33 +227,48 @@ int main() {
     const int frames = 2000;
     // Through the interface, as the engine calls it: a call on the concrete object would be inlined.
     Rml::RenderInterface* submit_to = context->GetRenderInterface();
-    const double floor_us = MicrosecondsPerRun(frames, [&](int) {
-        for (const auto& [handle, translation] : recorded) submit_to->RenderCompiledGeometry(handle, translation);
-    });
-    const double inlined_floor_us = MicrosecondsPerRun(frames, [&](int) {
-        for (const auto& [handle, translation] : recorded) render.RenderCompiledGeometry(handle, translation);
-    });
-    const double unchanged_us = MicrosecondsPerRun(frames, [&](int) {
-        model.DirtyAllVariables();
-        context->Update();
-        context->Render();
-    });
+    const double floor_us = MicrosecondsPerRun(frames,
+                                               [&](int)
+                                               {
+                                                   for (const auto& [handle, translation] : recorded)
+                                                       submit_to->RenderCompiledGeometry(handle, translation);
+                                               });
+    const double inlined_floor_us =
+        MicrosecondsPerRun(frames,
+                           [&](int)
+                           {
+                               for (const auto& [handle, translation] : recorded)
+                                   render.RenderCompiledGeometry(handle, translation);
+                           });
+    const double unchanged_us = MicrosecondsPerRun(frames,
+                                                   [&](int)
+                                                   {
+                                                       model.DirtyAllVariables();
+                                                       context->Update();
+                                                       context->Render();
+                                                   });
     Rml::Element* speed = document->GetElementById("speed");
     Rml::ElementText* text = speed ? dynamic_cast<Rml::ElementText*>(speed->GetFirstChild()) : nullptr;
-    const double changed_us = MicrosecondsPerRun(frames / 4, [&](int i) {
-        if (text) text->SetText("Download Speed: " + std::to_string(i % 1000) + " KB/s");
-        model.DirtyAllVariables();
-        context->Update();
-        context->Render();
-    });
+    const double changed_us =
+        MicrosecondsPerRun(frames / 4,
+                           [&](int i)
+                           {
+                               if (text)
+                                   text->SetText("Download Speed: " + std::to_string(i % 1000) + " KB/s");
+                               model.DirtyAllVariables();
+                               context->Update();
+                               context->Render();
+                           });
 
     std::printf("document engine, launcher document (%zu compiled geometries per frame)\n", recorded.size());
-    std::printf("  load                 %10.1f us   reading its files %8.1f us   ratio %6.1f\n", load_us, read_us, load_us / read_us);
-    std::printf("  frame, no change     %10.2f us   re-submit floor   %8.2f us   ratio %6.1f (target <= 2)\n", unchanged_us, floor_us,
-                unchanged_us / floor_us);
-    std::printf("  frame, one text      %10.2f us   re-submit floor   %8.2f us   ratio %6.1f (target <= 5)\n", changed_us, floor_us,
-                changed_us / floor_us);
-    std::printf("  (floor with the calls inlined into the loop: %.3f us; checksum %zu)\n", inlined_floor_us, render.checksum);
+    std::printf("  load                 %10.1f us   reading its files %8.1f us   ratio %6.1f\n", load_us,
+                read_us, load_us / read_us);
+    std::printf("  frame, no change     %10.2f us   re-submit floor   %8.2f us   ratio %6.1f (target <= 2)\n",
+                unchanged_us, floor_us, unchanged_us / floor_us);
+    std::printf("  frame, one text      %10.2f us   re-submit floor   %8.2f us   ratio %6.1f (target <= 5)\n",
+                changed_us, floor_us, changed_us / floor_us);
+    std::printf("  (floor with the calls inlined into the loop: %.3f us; checksum %zu)\n", inlined_floor_us,
+                render.checksum);
     Rml::Shutdown();
     return 0;
 }

@@ -1,8 +1,8 @@
 // bx::DefaultAllocator and the allocation helpers.
+#include "bx/allocator.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "bx/allocator.h"
 
 namespace bx {
 namespace {
@@ -34,7 +34,9 @@ AlignedHeader alignedHeader(void* ptr) {
   return header;
 }
 
-void alignedFree(void* ptr) { std::free(static_cast<uint8_t*>(ptr) - alignedHeader(ptr).distance); }
+void alignedFree(void* ptr) {
+  std::free(static_cast<uint8_t*>(ptr) - alignedHeader(ptr).distance);
+}
 
 }  // namespace
 

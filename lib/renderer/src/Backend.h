@@ -65,8 +65,8 @@ struct TextureDesc {
 
 // What a back-end needs to render one frame.
 struct RenderFrame {
-  const ViewState* views;         // kMaxViews entries, as captured at frame()
-  const DrawItem* items;          // sorted: ascending view, then the view's order
+  const ViewState* views;  // kMaxViews entries, as captured at frame()
+  const DrawItem* items;   // sorted: ascending view, then the view's order
   uint32_t numItems;
   const bgfx::VertexLayout* layouts;  // indexed by StreamBinding::layout
   const uint8_t* vertexData;

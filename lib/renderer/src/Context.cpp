@@ -57,8 +57,12 @@ Backend* makeBackend(bgfx::RendererType::Enum type) {
 
 }  // namespace
 
-Context* context() { return g_context; }
-void setContext(Context* ctx) { g_context = ctx; }
+Context* context() {
+  return g_context;
+}
+void setContext(Context* ctx) {
+  g_context = ctx;
+}
 
 }  // namespace renderer::detail
 
@@ -69,16 +73,33 @@ using namespace renderer::detail;
 // ---- Defaults ----------------------------------------------------------------------------------
 
 PlatformData::PlatformData()
-    : ndt(nullptr), nwh(nullptr), context(nullptr), backBuffer(nullptr), backBufferDS(nullptr),
+    : ndt(nullptr),
+      nwh(nullptr),
+      context(nullptr),
+      backBuffer(nullptr),
+      backBufferDS(nullptr),
       type(NativeWindowHandleType::Default) {}
 
 Resolution::Resolution()
-    : format(TextureFormat::RGBA8), width(1280), height(720), reset(BGFX_RESET_NONE), numBackBuffers(2),
-      maxFrameLatency(0), debugTextScale(0) {}
+    : format(TextureFormat::RGBA8),
+      width(1280),
+      height(720),
+      reset(BGFX_RESET_NONE),
+      numBackBuffers(2),
+      maxFrameLatency(0),
+      debugTextScale(0) {}
 
 Init::Init()
-    : type(RendererType::Count), vendorId(BGFX_PCI_ID_NONE), deviceId(0), capabilities(UINT64_MAX), debug(false),
-      profile(false), platformData(), resolution(), limits{8, 64u << 10, 6u << 20, 2u << 20}, callback(nullptr),
+    : type(RendererType::Count),
+      vendorId(BGFX_PCI_ID_NONE),
+      deviceId(0),
+      capabilities(UINT64_MAX),
+      debug(false),
+      profile(false),
+      platformData(),
+      resolution(),
+      limits{8, 64u << 10, 6u << 20, 2u << 20},
+      callback(nullptr),
       allocator(nullptr) {}
 
 CallbackI::~CallbackI() = default;
@@ -161,9 +182,9 @@ const Stats* getStats() {
 }
 
 const char* getRendererName(RendererType::Enum type) {
-  static const char* const kNames[] = {"Noop",     "AGC",    "Direct3D 9", "Direct3D 11", "Direct3D 12",
-                                       "GNM",      "Metal",  "NVN",        "OpenGL ES",   "OpenGL",
-                                       "Vulkan",   "WebGPU", "Unknown"};
+  static const char* const kNames[] = {"Noop",   "AGC",    "Direct3D 9", "Direct3D 11", "Direct3D 12",
+                                       "GNM",    "Metal",  "NVN",        "OpenGL ES",   "OpenGL",
+                                       "Vulkan", "WebGPU", "Unknown"};
   return (type >= 0 && type <= RendererType::Count) ? kNames[type] : kNames[RendererType::Count];
 }
 
@@ -188,7 +209,9 @@ uint32_t frame(bool) {
     const uint64_t program = item.program;
     switch (v.mode) {
       case ViewMode::Sequential: item.sortKey = item.sequence; break;
-      case ViewMode::DepthAscending: item.sortKey = (uint64_t(item.depth) << 32) | (blended << 31) | (program << 15); break;
+      case ViewMode::DepthAscending:
+        item.sortKey = (uint64_t(item.depth) << 32) | (blended << 31) | (program << 15);
+        break;
       case ViewMode::DepthDescending:
         item.sortKey = (uint64_t(UINT32_MAX - item.depth) << 32) | (blended << 31) | (program << 15);
         break;

@@ -14,8 +14,7 @@ inline constexpr uint64_t kMaxDecodedBytes = UINT32_MAX;
 
 // A container is one block: the header, padded to kBlockAlign, then the pixels.
 inline constexpr size_t kBlockAlign = 16;
-inline constexpr size_t kHeaderSize =
-    (sizeof(bimg::ImageContainer) + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
+inline constexpr size_t kHeaderSize = (sizeof(bimg::ImageContainer) + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
 
 // Bytes per pixel of R8, RG8, RGB8, RGBA8 and BGRA8; 0 for every other format.
 uint32_t channelsOf(bimg::TextureFormat::Enum format);

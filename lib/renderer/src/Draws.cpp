@@ -10,7 +10,9 @@ void identity(float* m) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
-void resetDrawState(DrawItem& draw) { draw = DrawItem{}; }
+void resetDrawState(DrawItem& draw) {
+  draw = DrawItem{};
+}
 
 uint16_t registerLayout(Context& ctx, const bgfx::VertexLayout& layout) {
   for (size_t i = 0; i < ctx.layouts.size(); ++i) {
@@ -36,7 +38,9 @@ uint32_t available(uint32_t poolSize, uint32_t offset, uint32_t elementSize, uin
   return std::min<uint32_t>(num, static_cast<uint32_t>((poolSize - aligned) / elementSize));
 }
 
-bool validView(bgfx::ViewId id) { return id < kMaxViews; }
+bool validView(bgfx::ViewId id) {
+  return id < kMaxViews;
+}
 
 }  // namespace
 }  // namespace renderer::detail
@@ -162,7 +166,9 @@ void setViewTransform(ViewId id, const void* view, const void* proj) {
     identity(v.proj);
 }
 
-void touch(ViewId id) { submit(id, ProgramHandle BGFX_INVALID_HANDLE); }
+void touch(ViewId id) {
+  submit(id, ProgramHandle BGFX_INVALID_HANDLE);
+}
 
 // ---- Draw state --------------------------------------------------------------------------------
 
@@ -182,7 +188,9 @@ void setTexture(uint8_t stage, UniformHandle sampler, TextureHandle handle, uint
   b.flags = flags;
 }
 
-void setIndexBuffer(const TransientIndexBuffer* tib) { setIndexBuffer(tib, 0, UINT32_MAX); }
+void setIndexBuffer(const TransientIndexBuffer* tib) {
+  setIndexBuffer(tib, 0, UINT32_MAX);
+}
 
 void setIndexBuffer(const TransientIndexBuffer* tib, uint32_t firstIndex, uint32_t numIndices) {
   Context* ctx = context();

@@ -16,11 +16,15 @@ void setFrameRecording(bool enabled) {
   if (!enabled) g_record = FrameRecord{};
 }
 
-const FrameRecord& lastFrameRecord() { return g_record; }
+const FrameRecord& lastFrameRecord() {
+  return g_record;
+}
 
 namespace detail {
 
-bool frameRecordingEnabled() { return g_recording; }
+bool frameRecordingEnabled() {
+  return g_recording;
+}
 
 void recordFrame(const Context& ctx, const RenderFrame& frame) {
   FrameRecord rec;

@@ -24,11 +24,11 @@ namespace renderer::detail {
 
 bool GlFunctions::load(void* (*getProcAddress)(const char* name)) {
   bool ok = true;
-#define RENDERER_GL_LOAD(type, name)                                \
-  name = reinterpret_cast<type>(getProcAddress(#name));             \
-  if (name == nullptr) {                                            \
+#define RENDERER_GL_LOAD(type, name)                                    \
+  name = reinterpret_cast<type>(getProcAddress(#name));                 \
+  if (name == nullptr) {                                                \
     std::fprintf(stderr, "renderer: OpenGL entry %s missing\n", #name); \
-    ok = false;                                                     \
+    ok = false;                                                         \
   }
   RENDERER_GL_FUNCTIONS(RENDERER_GL_LOAD)
 #undef RENDERER_GL_LOAD
@@ -99,26 +99,44 @@ bool glFormatFor(bgfx::TextureFormat::Enum f, GlFormat& out) {
 }
 
 const char* const kAttribNames[bgfx::Attrib::Count] = {
-    "a_position", "a_normal",    "a_tangent",   "a_bitangent", "a_color0",    "a_color1",
-    "a_color2",   "a_color3",    "a_indices",   "a_weight",    "a_texcoord0", "a_texcoord1",
+    "a_position",  "a_normal",    "a_tangent",   "a_bitangent", "a_color0",    "a_color1",
+    "a_color2",    "a_color3",    "a_indices",   "a_weight",    "a_texcoord0", "a_texcoord1",
     "a_texcoord2", "a_texcoord3", "a_texcoord4", "a_texcoord5", "a_texcoord6", "a_texcoord7"};
 
 enum Predefined {
-  kViewRect, kViewTexel, kView, kInvView, kProj, kInvProj, kViewProj, kInvViewProj,
-  kModel, kModelView, kModelViewProj, kAlphaRef, kPredefinedCount
+  kViewRect,
+  kViewTexel,
+  kView,
+  kInvView,
+  kProj,
+  kInvProj,
+  kViewProj,
+  kInvViewProj,
+  kModel,
+  kModelView,
+  kModelViewProj,
+  kAlphaRef,
+  kPredefinedCount
 };
-const char* const kPredefinedNames[kPredefinedCount] = {
-    "u_viewRect", "u_viewTexel", "u_view",  "u_invView",   "u_proj",          "u_invProj",
-    "u_viewProj", "u_invViewProj", "u_model", "u_modelView", "u_modelViewProj", "u_alphaRef4"};
+const char* const kPredefinedNames[kPredefinedCount] = {"u_viewRect", "u_viewTexel", "u_view",          "u_invView",
+                                                        "u_proj",     "u_invProj",   "u_viewProj",      "u_invViewProj",
+                                                        "u_model",    "u_modelView", "u_modelViewProj", "u_alphaRef4"};
 
 GLenum blendFactor(uint64_t v) {
-  static const GLenum kFactors[] = {GL_ZERO,           GL_ZERO,
-                                    GL_ONE,            GL_SRC_COLOR,
-                                    GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
-                                    GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA,
-                                    GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR,
-                                    GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE,
-                                    GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_COLOR};
+  static const GLenum kFactors[] = {GL_ZERO,
+                                    GL_ZERO,
+                                    GL_ONE,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_SRC_COLOR,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_ALPHA,
+                                    GL_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA,
+                                    GL_DST_COLOR,
+                                    GL_ONE_MINUS_DST_COLOR,
+                                    GL_SRC_ALPHA_SATURATE,
+                                    GL_CONSTANT_COLOR,
+                                    GL_ONE_MINUS_CONSTANT_COLOR};
   return v < sizeof(kFactors) / sizeof(kFactors[0]) ? kFactors[v] : GL_ONE;
 }
 
@@ -128,8 +146,8 @@ GLenum blendEquation(uint64_t v) {
 }
 
 GLenum depthFunc(uint64_t v) {
-  static const GLenum kFuncs[] = {GL_ALWAYS, GL_LESS,     GL_LEQUAL, GL_EQUAL, GL_GEQUAL,
-                                  GL_GREATER, GL_NOTEQUAL, GL_NEVER, GL_ALWAYS};
+  static const GLenum kFuncs[] = {GL_ALWAYS,  GL_LESS,     GL_LEQUAL, GL_EQUAL, GL_GEQUAL,
+                                  GL_GREATER, GL_NOTEQUAL, GL_NEVER,  GL_ALWAYS};
   return v < 9 ? kFuncs[v] : GL_ALWAYS;
 }
 
@@ -181,7 +199,9 @@ struct GlShader {
 // code needs 1.30, and make the precision qualifiers of shared GLSL/ESSL sources disappear.
 bool containsWord(const std::string& code, const char* word) {
   const size_t n = std::strlen(word);
-  auto isIdent = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  auto isIdent = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
   for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1))
     if ((at == 0 || !isIdent(code[at - 1])) && (at + n == code.size() || !isIdent(code[at + n]))) return true;
   return false;
@@ -189,9 +209,9 @@ bool containsWord(const std::string& code, const char* word) {
 
 std::string prepareSource(const std::string& code) {
   if (code.rfind("#version", 0) == 0) return code;
-  static const char* const k130Words[] = {"texelFetch", "uint",    "uvec2",         "uvec3",     "uvec4",
-                                          "gl_VertexID", "gl_InstanceID", "flat", "noperspective", "smooth",
-                                          "isampler2D",  "usampler2D", "sampler2DArray", "sampler3D"};
+  static const char* const k130Words[] = {"texelFetch",  "uint",          "uvec2",          "uvec3",         "uvec4",
+                                          "gl_VertexID", "gl_InstanceID", "flat",           "noperspective", "smooth",
+                                          "isampler2D",  "usampler2D",    "sampler2DArray", "sampler3D"};
   bool needs130 = false;
   for (const char* word : k130Words)
     if (containsWord(code, word)) needs130 = true;
@@ -428,8 +448,8 @@ class GlBackend final : public Backend {
     m_gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertexBytes), frame.vertexBytes ? frame.vertexData : nullptr,
                       GL_STREAM_DRAW);
     m_gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-    m_gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.indexBytes), frame.indexBytes ? frame.indexData : nullptr,
-                      GL_STREAM_DRAW);
+    m_gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.indexBytes),
+                      frame.indexBytes ? frame.indexData : nullptr, GL_STREAM_DRAW);
     glFrontFace(GL_CW);
     m_stateValid = false;
     m_currentProgram = UINT16_MAX;
@@ -604,7 +624,8 @@ class GlBackend final : public Backend {
       m_boundTarget[unit] = target;
     }
     if (tex != nullptr)
-      applySampler(*tex, (b.flags & BGFX_SAMPLER_INTERNAL_DEFAULT) ? tex->creationSampler : (b.flags & BGFX_SAMPLER_BITS_MASK));
+      applySampler(
+          *tex, (b.flags & BGFX_SAMPLER_INTERNAL_DEFAULT) ? tex->creationSampler : (b.flags & BGFX_SAMPLER_BITS_MASK));
   }
 
   void draw(const RenderFrame& frame, const ViewState& view, const DrawItem& item) {
@@ -655,8 +676,8 @@ class GlBackend final : public Backend {
         bool normalized, asInt;
         layout.decode(attr, num, type, normalized, asInt);
         m_gl.glEnableVertexAttribArray(GLuint(loc));
-        m_gl.glVertexAttribPointer(GLuint(loc), num, attribType(type), normalized ? GL_TRUE : GL_FALSE,
-                                   layout.m_stride, reinterpret_cast<const void*>(base + layout.m_offset[a]));
+        m_gl.glVertexAttribPointer(GLuint(loc), num, attribType(type), normalized ? GL_TRUE : GL_FALSE, layout.m_stride,
+                                   reinterpret_cast<const void*>(base + layout.m_offset[a]));
       } else {
         m_gl.glDisableVertexAttribArray(GLuint(loc));
       }
@@ -735,6 +756,8 @@ class GlBackend final : public Backend {
 
 }  // namespace
 
-Backend* createGlBackend() { return new GlBackend(); }
+Backend* createGlBackend() {
+  return new GlBackend();
+}
 
 }  // namespace renderer::detail

@@ -4,8 +4,8 @@
 // the context is created and until the first swap has been synchronised.
 #include "GlxSurface.h"
 
-#include <X11/Xlib.h>
 #include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -59,7 +59,9 @@ struct GlxSurface::Impl {
   }
 };
 
-GlxSurface::~GlxSurface() { destroy(); }
+GlxSurface::~GlxSurface() {
+  destroy();
+}
 
 void* GlxSurface::getProcAddress(const char* name) {
   return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
@@ -95,9 +97,23 @@ bool GlxSurface::create(void* display, uintptr_t window) {
   // Prefer a config with an 8-bit alpha channel (a transparent clear reads back alpha 0).
   GLXFBConfig chosen = nullptr;
   for (int alpha : {8, 0}) {
-    const int attribs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                           GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                           GLX_ALPHA_SIZE, alpha, None};
+    const int attribs[] = {GLX_X_RENDERABLE,
+                           True,
+                           GLX_DRAWABLE_TYPE,
+                           GLX_WINDOW_BIT,
+                           GLX_RENDER_TYPE,
+                           GLX_RGBA_BIT,
+                           GLX_DOUBLEBUFFER,
+                           True,
+                           GLX_RED_SIZE,
+                           8,
+                           GLX_GREEN_SIZE,
+                           8,
+                           GLX_BLUE_SIZE,
+                           8,
+                           GLX_ALPHA_SIZE,
+                           alpha,
+                           None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(s.display, screen, attribs, &count);
     for (int i = 0; configs != nullptr && i < count && chosen == nullptr; ++i) {

@@ -3,8 +3,8 @@
 
 namespace bx {
 
-void mtxOrtho(float* result, float left, float right, float bottom, float top, float near_, float far_,
-              float offset, bool homogeneousNdc, Handedness::Enum handedness) {
+void mtxOrtho(float* result, float left, float right, float bottom, float top, float near_, float far_, float offset,
+              bool homogeneousNdc, Handedness::Enum handedness) {
   const float aa = 2.0f / (right - left);
   const float bb = 2.0f / (top - bottom);
   const float cc = (homogeneousNdc ? 2.0f : 1.0f) / (far_ - near_);

@@ -16,8 +16,9 @@ class NoopBackend final : public Backend {
     caps.originBottomLeft = false;
     caps.limits.maxTextureSize = 16384;
     caps.limits.maxTextureLayers = 2048;
-    for (uint32_t& f : caps.formats) f = UINT32_MAX & ~BGFX_CAPS_FORMAT_TEXTURE_2D_EMULATED &
-                                         ~BGFX_CAPS_FORMAT_TEXTURE_3D_EMULATED & ~BGFX_CAPS_FORMAT_TEXTURE_CUBE_EMULATED;
+    for (uint32_t& f : caps.formats)
+      f = UINT32_MAX & ~BGFX_CAPS_FORMAT_TEXTURE_2D_EMULATED & ~BGFX_CAPS_FORMAT_TEXTURE_3D_EMULATED &
+          ~BGFX_CAPS_FORMAT_TEXTURE_CUBE_EMULATED;
     return true;
   }
   void shutdown() override {}
@@ -34,6 +35,8 @@ class NoopBackend final : public Backend {
 
 }  // namespace
 
-Backend* createNoopBackend() { return new NoopBackend(); }
+Backend* createNoopBackend() {
+  return new NoopBackend();
+}
 
 }  // namespace renderer::detail

@@ -38,8 +38,10 @@ void linkBlock(void* block) {
 
 void unlinkBlock(void* block) {
   auto* b = static_cast<StbBlock*>(block);
-  if (b->prev != nullptr) b->prev->next = b->next;
-  else t_blocks = b->next;
+  if (b->prev != nullptr)
+    b->prev->next = b->next;
+  else
+    t_blocks = b->next;
   if (b->next != nullptr) b->next->prev = b->prev;
 }
 
@@ -154,16 +156,32 @@ const bimg::TextureFormat::Enum kDecodedFormats[] = {bimg::TextureFormat::R8, bi
 // Decoded one- and two-channel images are grey and grey + alpha: they widen to equal R, G, B.
 void toRgba(const uint8_t* src, uint32_t channels, uint8_t* rgba) {
   switch (channels) {
-    case 1: rgba[0] = rgba[1] = rgba[2] = src[0]; rgba[3] = 255; break;
-    case 2: rgba[0] = rgba[1] = rgba[2] = src[0]; rgba[3] = src[1]; break;
-    case 3: rgba[0] = src[0]; rgba[1] = src[1]; rgba[2] = src[2]; rgba[3] = 255; break;
+    case 1:
+      rgba[0] = rgba[1] = rgba[2] = src[0];
+      rgba[3] = 255;
+      break;
+    case 2:
+      rgba[0] = rgba[1] = rgba[2] = src[0];
+      rgba[3] = src[1];
+      break;
+    case 3:
+      rgba[0] = src[0];
+      rgba[1] = src[1];
+      rgba[2] = src[2];
+      rgba[3] = 255;
+      break;
     default: std::memcpy(rgba, src, 4); break;
   }
 }
 
 void fromRgba(const uint8_t* rgba, bimg::TextureFormat::Enum format, uint8_t* dst) {
   switch (format) {
-    case bimg::TextureFormat::BGRA8: dst[0] = rgba[2]; dst[1] = rgba[1]; dst[2] = rgba[0]; dst[3] = rgba[3]; break;
+    case bimg::TextureFormat::BGRA8:
+      dst[0] = rgba[2];
+      dst[1] = rgba[1];
+      dst[2] = rgba[0];
+      dst[3] = rgba[3];
+      break;
     default: std::memcpy(dst, rgba, channelsOf(format)); break;
   }
 }

@@ -27,15 +27,17 @@ bool isIdentifier(const char* name) {
 }
 
 bool isPredefinedUniform(const char* name) {
-  static const char* const kPredefined[] = {"u_viewRect", "u_viewTexel",     "u_view",      "u_invView",
-                                            "u_proj",     "u_invProj",       "u_viewProj",  "u_invViewProj",
-                                            "u_model",    "u_modelView",     "u_modelViewProj", "u_alphaRef4"};
+  static const char* const kPredefined[] = {"u_viewRect", "u_viewTexel", "u_view",          "u_invView",
+                                            "u_proj",     "u_invProj",   "u_viewProj",      "u_invViewProj",
+                                            "u_model",    "u_modelView", "u_modelViewProj", "u_alphaRef4"};
   for (const char* p : kPredefined)
     if (std::strcmp(p, name) == 0) return true;
   return false;
 }
 
-void deferDestroy(Context& ctx, ResourceKind kind, uint16_t idx) { ctx.destroyAfterFrame.emplace_back(kind, idx); }
+void deferDestroy(Context& ctx, ResourceKind kind, uint16_t idx) {
+  ctx.destroyAfterFrame.emplace_back(kind, idx);
+}
 
 // Consumes mem: it is released after the next frame, or at once when nothing took it.
 void consumeMemory(Context* ctx, const bgfx::Memory* mem) {
@@ -178,9 +180,13 @@ bool isTextureValid(uint16_t depth, bool cubeMap, uint16_t numLayers, TextureFor
 
   const uint32_t formatCaps = caps.formats[format];
   const bool srgb = (flags & BGFX_TEXTURE_SRGB) != 0;
-  uint32_t need = cubeMap ? BGFX_CAPS_FORMAT_TEXTURE_CUBE : is3D ? BGFX_CAPS_FORMAT_TEXTURE_3D : BGFX_CAPS_FORMAT_TEXTURE_2D;
+  uint32_t need = cubeMap ? BGFX_CAPS_FORMAT_TEXTURE_CUBE
+                  : is3D  ? BGFX_CAPS_FORMAT_TEXTURE_3D
+                          : BGFX_CAPS_FORMAT_TEXTURE_2D;
   if (srgb)
-    need = cubeMap ? BGFX_CAPS_FORMAT_TEXTURE_CUBE_SRGB : is3D ? BGFX_CAPS_FORMAT_TEXTURE_3D_SRGB : BGFX_CAPS_FORMAT_TEXTURE_2D_SRGB;
+    need = cubeMap ? BGFX_CAPS_FORMAT_TEXTURE_CUBE_SRGB
+           : is3D  ? BGFX_CAPS_FORMAT_TEXTURE_3D_SRGB
+                   : BGFX_CAPS_FORMAT_TEXTURE_2D_SRGB;
   if ((formatCaps & need) == 0) return false;
   if ((flags & BGFX_TEXTURE_RT_MASK) != 0 && (formatCaps & BGFX_CAPS_FORMAT_TEXTURE_FRAMEBUFFER) == 0) return false;
   return true;
@@ -237,8 +243,8 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
   return createTexture(width, height, 1, false, hasMips, numLayers, format, flags, mem);
 }
 
-TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, bool hasMips,
-                              TextureFormat::Enum format, uint64_t flags, const Memory* mem) {
+TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, bool hasMips, TextureFormat::Enum format,
+                              uint64_t flags, const Memory* mem) {
   return createTexture(width, height, depth, false, hasMips, 1, format, flags, mem);
 }
 

@@ -104,8 +104,8 @@ namespace bimg {
 // Both enums come from one list; keep them from drifting.
 static_assert(int(TextureFormat::RGBA8) == int(bgfx::TextureFormat::RGBA8));
 static_assert(int(TextureFormat::Count) == int(bgfx::TextureFormat::Count));
-static_assert(int(TextureFormat::Count) == 96 && int(TextureFormat::RGBA8) == 67 &&
-              int(TextureFormat::Unknown) == 34 && int(TextureFormat::D32F) == 94);
+static_assert(int(TextureFormat::Count) == 96 && int(TextureFormat::RGBA8) == 67 && int(TextureFormat::Unknown) == 34 &&
+              int(TextureFormat::D32F) == 94);
 
 uint8_t getBitsPerPixel(TextureFormat::Enum format) {
   return renderer::detail::formatInfo(static_cast<bgfx::TextureFormat::Enum>(format)).bitsPerPixel;

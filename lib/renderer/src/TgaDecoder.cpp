@@ -31,14 +31,19 @@ struct Header {
   uint8_t descriptor;
 };
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // ---- One pixel: stored kind -> R,G,B,A -> output format -------------------------------------
 
 enum class Stored { Grey8, Rgb16, Bgr24, Bgra32 };
 
 template <Stored S>
-constexpr uint32_t kStoredBytes = S == Stored::Grey8 ? 1 : S == Stored::Rgb16 ? 2 : S == Stored::Bgr24 ? 3 : 4;
+constexpr uint32_t kStoredBytes = S == Stored::Grey8   ? 1
+                                  : S == Stored::Rgb16 ? 2
+                                  : S == Stored::Bgr24 ? 3
+                                                       : 4;
 
 // 15/16-bit pixels are A1R5G5B5; the alpha bit is dropped.
 template <Stored S>
@@ -61,8 +66,10 @@ inline void readRgba(const uint8_t* in, uint8_t* rgba) {
 }
 
 template <Format D>
-constexpr uint32_t kOutBytes = D == bimg::TextureFormat::R8 ? 1 : D == bimg::TextureFormat::RG8 ? 2
-                               : D == bimg::TextureFormat::RGB8 ? 3 : 4;
+constexpr uint32_t kOutBytes = D == bimg::TextureFormat::R8     ? 1
+                               : D == bimg::TextureFormat::RG8  ? 2
+                               : D == bimg::TextureFormat::RGB8 ? 3
+                                                                : 4;
 
 template <Format D>
 inline void store(const uint8_t* rgba, uint8_t* out) {
@@ -295,7 +302,7 @@ bool decodeTga(const uint8_t* data, uint32_t size, ImageTarget& target) {
   if (pos > size) return false;
 
   const uint32_t pixelBits = mapped ? h.mapEntryBits : h.bitsPerPixel;
-  const Format decoded = grey ? bimg::TextureFormat::R8
+  const Format decoded = grey              ? bimg::TextureFormat::R8
                          : pixelBits == 32 ? bimg::TextureFormat::RGBA8
                                            : bimg::TextureFormat::RGB8;
   const Image img{data, size, pos, h.width, h.height, rle, (h.descriptor & 0x20) == 0};
@@ -305,10 +312,14 @@ bool decodeTga(const uint8_t* data, uint32_t size, ImageTarget& target) {
 
   switch (target.formatFor(decoded)) {
     case bimg::TextureFormat::R8: return decodeAs<bimg::TextureFormat::R8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::RG8: return decodeAs<bimg::TextureFormat::RG8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::RGB8: return decodeAs<bimg::TextureFormat::RGB8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::RGBA8: return decodeAs<bimg::TextureFormat::RGBA8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::BGRA8: return decodeAs<bimg::TextureFormat::BGRA8>(img, kind, map, indexBytes, decoded, target);
+    case bimg::TextureFormat::RG8:
+      return decodeAs<bimg::TextureFormat::RG8>(img, kind, map, indexBytes, decoded, target);
+    case bimg::TextureFormat::RGB8:
+      return decodeAs<bimg::TextureFormat::RGB8>(img, kind, map, indexBytes, decoded, target);
+    case bimg::TextureFormat::RGBA8:
+      return decodeAs<bimg::TextureFormat::RGBA8>(img, kind, map, indexBytes, decoded, target);
+    case bimg::TextureFormat::BGRA8:
+      return decodeAs<bimg::TextureFormat::BGRA8>(img, kind, map, indexBytes, decoded, target);
     default: return false;
   }
 }

@@ -39,8 +39,7 @@ const SizeTable& tableFor(bgfx::RendererType::Enum type) {
 }  // namespace
 
 void setActiveLayoutRenderer(bgfx::RendererType::Enum type) {
-  g_activeTable = type == bgfx::RendererType::Noop || type == bgfx::RendererType::Count ? &kSizesD3D9
-                                                                                          : &tableFor(type);
+  g_activeTable = type == bgfx::RendererType::Noop || type == bgfx::RendererType::Count ? &kSizesD3D9 : &tableFor(type);
 }
 
 }  // namespace renderer::detail
@@ -66,8 +65,7 @@ VertexLayout& VertexLayout::begin(RendererType::Enum renderer) {
   return *this;
 }
 
-VertexLayout& VertexLayout::add(Attrib::Enum attrib, uint8_t num, AttribType::Enum type, bool normalized,
-                                bool asInt) {
+VertexLayout& VertexLayout::add(Attrib::Enum attrib, uint8_t num, AttribType::Enum type, bool normalized, bool asInt) {
   if (attrib < 0 || attrib >= Attrib::Count || type < 0 || type >= AttribType::Count || num < 1 || num > 4)
     return *this;
   const bool intAllowed = type == AttribType::Uint8 || type == AttribType::Uint10 || type == AttribType::Int16;

@@ -67,18 +67,18 @@ class GlTest : public ::testing::Test {
 
     const auto vs = renderer_test::makeShaderBlob('V', 0x11, 0x22, renderer_test::kVertexGlsl,
                                                   {{"u_viewProj", uint8_t(bgfx::UniformType::Mat4), 1}});
-    const auto fs = renderer_test::makeShaderBlob('F', 0x22, 0x33, renderer_test::kFragmentGlsl,
-                                                  {{"s_tex", 0x30, 1}});
+    const auto fs = renderer_test::makeShaderBlob('F', 0x22, 0x33, renderer_test::kFragmentGlsl, {{"s_tex", 0x30, 1}});
     vsBlob = vs;
     fsBlob = fs;
-    const bgfx::EmbeddedShader table[] = {
-        {"vs_ui", {{bgfx::RendererType::OpenGL, vsBlob.data(), uint32_t(vsBlob.size())},
-                   {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
-                   {bgfx::RendererType::Count, nullptr, 0}}},
-        {"fs_ui", {{bgfx::RendererType::OpenGL, fsBlob.data(), uint32_t(fsBlob.size())},
-                   {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
-                   {bgfx::RendererType::Count, nullptr, 0}}},
-        BGFX_EMBEDDED_SHADER_END()};
+    const bgfx::EmbeddedShader table[] = {{"vs_ui",
+                                           {{bgfx::RendererType::OpenGL, vsBlob.data(), uint32_t(vsBlob.size())},
+                                            {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
+                                            {bgfx::RendererType::Count, nullptr, 0}}},
+                                          {"fs_ui",
+                                           {{bgfx::RendererType::OpenGL, fsBlob.data(), uint32_t(fsBlob.size())},
+                                            {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
+                                            {bgfx::RendererType::Count, nullptr, 0}}},
+                                          BGFX_EMBEDDED_SHADER_END()};
     const bgfx::RendererType::Enum type = bgfx::getRendererType();
     program = bgfx::createProgram(bgfx::createEmbeddedShader(table, type, "vs_ui"),
                                   bgfx::createEmbeddedShader(table, type, "fs_ui"), true);
@@ -152,8 +152,8 @@ class GlTest : public ::testing::Test {
     const int got[4] = {p[0], p[1], p[2], p[3]};
     const int want[4] = {r, g, b, a};
     for (int c = 0; c < 4; ++c)
-      EXPECT_NEAR(got[c], want[c], 1) << "pixel (" << x << ", " << y << ") channel " << c << ": got (" << got[0]
-                                      << ", " << got[1] << ", " << got[2] << ", " << got[3] << ")";
+      EXPECT_NEAR(got[c], want[c], 1) << "pixel (" << x << ", " << y << ") channel " << c << ": got (" << got[0] << ", "
+                                      << got[1] << ", " << got[2] << ", " << got[3] << ")";
   }
 
   GLFWwindow* window = nullptr;
@@ -168,22 +168,23 @@ class GlTest : public ::testing::Test {
 TEST_F(GlTest, BlendedFrameReadsBackExpectedPixels) {
   // 2 x 1 texture, point sampled: red on the left half of the quad, blue on the right.
   const uint8_t texels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
-  const bgfx::TextureHandle tex = bgfx::createTexture2D(2, 1, false, 1, bgfx::TextureFormat::RGBA8,
-                                                         BGFX_SAMPLER_POINT | BGFX_SAMPLER_UVW_CLAMP,
-                                                         bgfx::copy(texels, sizeof(texels)));
+  const bgfx::TextureHandle tex =
+      bgfx::createTexture2D(2, 1, false, 1, bgfx::TextureFormat::RGBA8, BGFX_SAMPLER_POINT | BGFX_SAMPLER_UVW_CLAMP,
+                            bgfx::copy(texels, sizeof(texels)));
   ASSERT_TRUE(bgfx::isValid(tex));
   const uint8_t white[4] = {255, 255, 255, 255};
   const uint8_t halfGreen[4] = {0, 128, 0, 128};
   const uint8_t blue[4] = {0, 0, 255, 255};
 
   beginFrame();
-  quad(0, 0, 32, 48, white, tex);                                  // opaque textured quad
+  quad(0, 0, 32, 48, white, tex);                                          // opaque textured quad
   quad(4, 4, 12, 44, halfGreen, bgfx::TextureHandle BGFX_INVALID_HANDLE);  // half-transparent, no texture
   {
     // A coloured triangle with no texture, drawn non-indexed through the same program.
     bgfx::TransientVertexBuffer tvb;
     bgfx::allocTransientVertexBuffer(&tvb, 3, layout);
-    const UiVertex v[3] = {{40, 4, 0, 0, 0, 0, 255, 255}, {60, 4, 0, 0, 0, 0, 255, 255}, {40, 24, 0, 0, 0, 0, 255, 255}};
+    const UiVertex v[3] = {
+        {40, 4, 0, 0, 0, 0, 255, 255}, {60, 4, 0, 0, 0, 0, 255, 255}, {40, 24, 0, 0, 0, 0, 255, 255}};
     std::memcpy(tvb.data, v, sizeof(v));
     bgfx::setTexture(0, sampler, bgfx::TextureHandle BGFX_INVALID_HANDLE);
     bgfx::setState(0x010000000656500FULL);
@@ -197,7 +198,8 @@ TEST_F(GlTest, BlendedFrameReadsBackExpectedPixels) {
   expectPixel(28, 30, 0, 0, 255, 255);  // right texel
   // (0,128,0,128) over opaque red, source-alpha blending for colour and alpha.
   const float a = 128.0f / 255.0f;
-  expectPixel(8, 20, int(std::lround(255 * (1 - a))), int(std::lround(128 * a)), 0, int(std::lround(128 * a + 255 * (1 - a))));
+  expectPixel(8, 20, int(std::lround(255 * (1 - a))), int(std::lround(128 * a)), 0,
+              int(std::lround(128 * a + 255 * (1 - a))));
   expectPixel(43, 8, blue[0], blue[1], blue[2], blue[3]);
   expectPixel(58, 22, 0, 0, 0, 0);  // beside the triangle: transparent clear
   expectPixel(50, 40, 0, 0, 0, 0);

@@ -30,9 +30,9 @@ using Bytes = std::vector<uint8_t>;
 // A 4 x 3 RGBA image, top row first, with runs (equal neighbours, also across rows) and odd pixels.
 const uint32_t kW = 4, kH = 3;
 const Bytes kImage = {
-    255, 0,   0,   255, 255, 0,   0,   255, 255, 0,   0,   255, 0,  255, 0,   128,  // row 0
-    0,   255, 0,   128, 0,   0,   255, 0,   10,  20,  30,  40,  10, 20,  30,  40,   // row 1
-    10,  20,  30,  40,  10,  20,  30,  40,  255, 255, 255, 255, 0,  0,   0,   255,  // row 2
+    255, 0,   0,  255, 255, 0,  0,   255, 255, 0,   0,   255, 0,  255, 0,  128,  // row 0
+    0,   255, 0,  128, 0,   0,  255, 0,   10,  20,  30,  40,  10, 20,  30, 40,   // row 1
+    10,  20,  30, 40,  10,  20, 30,  40,  255, 255, 255, 255, 0,  0,   0,  255,  // row 2
 };
 
 Bytes rgbOf(const Bytes& rgba) {
@@ -88,8 +88,10 @@ Bytes encodeTga(const Bytes& rgba, uint32_t w, uint32_t h, TgaKind kind, bool rl
         auto it = std::find(palette.begin(), palette.end(), colour);
         if (it == palette.end()) it = palette.insert(it, colour);
         const uint32_t index = first + uint32_t(it - palette.begin());
-        if (kind == TgaKind::Mapped24) pixels.push_back({uint8_t(index)});
-        else pixels.push_back({uint8_t(index), uint8_t(index >> 8)});
+        if (kind == TgaKind::Mapped24)
+          pixels.push_back({uint8_t(index)});
+        else
+          pixels.push_back({uint8_t(index), uint8_t(index >> 8)});
       }
     }
   }
@@ -100,9 +102,24 @@ Bytes encodeTga(const Bytes& rgba, uint32_t w, uint32_t h, TgaKind kind, bool rl
   if (kind == TgaKind::True24) bits = 24;
   const uint8_t entryBits = !mapped ? 0 : alpha ? 32 : 24;
   const auto length = uint32_t(palette.size());
-  Bytes f = {0, uint8_t(mapped ? 1 : 0), type, uint8_t(first), uint8_t(first >> 8), uint8_t(length),
-             uint8_t(length >> 8), entryBits, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-             bits, uint8_t((alpha ? 8 : 0) | (topLeft ? 0x20 : 0))};
+  Bytes f = {0,
+             uint8_t(mapped ? 1 : 0),
+             type,
+             uint8_t(first),
+             uint8_t(first >> 8),
+             uint8_t(length),
+             uint8_t(length >> 8),
+             entryBits,
+             0,
+             0,
+             0,
+             0,
+             uint8_t(w),
+             uint8_t(w >> 8),
+             uint8_t(h),
+             uint8_t(h >> 8),
+             bits,
+             uint8_t((alpha ? 8 : 0) | (topLeft ? 0x20 : 0))};
   for (const Bytes& colour : palette) {
     const Bytes entry = bgr(colour.data());
     f.insert(f.end(), entry.begin(), entry.end());
@@ -122,7 +139,8 @@ Bytes encodeTga(const Bytes& rgba, uint32_t w, uint32_t h, TgaKind kind, bool rl
       continue;
     }
     size_t raw = 1;
-    while (i + raw < pixels.size() && raw < 128 && !(i + raw + 1 < pixels.size() && pixels[i + raw] == pixels[i + raw + 1]))
+    while (i + raw < pixels.size() && raw < 128 &&
+           !(i + raw + 1 < pixels.size() && pixels[i + raw] == pixels[i + raw + 1]))
       ++raw;
     f.push_back(uint8_t(raw - 1));
     for (size_t k = 0; k < raw; ++k) f.insert(f.end(), pixels[i + k].begin(), pixels[i + k].end());
@@ -246,9 +264,9 @@ TEST(TgaDecode, TruecolourRawAndRunLengthBothOrigins) {
 
 TEST(TgaDecode, HandWrittenPacketsCrossingRows) {
   // 2 x 2, type 10, 24 bits, top-left: a run of 3 red (crossing into row 1), then one raw blue.
-  const Bytes file = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20,
-                      0x82, 0, 0, 255,  // run of 3: B,G,R = red
-                      0x00, 255, 0, 0};  // raw 1: blue
+  const Bytes file = {0,    0,   10, 0, 0, 0,  0,    0,    0, 0, 0,
+                      0,    2,   0,  2, 0, 24, 0x20, 0x82, 0, 0, 255,  // run of 3: B,G,R = red
+                      0x00, 255, 0,  0};                               // raw 1: blue
   const Decoded d = decode(file);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.pixels, (Bytes{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255}));
@@ -362,9 +380,10 @@ std::vector<Fixture> conversionFixtures() {
   // TGA: every stored kind, raw and run-length, both origins. Grey and 16-bit pictures of the
   // same shape as kImage (runs within and across rows).
   const Bytes grey = {200, 200, 200, 17, 17, 0, 90, 90, 90, 90, 255, 1};
-  const Bytes sixteen = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255,
-                         0, 255, 0, 255, 0, 0, 255, 255, 131, 65, 0, 255, 131, 65, 0, 255,  // 131, 65: 5-bit 16 and 8
-                         131, 65, 0, 255, 131, 65, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+  const Bytes sixteen = {
+      255, 0,   0, 255, 255, 0,  0,   255, 255, 0,   0,   255, 0,   255, 0, 255,
+      0,   255, 0, 255, 0,   0,  255, 255, 131, 65,  0,   255, 131, 65,  0, 255,  // 131, 65: 5-bit 16 and 8
+      131, 65,  0, 255, 131, 65, 0,   255, 255, 255, 255, 255, 0,   0,   0, 255};
   struct Kind {
     TgaKind kind;
     const char* name;
@@ -382,7 +401,8 @@ std::vector<Fixture> conversionFixtures() {
   for (const Kind& k : kinds)
     for (bool rle : {false, true})
       for (bool topLeft : {false, true})
-        add(std::string("TGA ") + k.name + (rle ? ", run-length" : ", raw") + (topLeft ? ", top-left" : ", bottom-left"),
+        add(std::string("TGA ") + k.name + (rle ? ", run-length" : ", raw") +
+                (topLeft ? ", top-left" : ", bottom-left"),
             encodeTga(k.rgba, kW, kH, k.kind, rle, topLeft), kW, kH, k.rgba, k.native);
 
   // PNG: 8-bit through stb_image_write, 16-bit and palette by hand.
@@ -500,8 +520,7 @@ TEST(ImageDecode, BadInputGivesNoImage) {
       {"zero width", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 24, 0}},
       {"unknown image type 4", {0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}},
       {"truecolour with 12 bits", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 12, 0, 1, 2}},
-      {"palette index out of range",
-       {0, 1, 1, 0, 0, 1, 0, 24, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 1, 2, 3, 5}},
+      {"palette index out of range", {0, 1, 1, 0, 0, 1, 0, 24, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 1, 2, 3, 5}},
       {"run-length packet past the last pixel",
        {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 0x81, 1, 2, 3}},
       {"PNG signature and nothing else", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},

@@ -28,7 +28,8 @@ class NoopTest : public ::testing::Test {
     init.limits.transientVbSize = 20 * 100;  // 100 UI vertices
     init.limits.transientIbSize = 4 * 150;   // 150 32-bit indices
     ASSERT_TRUE(bgfx::init(init));
-    layout.begin().add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
+    layout.begin()
+        .add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
         .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
         .add(bgfx::Attrib::Color0, 4, bgfx::AttribType::Uint8, true)
         .end();
@@ -181,9 +182,9 @@ struct ReleaseCounter {
 TEST_F(NoopTest, MakeRefReleaseRunsOnceAfterTheUpload) {
   std::vector<uint8_t> pixels(4 * 4 * 4, 0x55);
   ReleaseCounter counter;
-  const bgfx::TextureHandle t = bgfx::createTexture2D(
-      4, 4, false, 1, bgfx::TextureFormat::RGBA8, 0,
-      bgfx::makeRef(pixels.data(), uint32_t(pixels.size()), &ReleaseCounter::release, &counter));
+  const bgfx::TextureHandle t =
+      bgfx::createTexture2D(4, 4, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                            bgfx::makeRef(pixels.data(), uint32_t(pixels.size()), &ReleaseCounter::release, &counter));
   ASSERT_TRUE(bgfx::isValid(t));
   EXPECT_EQ(counter.calls, 0) << "the renderer still needs the bytes until the frame";
   bgfx::frame();
@@ -209,9 +210,9 @@ TEST_F(NoopTest, RefusedTextureReleasesItsMemoryAtOnce) {
   for (const Case& c : cases) {
     std::vector<uint8_t> pixels(c.bytes);
     ReleaseCounter counter;
-    const bgfx::TextureHandle t = bgfx::createTexture2D(
-        c.w, c.h, false, 1, bgfx::TextureFormat::RGBA8, 0,
-        bgfx::makeRef(pixels.data(), c.bytes, &ReleaseCounter::release, &counter));
+    const bgfx::TextureHandle t =
+        bgfx::createTexture2D(c.w, c.h, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                              bgfx::makeRef(pixels.data(), c.bytes, &ReleaseCounter::release, &counter));
     EXPECT_FALSE(bgfx::isValid(t)) << c.why;
     bgfx::frame();
     EXPECT_EQ(counter.calls, 1) << c.why;
@@ -281,8 +282,7 @@ TEST_F(NoopTest, IsTextureValidTable) {
       {0, false, 1, bgfx::TextureFormat::Unknown, false, "unknown format"},
       {0, false, 1, bgfx::TextureFormat::Count, false, "not a format"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(bgfx::isTextureValid(c.depth, c.cube, c.layers, c.format, 0), c.valid) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(bgfx::isTextureValid(c.depth, c.cube, c.layers, c.format, 0), c.valid) << c.why;
 }
 
 TEST_F(NoopTest, TextureKindsFromCreators) {
@@ -359,14 +359,15 @@ TEST_F(NoopTest, DrawsOutsideThisFramesBuffersAreDropped) {
 TEST(EmbeddedShaderTest, LookupByNameAndRenderer) {
   static const uint8_t glslVs[] = {'V', 'S', 'H', 11, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, ' ', 0};
   static const uint8_t glslFs[] = {'F', 'S', 'H', 11, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, ' ', 0};
-  const bgfx::EmbeddedShader table[] = {
-      {"vs_ui", {{bgfx::RendererType::OpenGL, glslVs, sizeof(glslVs)},
-                 {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
-                 {bgfx::RendererType::Count, nullptr, 0}}},
-      {"fs_ui", {{bgfx::RendererType::OpenGL, glslFs, sizeof(glslFs)},
-                 {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
-                 {bgfx::RendererType::Count, nullptr, 0}}},
-      BGFX_EMBEDDED_SHADER_END()};
+  const bgfx::EmbeddedShader table[] = {{"vs_ui",
+                                         {{bgfx::RendererType::OpenGL, glslVs, sizeof(glslVs)},
+                                          {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
+                                          {bgfx::RendererType::Count, nullptr, 0}}},
+                                        {"fs_ui",
+                                         {{bgfx::RendererType::OpenGL, glslFs, sizeof(glslFs)},
+                                          {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, 10},
+                                          {bgfx::RendererType::Count, nullptr, 0}}},
+                                        BGFX_EMBEDDED_SHADER_END()};
 
   ASSERT_TRUE(bgfx::init(noopInit()));
   const bgfx::RendererType::Enum type = bgfx::getRendererType();
@@ -447,8 +448,8 @@ TEST_F(NoopTest, FrameKeepsViewOrderAndSequentialSubmissionOrder) {
   renderer::setFrameRecording(true);
   const bgfx::ProgramHandle program = makeProgram();
   const bgfx::UniformHandle sampler = bgfx::createUniform("s_tex", bgfx::UniformType::Sampler);
-  const bgfx::TextureHandle tex = bgfx::createTexture2D(1, 1, false, 1, bgfx::TextureFormat::RGBA8, 0,
-                                                         bgfx::copy("\xff\xff\xff\xff", 4));
+  const bgfx::TextureHandle tex =
+      bgfx::createTexture2D(1, 1, false, 1, bgfx::TextureFormat::RGBA8, 0, bgfx::copy("\xff\xff\xff\xff", 4));
   float proj[16];
   bx::mtxOrtho(proj, 0, 100, 50, 0, 0, 1000, 0, bgfx::getCaps()->homogeneousDepth);
   for (bgfx::ViewId id : {bgfx::ViewId(1), bgfx::ViewId(0)}) {

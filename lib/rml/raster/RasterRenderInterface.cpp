@@ -28,22 +28,24 @@ void RasterRenderInterface::RenderGeometry(Rml::Vertex* vertices, int num_vertic
     Draw(vertices, num_vertices, indices, num_indices, texture, translation);
 }
 
-Rml::CompiledGeometryHandle RasterRenderInterface::CompileGeometry(Rml::Vertex* vertices, int num_vertices, int* indices,
-                                                                   int num_indices, Rml::TextureHandle texture) {
+Rml::CompiledGeometryHandle RasterRenderInterface::CompileGeometry(Rml::Vertex* vertices, int num_vertices,
+                                                                   int* indices, int num_indices,
+                                                                   Rml::TextureHandle texture) {
     ++counters.compile_geometry;
     if (!compile_enabled || num_vertices <= 0 || num_indices <= 0) return 0;
     const auto handle = Rml::CompiledGeometryHandle(next_handle++);
-    geometries[handle] = {std::vector<Rml::Vertex>(vertices, vertices + num_vertices), std::vector<int>(indices, indices + num_indices),
-                          texture};
+    geometries[handle] = {std::vector<Rml::Vertex>(vertices, vertices + num_vertices),
+                          std::vector<int>(indices, indices + num_indices), texture};
     return handle;
 }
 
-void RasterRenderInterface::RenderCompiledGeometry(Rml::CompiledGeometryHandle geometry, const Rml::Vector2f& translation) {
+void RasterRenderInterface::RenderCompiledGeometry(Rml::CompiledGeometryHandle geometry,
+                                                   const Rml::Vector2f& translation) {
     ++counters.render_compiled;
     auto it = geometries.find(geometry);
     if (it == geometries.end()) return;
-    Draw(it->second.vertices.data(), int(it->second.vertices.size()), it->second.indices.data(), int(it->second.indices.size()),
-         it->second.texture, translation);
+    Draw(it->second.vertices.data(), int(it->second.vertices.size()), it->second.indices.data(),
+         int(it->second.indices.size()), it->second.texture, translation);
 }
 
 void RasterRenderInterface::ReleaseCompiledGeometry(Rml::CompiledGeometryHandle geometry) {
@@ -60,7 +62,8 @@ void RasterRenderInterface::SetScissorRegion(int x, int y, int width, int height
     scissor[3] = height;
 }
 
-bool RasterRenderInterface::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions, const Rml::String& source) {
+bool RasterRenderInterface::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions,
+                                        const Rml::String& source) {
     ++counters.load_texture;
     int w = 0, h = 0, channels = 0;
     unsigned char* data = stbi_load(source.c_str(), &w, &h, &channels, 4);
@@ -73,7 +76,8 @@ bool RasterRenderInterface::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2
     return true;
 }
 
-bool RasterRenderInterface::GenerateTexture(Rml::TextureHandle& handle, const Rml::byte* source, const Rml::Vector2i& dimensions) {
+bool RasterRenderInterface::GenerateTexture(Rml::TextureHandle& handle, const Rml::byte* source,
+                                            const Rml::Vector2i& dimensions) {
     ++counters.generate_texture;
     if (!source || dimensions.x <= 0 || dimensions.y <= 0) return false;
     handle = Rml::TextureHandle(next_handle++);
@@ -127,10 +131,14 @@ void RasterRenderInterface::Draw(const Rml::Vertex* v, int num_vertices, const i
                 if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
                 float c[4];
                 for (int k = 0; k < 4; ++k)
-                    c[k] = (w[0] * float(tri[0]->colour[k]) + w[1] * float(tri[1]->colour[k]) + w[2] * float(tri[2]->colour[k])) / 255.0f;
+                    c[k] = (w[0] * float(tri[0]->colour[k]) + w[1] * float(tri[1]->colour[k]) +
+                            w[2] * float(tri[2]->colour[k])) /
+                           255.0f;
                 if (texture) {
-                    const float u = w[0] * tri[0]->tex_coord.x + w[1] * tri[1]->tex_coord.x + w[2] * tri[2]->tex_coord.x;
-                    const float vv = w[0] * tri[0]->tex_coord.y + w[1] * tri[1]->tex_coord.y + w[2] * tri[2]->tex_coord.y;
+                    const float u =
+                        w[0] * tri[0]->tex_coord.x + w[1] * tri[1]->tex_coord.x + w[2] * tri[2]->tex_coord.x;
+                    const float vv =
+                        w[0] * tri[0]->tex_coord.y + w[1] * tri[1]->tex_coord.y + w[2] * tri[2]->tex_coord.y;
                     const int tx = std::clamp(int(u * float(texture->width)), 0, texture->width - 1);
                     const int ty = std::clamp(int(vv * float(texture->height)), 0, texture->height - 1);
                     const unsigned char* s = &texture->pixels[(size_t(ty) * size_t(texture->width) + size_t(tx)) * 4];

@@ -21,8 +21,8 @@ class RasterRenderInterface : public Rml::RenderInterface {
 public:
     RasterRenderInterface(int width, int height);
 
-    void RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices, Rml::TextureHandle texture,
-                        const Rml::Vector2f& translation) override;
+    void RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices,
+                        Rml::TextureHandle texture, const Rml::Vector2f& translation) override;
     Rml::CompiledGeometryHandle CompileGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices,
                                                 Rml::TextureHandle texture) override;
     void RenderCompiledGeometry(Rml::CompiledGeometryHandle geometry, const Rml::Vector2f& translation) override;
@@ -59,8 +59,8 @@ private:
         std::vector<int> indices;
         Rml::TextureHandle texture = 0;
     };
-    void Draw(const Rml::Vertex* vertices, int num_vertices, const int* indices, int num_indices, Rml::TextureHandle texture,
-              Rml::Vector2f translation);
+    void Draw(const Rml::Vertex* vertices, int num_vertices, const int* indices, int num_indices,
+              Rml::TextureHandle texture, Rml::Vector2f translation);
 
     Image image;
     std::map<Rml::TextureHandle, Texture> textures;

@@ -114,7 +114,8 @@ ElementDocument* Context::LoadDocument(const String& document_path) {
     FileInterface* files = GetCoreState().file_interface;
     String rml;
     if (!files || !files->LoadFile(document_path, rml)) {
-        Log::Message(Log::LT_WARNING, "Failed to load document '%s': the file could not be opened.", document_path.c_str());
+        Log::Message(Log::LT_WARNING, "Failed to load document '%s': the file could not be opened.",
+                     document_path.c_str());
         return nullptr;
     }
     ElementDocument* document = AddDocument(MakeUnique<ElementDocument>("body"));

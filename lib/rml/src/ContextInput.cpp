@@ -22,7 +22,7 @@ Vector<ContextInteraction*>& Registry() {
     return registry;
 }
 
-constexpr double kDoubleClickTime = 0.5;  // seconds
+constexpr double kDoubleClickTime = 0.5;     // seconds
 constexpr float kDoubleClickDistance = 3.f;  // dp
 
 bool Contains(const ElementList& list, const Element* element) {
@@ -31,8 +31,7 @@ bool Contains(const ElementList& list, const Element* element) {
 
 ElementList ChainOf(Element* element) {
     ElementList chain;
-    for (Element* e = element; e; e = e->GetParentNode())
-        chain.push_back(e);
+    for (Element* e = element; e; e = e->GetParentNode()) chain.push_back(e);
     return chain;
 }
 
@@ -67,14 +66,11 @@ ContextInteraction& StateOf(const Context* context) { return *context->interacti
 
 void UpdateCursor(ContextInteraction& state) {
     String name;
-    if (state.hover)
-        name = state.hover->GetComputedValues().cursor();
-    if (name == state.cursor)
-        return;
+    if (state.hover) name = state.hover->GetComputedValues().cursor();
+    if (name == state.cursor) return;
     state.cursor = name;
     if (state.cursor_enabled) {
-        if (SystemInterface* system = GetSystemInterface())
-            system->SetMouseCursor(name);
+        if (SystemInterface* system = GetSystemInterface()) system->SetMouseCursor(name);
     }
 }
 
@@ -90,31 +86,24 @@ void UpdateHoverChain(ContextInteraction& state, int modifiers) {
 
     ElementList left, joined;
     for (Element* e : state.hover_chain)
-        if (!Contains(new_chain, e))
-            left.push_back(e);
+        if (!Contains(new_chain, e)) left.push_back(e);
     for (Element* e : new_chain)
-        if (!Contains(state.hover_chain, e))
-            joined.push_back(e);
+        if (!Contains(state.hover_chain, e)) joined.push_back(e);
 
     state.hover = new_hover;
     state.hover_chain = new_chain;
 
     Vector<std::weak_ptr<const void>> left_life, joined_life;
-    for (Element* e : left)
-        left_life.push_back(LifeOf(e));
-    for (Element* e : joined)
-        joined_life.push_back(LifeOf(e));
+    for (Element* e : left) left_life.push_back(LifeOf(e));
+    for (Element* e : joined) joined_life.push_back(LifeOf(e));
 
     for (size_t i = 0; i < left.size(); ++i) {
-        if (left_life[i].expired())
-            continue;
+        if (left_life[i].expired()) continue;
         left[i]->DispatchEvent("mouseout", parameters);
-        if (!left_life[i].expired())
-            left[i]->SetPseudoClass("hover", false);
+        if (!left_life[i].expired()) left[i]->SetPseudoClass("hover", false);
     }
     for (size_t i = 0; i < joined.size(); ++i) {
-        if (joined_life[i].expired())
-            continue;
+        if (joined_life[i].expired()) continue;
         joined[i]->DispatchEvent("mouseover", parameters);
         if (!joined_life[i].expired() && Contains(state.hover_chain, joined[i]))
             joined[i]->SetPseudoClass("hover", true);
@@ -123,25 +112,20 @@ void UpdateHoverChain(ContextInteraction& state, int modifiers) {
 }
 
 void SetFocusChain(ContextInteraction& state, Element* new_focus) {
-    if (new_focus == state.focus)
-        return;
+    if (new_focus == state.focus) return;
     Element* old_focus = state.focus;
     ElementList new_chain = ChainOf(new_focus);
     ElementList old_chain = state.focus_chain;
     state.focus = new_focus;
     state.focus_chain = new_chain;
     for (Element* e : old_chain)
-        if (!Contains(new_chain, e))
-            e->SetPseudoClass("focus", false);
+        if (!Contains(new_chain, e)) e->SetPseudoClass("focus", false);
     for (Element* e : new_chain)
-        if (!Contains(old_chain, e))
-            e->SetPseudoClass("focus", true);
+        if (!Contains(old_chain, e)) e->SetPseudoClass("focus", true);
     // A blur handler may destroy the element that gains focus.
     auto new_life = new_focus ? LifeOf(new_focus) : std::weak_ptr<const void>();
-    if (old_focus)
-        old_focus->DispatchEvent("blur", Dictionary());
-    if (new_focus && !new_life.expired() && state.focus == new_focus)
-        new_focus->DispatchEvent("focus", Dictionary());
+    if (old_focus) old_focus->DispatchEvent("blur", Dictionary());
+    if (new_focus && !new_life.expired() && state.focus == new_focus) new_focus->DispatchEvent("focus", Dictionary());
 }
 
 String EncodeUtf8(char32_t c) {
@@ -189,14 +173,10 @@ void ContextInteraction::Forget(const Element* element) {
     drop(hover_chain);
     drop(active_chain);
     drop(focus_chain);
-    if (hover == element)
-        hover = nullptr;
-    if (active == element)
-        active = nullptr;
-    if (focus == element)
-        focus = nullptr;
-    if (last_click_element == element)
-        last_click_element = nullptr;
+    if (hover == element) hover = nullptr;
+    if (active == element) active = nullptr;
+    if (focus == element) focus = nullptr;
+    if (last_click_element == element) last_click_element = nullptr;
     if (drag == element) {
         drag = nullptr;
         drag_started = false;
@@ -212,23 +192,19 @@ ContextInteraction* CreateContextInteraction(Context* context) { return new Cont
 void DestroyContextInteraction(Context*, ContextInteraction* interaction) { delete interaction; }
 
 void OnDocumentUnloaded(Context* context, ElementDocument* document) {
-    if (!context || !context->interaction)
-        return;
+    if (!context || !context->interaction) return;
     ContextInteraction& state = *context->interaction;
     auto in_document = [document](const Element* e) { return e && e->GetOwnerDocument() == document; };
     ElementList all = state.hover_chain;
     all.insert(all.end(), state.active_chain.begin(), state.active_chain.end());
     all.insert(all.end(), state.focus_chain.begin(), state.focus_chain.end());
-    for (Element* e : {state.hover, state.active, state.focus, state.last_click_element, state.drag})
-        all.push_back(e);
+    for (Element* e : {state.hover, state.active, state.focus, state.last_click_element, state.drag}) all.push_back(e);
     for (Element* e : all)
-        if (in_document(e) || e == document)
-            state.Forget(e);
+        if (in_document(e) || e == document) state.Forget(e);
 }
 
 void UpdateInteraction(Context* context) {
-    if (!context->interaction)
-        return;
+    if (!context->interaction) return;
     ContextInteraction& state = *context->interaction;
     if (state.mouse_active) {
         if (state.hover_epoch != change_epoch || state.hover_position != state.mouse_position) {
@@ -269,8 +245,7 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
     }
 
     UpdateHoverChain(state, key_modifier_state);
-    if (moved && state.hover)
-        state.hover->DispatchEvent("mousemove", MouseParameters(state, key_modifier_state));
+    if (moved && state.hover) state.hover->DispatchEvent("mousemove", MouseParameters(state, key_modifier_state));
     return !IsInteracting(state);
 }
 
@@ -281,8 +256,7 @@ bool Context::ProcessMouseButtonDown(int button_index, int key_modifier_state) {
     parameters["button"] = button_index;
 
     if (button_index != 0) {
-        if (state.hover)
-            state.hover->DispatchEvent("mousedown", parameters);
+        if (state.hover) state.hover->DispatchEvent("mousedown", parameters);
         return !IsInteracting(state);
     }
 
@@ -292,11 +266,9 @@ bool Context::ProcessMouseButtonDown(int button_index, int key_modifier_state) {
     Element* focus_target = target;
     while (focus_target && focus_target->GetComputedValues().focus() == Style::Focus::None)
         focus_target = focus_target->GetParentNode();
-    if (focus_target)
-        SetFocusChain(state, focus_target);
+    if (focus_target) SetFocusChain(state, focus_target);
     // The blur and focus handlers may have destroyed the pressed element.
-    if (target && life.expired())
-        target = nullptr;
+    if (target && life.expired()) target = nullptr;
 
     state.active = target;
     if (target) {
@@ -316,8 +288,7 @@ bool Context::ProcessMouseButtonDown(int button_index, int key_modifier_state) {
             const float limit = kDoubleClickDistance * GetDensityIndependentPixelRatio();
             const Vector2f delta = Vector2f(state.mouse_position - state.last_click_position);
             const bool double_click = state.last_click_element == target && state.last_click_time >= 0.0 &&
-                                      now - state.last_click_time < kDoubleClickTime &&
-                                      delta.Magnitude() <= limit;
+                                      now - state.last_click_time < kDoubleClickTime && delta.Magnitude() <= limit;
             if (double_click) {
                 state.last_click_element = nullptr;
                 state.last_click_time = -1.0;
@@ -332,8 +303,7 @@ bool Context::ProcessMouseButtonDown(int button_index, int key_modifier_state) {
         // The drag candidate: the nearest element that can be dragged.
         if (!life.expired()) {
             Element* drag = target;
-            while (drag && drag->GetComputedValues().drag() == Style::Drag::None)
-                drag = drag->GetParentNode();
+            while (drag && drag->GetComputedValues().drag() == Style::Drag::None) drag = drag->GetParentNode();
             state.drag = drag;
             state.drag_started = false;
             state.drag_start_position = state.mouse_position;
@@ -350,8 +320,7 @@ bool Context::ProcessMouseButtonUp(int button_index, int key_modifier_state) {
     parameters["button"] = button_index;
 
     if (button_index != 0) {
-        if (state.hover)
-            state.hover->DispatchEvent("mouseup", parameters);
+        if (state.hover) state.hover->DispatchEvent("mouseup", parameters);
         return result;
     }
 
@@ -359,19 +328,15 @@ bool Context::ProcessMouseButtonUp(int button_index, int key_modifier_state) {
     ElementList active_chain = std::move(state.active_chain);
     state.active_chain.clear();
     Vector<std::weak_ptr<const void>> active_life;
-    for (Element* e : active_chain)
-        active_life.push_back(LifeOf(e));
+    for (Element* e : active_chain) active_life.push_back(LifeOf(e));
 
-    if (state.hover)
-        state.hover->DispatchEvent("mouseup", parameters);
+    if (state.hover) state.hover->DispatchEvent("mouseup", parameters);
 
     Element* active = state.active;
-    if (active && Contains(state.hover_chain, active))
-        active->DispatchEvent("click", parameters);
+    if (active && Contains(state.hover_chain, active)) active->DispatchEvent("click", parameters);
 
     for (size_t i = 0; i < active_chain.size(); ++i)
-        if (!active_life[i].expired())
-            active_chain[i]->SetPseudoClass("active", false);
+        if (!active_life[i].expired()) active_chain[i]->SetPseudoClass("active", false);
     state.active = nullptr;
 
     if (state.drag) {
@@ -379,8 +344,7 @@ bool Context::ProcessMouseButtonUp(int button_index, int key_modifier_state) {
         const bool started = state.drag_started;
         state.drag = nullptr;
         state.drag_started = false;
-        if (started)
-            drag->DispatchEvent("dragend", parameters);
+        if (started) drag->DispatchEvent("dragend", parameters);
     }
     return result;
 }
@@ -392,8 +356,7 @@ bool Context::ProcessMouseWheel(float wheel_delta, int key_modifier_state) {
 bool Context::ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state) {
     ContextInteraction& state = StateOf(this);
     state.modifiers = key_modifier_state;
-    if (!state.hover)
-        return true;
+    if (!state.hover) return true;
     Dictionary parameters;
     AddModifierParameters(parameters, key_modifier_state);
     parameters["wheel_delta_x"] = wheel_delta.x;
@@ -430,8 +393,7 @@ bool Context::ProcessKeyUp(Input::KeyIdentifier key_identifier, int key_modifier
 bool Context::ProcessTextInput(Character character) {
     const char32_t c = char32_t(character);
     // Surrogates and values beyond Unicode are not characters.
-    if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0x110000)
-        return true;
+    if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0x110000) return true;
     return ProcessTextInput(EncodeUtf8(c));
 }
 
@@ -460,16 +422,15 @@ Element* Context::GetFocusElement() { return StateOf(this).focus; }
 
 void Element::Focus() {
     Context* context = GetContext();
-    if (!context || !context->interaction)
-        return;
+    if (!context || !context->interaction) return;
     SetFocusChain(*context->interaction, this);
 }
 
 void Element::Blur() {
     Context* context = GetContext();
-    if (!context || !context->interaction || context->interaction->focus != this)
-        return;
-    SetFocusChain(*context->interaction, GetOwnerDocument() && GetOwnerDocument() != this ? GetOwnerDocument() : nullptr);
+    if (!context || !context->interaction || context->interaction->focus != this) return;
+    SetFocusChain(*context->interaction,
+                  GetOwnerDocument() && GetOwnerDocument() != this ? GetOwnerDocument() : nullptr);
 }
 
 void Element::Click() {

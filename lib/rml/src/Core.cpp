@@ -110,8 +110,8 @@ bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight
     return state.fonts->LoadFace(file_path, fallback_face, weight);
 }
 
-bool LoadFontFace(const byte* data, int data_size, const String& family, Style::FontStyle style, Style::FontWeight weight,
-                  bool fallback_face) {
+bool LoadFontFace(const byte* data, int data_size, const String& family, Style::FontStyle style,
+                  Style::FontWeight weight, bool fallback_face) {
     CoreState& state = GetCoreState();
     if (!state.fonts || !data || data_size <= 0) return false;
     return state.fonts->LoadFace(String(reinterpret_cast<const char*>(data), size_t(data_size)), family, style, weight,

@@ -10,14 +10,12 @@ namespace Rml {
 namespace Detail {
 
 ElementPtr InstanceCustomElement(const String& tag) {
-    if (tag == "progress")
-        return MakeUnique<ElementProgress>(tag);
+    if (tag == "progress") return MakeUnique<ElementProgress>(tag);
     if (tag == "progressbar") {
         Log::Message(Log::LT_WARNING, "The <progressbar> tag is deprecated; use <progress>.");
         return MakeUnique<ElementProgress>(tag);
     }
-    if (tag == "handle")
-        return MakeUnique<ElementHandle>(tag);
+    if (tag == "handle") return MakeUnique<ElementHandle>(tag);
     return nullptr;
 }
 

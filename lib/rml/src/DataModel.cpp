@@ -27,8 +27,7 @@ UnorderedSet<DataModel*>& LiveModels() {
 
 int DepthOf(const Element* element) {
     int depth = 0;
-    for (const Element* e = element; e; e = e->GetParentNode())
-        ++depth;
+    for (const Element* e = element; e; e = e->GetParentNode()) ++depth;
     return depth;
 }
 
@@ -47,8 +46,7 @@ public:
     TextView(ElementText* text, Vector<Piece> pieces) : DataView(text, DataExpression()), pieces_(std::move(pieces)) {
         for (const Piece& piece : pieces_)
             for (const String& v : piece.expression.GetVariableNames())
-                if (std::find(variables_.begin(), variables_.end(), v) == variables_.end())
-                    variables_.push_back(v);
+                if (std::find(variables_.begin(), variables_.end(), v) == variables_.end()) variables_.push_back(v);
     }
 
     const StringList& GetVariableNames() const override { return variables_; }
@@ -57,13 +55,11 @@ public:
         String value;
         for (const Piece& piece : pieces_)
             value += piece.is_expression ? DataExpression::ToText(piece.expression.Evaluate(model)) : piece.literal;
-        if (applied_ && value == last_value_)
-            return;
+        if (applied_ && value == last_value_) return;
         applied_ = true;
         last_value_ = value;
         String translated = value;
-        if (SystemInterface* system = GetSystemInterface())
-            system->TranslateString(translated, value);
+        if (SystemInterface* system = GetSystemInterface()) system->TranslateString(translated, value);
         static_cast<ElementText*>(element_)->SetText(translated);
     }
 
@@ -90,8 +86,7 @@ public:
         }
         const String text = DataExpression::ToText(value);
         const Variant* current = element_->GetAttribute(attribute_);
-        if (!current || current->Get<String>() != text)
-            element_->SetAttribute(attribute_, text);
+        if (!current || current->Get<String>() != text) element_->SetAttribute(attribute_, text);
     }
 
 private:
@@ -101,11 +96,11 @@ private:
 
 class ClassView final : public DataView {
 public:
-    ClassView(Element* e, DataExpression x, String class_name) : DataView(e, std::move(x)), class_(std::move(class_name)) {}
+    ClassView(Element* e, DataExpression x, String class_name)
+        : DataView(e, std::move(x)), class_(std::move(class_name)) {}
     void Update(DataModel& model) override {
         const bool on = expression_.Evaluate(model).Get<bool>(false);
-        if (element_->IsClassSet(class_) != on)
-            element_->SetClass(class_, on);
+        if (element_->IsClassSet(class_) != on) element_->SetClass(class_, on);
     }
 
 private:
@@ -114,11 +109,11 @@ private:
 
 class StyleView final : public DataView {
 public:
-    StyleView(Element* e, DataExpression x, String property) : DataView(e, std::move(x)), property_(std::move(property)) {}
+    StyleView(Element* e, DataExpression x, String property)
+        : DataView(e, std::move(x)), property_(std::move(property)) {}
     void Update(DataModel& model) override {
         const String value = DataExpression::ToText(expression_.Evaluate(model));
-        if (applied_ && value == last_)
-            return;
+        if (applied_ && value == last_) return;
         applied_ = true;
         last_ = value;
         if (value.empty())
@@ -140,8 +135,7 @@ public:
         : DataView(e, std::move(x)), property_(property), hidden_value_(hidden_value) {}
     void Update(DataModel& model) override {
         const bool shown = expression_.Evaluate(model).Get<bool>(false);
-        if (state_ == int(shown))
-            return;
+        if (state_ == int(shown)) return;
         state_ = int(shown);
         if (shown)
             element_->RemoveProperty(property_);
@@ -165,8 +159,7 @@ bool SplitTemplate(const String& text, Vector<TextView::Piece>& pieces, String& 
             pieces.push_back({text.substr(pos), DataExpression(), false});
             break;
         }
-        if (open > pos)
-            pieces.push_back({text.substr(pos, open - pos), DataExpression(), false});
+        if (open > pos) pieces.push_back({text.substr(pos, open - pos), DataExpression(), false});
         const size_t close = text.find("}}", open + 2);
         if (close == String::npos) {
             error = "missing '}}'";
@@ -174,8 +167,7 @@ bool SplitTemplate(const String& text, Vector<TextView::Piece>& pieces, String& 
         }
         TextView::Piece piece;
         piece.is_expression = true;
-        if (!piece.expression.Parse(text.substr(open + 2, close - open - 2), false, error))
-            return false;
+        if (!piece.expression.Parse(text.substr(open + 2, close - open - 2), false, error)) return false;
         pieces.push_back(std::move(piece));
         pos = close + 2;
     }
@@ -187,11 +179,9 @@ DataModel* FindModelByName(Context* context, const String& name) {
         auto it = state->data_models.find(name);
         return it == state->data_models.end() ? nullptr : it->second.get();
     };
-    if (context && context->interaction)
-        return search(context->interaction);
+    if (context && context->interaction) return search(context->interaction);
     for (ContextInteraction* state : GetAllInteractions())
-        if (DataModel* model = search(state))
-            return model;
+        if (DataModel* model = search(state)) return model;
     return nullptr;
 }
 
@@ -210,8 +200,7 @@ public:
         : model_(model), element_(element), event_type_(std::move(event_type)), expression_(std::move(expression)) {}
 
     void ProcessEvent(Event& event) override {
-        if (DataModel::IsLive(model_))
-            expression_.Execute(*model_, event);
+        if (DataModel::IsLive(model_)) expression_.Execute(*model_, event);
     }
 
     Element* GetElement() const { return element_; }
@@ -266,24 +255,21 @@ bool DataModel::BindEventCallback(const String& name, DataEventFunc func) {
 }
 
 bool DataModel::RegisterTransform(const String& name, DataTransformFunc func) {
-    if (name.empty() || !func)
-        return false;
+    if (name.empty() || !func) return false;
     transforms_[name] = std::move(func);
     return true;
 }
 
 bool DataModel::GetVariable(const String& name, Variant& out) const {
     auto it = variables_.find(name);
-    if (it == variables_.end() || !it->second.get)
-        return false;
+    if (it == variables_.end() || !it->second.get) return false;
     it->second.get(out);
     return true;
 }
 
 bool DataModel::SetVariable(const String& name, const Variant& value) {
     auto it = variables_.find(name);
-    if (it == variables_.end() || !it->second.set)
-        return false;
+    if (it == variables_.end() || !it->second.set) return false;
     it->second.set(value);
     DirtyVariable(name);
     return true;
@@ -300,8 +286,7 @@ const DataTransformFunc* DataModel::GetTransform(const String& name) const {
 }
 
 void DataModel::DirtyVariable(const String& name) {
-    if (variables_.count(name))
-        dirty_.insert(name);
+    if (variables_.count(name)) dirty_.insert(name);
 }
 
 bool DataModel::IsVariableDirty(const String& name) const {
@@ -309,8 +294,7 @@ bool DataModel::IsVariableDirty(const String& name) const {
 }
 
 void DataModel::DirtyAllVariables() {
-    if (!variables_.empty())
-        all_dirty_ = true;
+    if (!variables_.empty()) all_dirty_ = true;
 }
 
 void DataModel::AddView(UniquePtr<DataView> view) {
@@ -327,8 +311,7 @@ void DataModel::AddController(Element* element, const String& event_type, DataEx
 }
 
 void DataModel::OnElementRemove(const Element* element) {
-    if (!bound_elements_.erase(element))
-        return;
+    if (!bound_elements_.erase(element)) return;
     std::erase_if(new_views_, [element](const DataView* v) { return v->GetElement() == element; });
     std::erase_if(views_, [element](const UniquePtr<DataView>& v) { return v->GetElement() == element; });
     // The element is going: its dispatcher goes with it, so the controllers need no detaching.
@@ -338,8 +321,7 @@ void DataModel::OnElementRemove(const Element* element) {
 void DataModel::Update(bool clear_dirty) {
     // Views can add views (and assignments can dirty variables); a few rounds settle that.
     for (int round = 0; round < 10; ++round) {
-        if (!all_dirty_ && dirty_.empty() && new_views_.empty())
-            break;
+        if (!all_dirty_ && dirty_.empty() && new_views_.empty()) break;
         Vector<DataView*> pending;
         for (const auto& view : views_) {
             const bool is_new = std::find(new_views_.begin(), new_views_.end(), view.get()) != new_views_.end();
@@ -349,8 +331,7 @@ void DataModel::Update(bool clear_dirty) {
                     reads_dirty = true;
                     break;
                 }
-            if (is_new || reads_dirty)
-                pending.push_back(view.get());
+            if (is_new || reads_dirty) pending.push_back(view.get());
         }
         new_views_.clear();
         const bool handled_all = all_dirty_;
@@ -361,15 +342,11 @@ void DataModel::Update(bool clear_dirty) {
             // A view can remove other views (through the element tree); skip those.
             const bool alive = std::any_of(views_.begin(), views_.end(),
                                            [view](const UniquePtr<DataView>& v) { return v.get() == view; });
-            if (alive)
-                view->Update(*this);
+            if (alive) view->Update(*this);
         }
-        if (!clear_dirty)
-            break;
-        for (const String& name : handled)
-            dirty_.erase(name);
-        if (handled_all)
-            all_dirty_ = false;
+        if (!clear_dirty) break;
+        for (const String& name : handled) dirty_.erase(name);
+        if (handled_all) all_dirty_ = false;
     }
     if (clear_dirty) {
         dirty_.clear();
@@ -379,26 +356,20 @@ void DataModel::Update(bool clear_dirty) {
 
 DataModel* FindDataModel(Element* element) {
     for (Element* e = element; e; e = e->GetParentNode()) {
-        if (e->data_model)
-            return DataModel::IsLive(e->data_model) ? e->data_model : nullptr;
+        if (e->data_model) return DataModel::IsLive(e->data_model) ? e->data_model : nullptr;
     }
     return nullptr;
 }
 
 void UpdateContextDataModels(Context* context, bool clear_dirty) {
-    if (!context || !context->interaction)
-        return;
+    if (!context || !context->interaction) return;
     bool work = false;
-    for (auto& [name, model] : context->interaction->data_models)
-        work = work || model->HasWork();
-    if (!work)
-        return;
+    for (auto& [name, model] : context->interaction->data_models) work = work || model->HasWork();
+    if (!work) return;
     Vector<DataModel*> models;
-    for (auto& [name, model] : context->interaction->data_models)
-        models.push_back(model.get());
+    for (auto& [name, model] : context->interaction->data_models) models.push_back(model.get());
     for (DataModel* model : models)
-        if (DataModel::IsLive(model))
-            model->Update(clear_dirty);
+        if (DataModel::IsLive(model)) model->Update(clear_dirty);
 }
 
 // ---- Public handles ------------------------------------------------------------------------------
@@ -408,13 +379,11 @@ bool DataModelHandle::IsVariableDirty(const String& variable_name) const {
 }
 
 void DataModelHandle::DirtyVariable(const String& variable_name) {
-    if (DataModel::IsLive(model_))
-        model_->DirtyVariable(variable_name);
+    if (DataModel::IsLive(model_)) model_->DirtyVariable(variable_name);
 }
 
 void DataModelHandle::DirtyAllVariables() {
-    if (DataModel::IsLive(model_))
-        model_->DirtyAllVariables();
+    if (DataModel::IsLive(model_)) model_->DirtyAllVariables();
 }
 
 bool DataModelConstructor::BindVariable(const String& name, DataGetFunc get, DataSetFunc set) {
@@ -422,8 +391,7 @@ bool DataModelConstructor::BindVariable(const String& name, DataGetFunc get, Dat
 }
 
 bool DataModelConstructor::BindFunc(const String& name, DataGetFunc get_func, DataSetFunc set_func) {
-    if (!get_func)
-        return false;
+    if (!get_func) return false;
     return BindVariable(name, std::move(get_func), std::move(set_func));
 }
 
@@ -438,8 +406,7 @@ bool DataModelConstructor::RegisterTransformFunc(const String& name, DataTransfo
 // ---- Context's data-model calls ------------------------------------------------------------------
 
 DataModelConstructor Context::CreateDataModel(const String& model_name, DataTypeRegister*) {
-    if (!interaction)
-        return DataModelConstructor();
+    if (!interaction) return DataModelConstructor();
     auto& models = interaction->data_models;
     if (model_name.empty() || models.count(model_name)) {
         Log::Message(Log::LT_ERROR, "Data model name '%s' already exists or is empty.", model_name.c_str());
@@ -452,18 +419,15 @@ DataModelConstructor Context::CreateDataModel(const String& model_name, DataType
 }
 
 DataModelConstructor Context::GetDataModel(const String& model_name) {
-    if (!interaction)
-        return DataModelConstructor();
+    if (!interaction) return DataModelConstructor();
     auto it = interaction->data_models.find(model_name);
     return it == interaction->data_models.end() ? DataModelConstructor() : DataModelConstructor(it->second.get());
 }
 
 bool Context::RemoveDataModel(const String& model_name) {
-    if (!interaction)
-        return false;
+    if (!interaction) return false;
     auto it = interaction->data_models.find(model_name);
-    if (it == interaction->data_models.end())
-        return false;
+    if (it == interaction->data_models.end()) return false;
     // Take it out of the map before it is destroyed, in case a destructor looks it up.
     UniquePtr<DataModel> model = std::move(it->second);
     interaction->data_models.erase(it);
@@ -494,8 +458,7 @@ void OnElementAttributesParsed(Element* element) {
     for (const auto& [name, value] : element->GetAttributes())
         if (StringUtilities::StartsWith(name, "data-") && name != "data-model")
             bindings.emplace_back(name, value.Get<String>());
-    if (bindings.empty())
-        return;
+    if (bindings.empty()) return;
     std::sort(bindings.begin(), bindings.end());
 
     DataModel* model = FindDataModel(element);
@@ -507,8 +470,7 @@ void OnElementAttributesParsed(Element* element) {
             continue;
         }
         auto prefixed = [&kind](const char* prefix, String& rest) {
-            if (!StringUtilities::StartsWith(kind, prefix))
-                return false;
+            if (!StringUtilities::StartsWith(kind, prefix)) return false;
             rest = kind.substr(std::char_traits<char>::length(prefix));
             return !rest.empty();
         };
@@ -542,8 +504,7 @@ void OnElementAttributesParsed(Element* element) {
 
 void OnTextWithDataExpression(ElementText* text, const String& raw_translated) {
     DataModel* model = FindDataModel(text);
-    if (!model)
-        return;  // outside a data model the braces stay plain text
+    if (!model) return;  // outside a data model the braces stay plain text
     Vector<TextView::Piece> pieces;
     String error;
     if (!SplitTemplate(raw_translated, pieces, error)) {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "ElementDecoration.h"
 #include "ContextInteraction.h"
+#include "ElementDecoration.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/DecoratorInstancer.h"
 #include "RmlUi/Core/Factory.h"
@@ -18,19 +18,15 @@ namespace Rml {
 
 const Texture* Decorator::GetTexture(int index) const {
     static const Texture empty;
-    if (index == 0 && textures_.empty())
-        return &empty;
-    if (index < 0 || index >= int(textures_.size()))
-        return nullptr;
+    if (index == 0 && textures_.empty()) return &empty;
+    if (index < 0 || index >= int(textures_.size())) return nullptr;
     return &textures_[size_t(index)];
 }
 
 int Decorator::AddTexture(const Texture& texture) {
-    if (!texture)
-        return -1;
+    if (!texture) return -1;
     for (size_t i = 0; i < textures_.size(); ++i)
-        if (textures_[i] == texture)
-            return int(i);
+        if (textures_[i] == texture) return int(i);
     textures_.push_back(texture);
     return int(textures_.size()) - 1;
 }
@@ -70,10 +66,8 @@ UnorderedMap<String, DecoratorInstancer*>& Instancers() {
 // "12px" or "12" as a number; false for anything else.
 bool ParsePixels(const String& word, float& out) {
     String number = word;
-    if (number.size() > 2 && number.compare(number.size() - 2, 2, "px") == 0)
-        number.resize(number.size() - 2);
-    if (number.empty())
-        return false;
+    if (number.size() > 2 && number.compare(number.size() - 2, 2, "px") == 0) number.resize(number.size() - 2);
+    if (number.empty()) return false;
     char* end = nullptr;
     out = std::strtof(number.c_str(), &end);
     return end && *end == '\0';
@@ -103,15 +97,14 @@ DecoratorInstancer* Factory::GetDecoratorInstancer(const String& name) {
     auto& instancers = Instancers();
     const String key = StringUtilities::ToLower(name);
     auto it = instancers.find(key);
-    if (it != instancers.end())
-        return it->second;
+    if (it != instancers.end()) return it->second;
     return key == "image" ? GetImageDecoratorInstancer() : nullptr;
 }
 
 namespace Detail {
 
-void AddSpritesheet(const String& name, const String& source_path, const Vector<std::pair<String, String>>& declarations,
-                    int line) {
+void AddSpritesheet(const String& name, const String& source_path,
+                    const Vector<std::pair<String, String>>& declarations, int line) {
     auto sheet = MakeUnique<Spritesheet>();
     sheet->name = name;
     sheet->definition_source = source_path;
@@ -123,13 +116,13 @@ void AddSpritesheet(const String& name, const String& source_path, const Vector<
             sheet->image_source = value;
         } else if (key == "resolution") {
             String number = value;
-            if (!number.empty() && number.back() == 'x')
-                number.pop_back();
+            if (!number.empty() && number.back() == 'x') number.pop_back();
             char* end = nullptr;
             const float resolution = std::strtof(number.c_str(), &end);
             if (!end || *end != '\0' || !(resolution > 0.f && resolution < 100.f)) {
-                Log::ParseError(source_path, line, "Spritesheet '%s': resolution '%s' must be a number of x in (0, 100).",
-                                name.c_str(), value.c_str());
+                Log::ParseError(source_path, line,
+                                "Spritesheet '%s': resolution '%s' must be a number of x in (0, 100).", name.c_str(),
+                                value.c_str());
                 continue;
             }
             sheet->display_scale = 1.f / resolution;
@@ -152,8 +145,7 @@ void AddSpritesheet(const String& name, const String& source_path, const Vector<
     }
     sheet->texture.Set(sheet->image_source, source_path);
     SpriteRegistry& registry = Sprites();
-    for (const auto& [sprite_name, rect] : sprites)
-        registry.sprites[sprite_name] = Sprite{rect, sheet.get()};
+    for (const auto& [sprite_name, rect] : sprites) registry.sprites[sprite_name] = Sprite{rect, sheet.get()};
     registry.sheets.push_back(std::move(sheet));
 }
 

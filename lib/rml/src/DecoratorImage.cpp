@@ -53,8 +53,7 @@ public:
         const Vector2f dims = texture ? Vector2f(texture->GetDimensions(ri)) : Vector2f(0, 0);
         auto* geometry = new Geometry(element);
         geometry->SetTexture(texture);
-        if (dims.x <= 0 || dims.y <= 0)
-            return reinterpret_cast<DecoratorDataHandle>(geometry);
+        if (dims.x <= 0 || dims.y <= 0) return reinterpret_cast<DecoratorDataHandle>(geometry);
 
         const bool whole = settings_.size == Vector2f(0, 0) && settings_.position == Vector2f(0, 0);
         const Vector2f rect_size = whole ? dims : settings_.size;
@@ -63,8 +62,7 @@ public:
         const Vector2f tile = Vector2f(std::fabs(rect_size.x), std::fabs(rect_size.y)) *
                               (ElementUtilities::GetDensityIndependentPixelRatio(element) * settings_.display_scale);
         const Vector2f surface = element->GetBox().GetSize(Box::PADDING);
-        if (surface.x <= 0 || surface.y <= 0)
-            return reinterpret_cast<DecoratorDataHandle>(geometry);
+        if (surface.x <= 0 || surface.y <= 0) return reinterpret_cast<DecoratorDataHandle>(geometry);
 
         const auto& computed = element->GetComputedValues();
         Colourb colour = computed.image_color();
@@ -79,15 +77,22 @@ public:
         if (settings_.fit != Fit::Fill) {
             const float kx = surface.x / tile.x, ky = surface.y / tile.y;
             switch (settings_.fit) {
-            case Fit::Contain: size = tile * std::min(kx, ky); break;
-            case Fit::Cover: size = tile * std::max(kx, ky); break;
-            case Fit::ScaleNone: size = tile; break;
-            case Fit::ScaleDown: {
-                const float k = std::min(kx, ky);
-                size = k < 1.f ? tile * k : tile;
-                break;
-            }
-            case Fit::Fill: break;
+                case Fit::Contain:
+                    size = tile * std::min(kx, ky);
+                    break;
+                case Fit::Cover:
+                    size = tile * std::max(kx, ky);
+                    break;
+                case Fit::ScaleNone:
+                    size = tile;
+                    break;
+                case Fit::ScaleDown: {
+                    const float k = std::min(kx, ky);
+                    size = k < 1.f ? tile * k : tile;
+                    break;
+                }
+                case Fit::Fill:
+                    break;
             }
             for (int axis = 0; axis < 2; ++axis) {
                 const Style::LengthPercentage& align = settings_.align[axis];
@@ -127,8 +132,7 @@ public:
 
     void RenderElement(Element* element, DecoratorDataHandle element_data) const override {
         auto* geometry = reinterpret_cast<Geometry*>(element_data);
-        if (geometry)
-            geometry->Render(Math::Round(element->GetAbsoluteOffset(Box::PADDING)));
+        if (geometry) geometry->Render(Math::Round(element->GetAbsoluteOffset(Box::PADDING)));
     }
 
 private:
@@ -163,8 +167,7 @@ public:
         DecoratorImage::Settings settings;
         const Property* src = properties.GetProperty(src_);
         const String source = src ? src->Get<String>() : String();
-        if (source.empty() || source == "auto")
-            return nullptr;
+        if (source.empty() || source == "auto") return nullptr;
 
         Texture texture;
         if (const Sprite* sprite = instancer_interface.GetSprite(source)) {
@@ -175,33 +178,29 @@ public:
         } else {
             texture = instancer_interface.GetTexture(source);
         }
-        if (const Property* p = properties.GetProperty(orientation_))
-            settings.orientation = p->Get<int>();
-        if (const Property* p = properties.GetProperty(fit_))
-            settings.fit = Fit(std::clamp(p->Get<int>(), 0, 4));
+        if (const Property* p = properties.GetProperty(orientation_)) settings.orientation = p->Get<int>();
+        if (const Property* p = properties.GetProperty(fit_)) settings.fit = Fit(std::clamp(p->Get<int>(), 0, 4));
         const PropertyId align_ids[2] = {align_x_, align_y_};
         for (int axis = 0; axis < 2; ++axis) {
             const Property* p = properties.GetProperty(align_ids[axis]);
-            if (!p)
-                continue;
+            if (!p) continue;
             auto& align = settings.align[axis];
             if (p->unit == Property::KEYWORD) {
                 const int index = p->Get<int>();
-                if (index >= 0 && index <= 2)
-                    align = {Style::LengthPercentage::Percentage, 50.f * float(index)};
+                if (index >= 0 && index <= 2) align = {Style::LengthPercentage::Percentage, 50.f * float(index)};
             } else if (p->unit == Property::PERCENT) {
                 align = {Style::LengthPercentage::Percentage, p->Get<float>()};
             } else if (p->unit == Property::PX) {
                 align = {Style::LengthPercentage::Length, p->Get<float>()};
             } else {
-                Log::Message(Log::LT_WARNING,
-                             "Decorator alignment value is '%s' which uses an unsupported unit (use px, %%, or keyword)",
-                             p->ToString().c_str());
+                Log::Message(
+                    Log::LT_WARNING,
+                    "Decorator alignment value is '%s' which uses an unsupported unit (use px, %%, or keyword)",
+                    p->ToString().c_str());
             }
         }
         auto decorator = MakeShared<DecoratorImage>();
-        if (!decorator->Initialise(settings, texture))
-            return nullptr;
+        if (!decorator->Initialise(settings, texture)) return nullptr;
         return decorator;
     }
 

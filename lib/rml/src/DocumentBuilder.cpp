@@ -19,7 +19,8 @@ namespace Rml {
 
 namespace {
 
-constexpr unsigned parse_options = (pugi::parse_default | pugi::parse_comments) & ~pugi::parse_escapes & ~pugi::parse_comments;
+constexpr unsigned parse_options =
+    (pugi::parse_default | pugi::parse_comments) & ~pugi::parse_escapes & ~pugi::parse_comments;
 
 String DecodeEntities(const String& text) {
     if (text.find('&') == String::npos) return text;
@@ -37,12 +38,18 @@ String DecodeEntities(const String& text) {
         }
         const String name = text.substr(i + 1, end - i - 1);
         char32_t code = 0;
-        if (name == "lt") code = '<';
-        else if (name == "gt") code = '>';
-        else if (name == "amp") code = '&';
-        else if (name == "quot") code = '"';
-        else if (name == "apos") code = '\'';
-        else if (name == "nbsp") code = 0xA0;
+        if (name == "lt")
+            code = '<';
+        else if (name == "gt")
+            code = '>';
+        else if (name == "amp")
+            code = '&';
+        else if (name == "quot")
+            code = '"';
+        else if (name == "apos")
+            code = '\'';
+        else if (name == "nbsp")
+            code = 0xA0;
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const String digits = name.substr(hex ? 2 : 1);
@@ -86,7 +93,8 @@ public:
             } else if (child.type() == pugi::node_element) {
                 // Deeply nested input is cut off rather than risking the stack.
                 if (depth > 256) {
-                    Log::ParseError(source_path, LineOf(buffer, child.offset_debug()), "Elements nested too deeply; the rest is skipped.");
+                    Log::ParseError(source_path, LineOf(buffer, child.offset_debug()),
+                                    "Elements nested too deeply; the rest is skipped.");
                     return;
                 }
                 ElementPtr element = CreateElement(child.name());
@@ -112,7 +120,8 @@ public:
         // A translation may bring markup with it.
         if (!cdata && translated.find('<') != String::npos && depth < 64) {
             pugi::xml_document fragment;
-            const auto result = fragment.load_buffer(translated.data(), translated.size(), parse_options | pugi::parse_fragment);
+            const auto result =
+                fragment.load_buffer(translated.data(), translated.size(), parse_options | pugi::parse_fragment);
             if (result) {
                 BuildChildren(parent, fragment, depth + 1);
                 return;
@@ -178,10 +187,14 @@ void ParseHead(ElementDocument* document, const pugi::xml_node& head, const Stri
 void SerialiseElement(const Element* element, String& out) {
     if (element->GetTagName() == "#text") {
         for (char c : static_cast<const ElementText*>(element)->GetText()) {
-            if (c == '<') out += "&lt;";
-            else if (c == '>') out += "&gt;";
-            else if (c == '&') out += "&amp;";
-            else out += c;
+            if (c == '<')
+                out += "&lt;";
+            else if (c == '>')
+                out += "&gt;";
+            else if (c == '&')
+                out += "&amp;";
+            else
+                out += c;
         }
         return;
     }
@@ -192,10 +205,14 @@ void SerialiseElement(const Element* element, String& out) {
         out += name;
         out += "=\"";
         for (char c : value.Get<String>()) {
-            if (c == '"') out += "&quot;";
-            else if (c == '&') out += "&amp;";
-            else if (c == '<') out += "&lt;";
-            else out += c;
+            if (c == '"')
+                out += "&quot;";
+            else if (c == '&')
+                out += "&amp;";
+            else if (c == '<')
+                out += "&lt;";
+            else
+                out += c;
         }
         out += '"';
     }
@@ -217,7 +234,8 @@ void DocumentBuilder::BuildDocument(ElementDocument* document, const String& rml
     pugi::xml_document xml;
     const pugi::xml_parse_result result = xml.load_buffer(rml.data(), rml.size(), parse_options);
     if (!result) {
-        Log::ParseError(source_path, LineOf(rml, result.offset), "Failed to parse the document: %s.", result.description());
+        Log::ParseError(source_path, LineOf(rml, result.offset), "Failed to parse the document: %s.",
+                        result.description());
     }
 
     pugi::xml_node root = xml.child("rml");
@@ -265,7 +283,8 @@ void DocumentBuilder::ParseInlineStyle(PropertyDictionary& properties, const Str
         const String value = StringUtilities::StripWhitespace(declaration.substr(colon + 1));
         PropertyDictionary parsed;
         if (!StyleSheetSpecification::ParsePropertyDeclaration(parsed, name, value)) {
-            Log::Message(Log::LT_WARNING, "Syntax error parsing inline property declaration '%s: %s;'.", name.c_str(), value.c_str());
+            Log::Message(Log::LT_WARNING, "Syntax error parsing inline property declaration '%s: %s;'.", name.c_str(),
+                         value.c_str());
             continue;
         }
         for (const auto& [id, property] : parsed.GetProperties()) {

@@ -279,7 +279,9 @@ Element* Element::GetPreviousSibling() const {
 }
 
 Element* Element::GetFirstChild() const { return num_dom_children > 0 ? children.front().get() : nullptr; }
-Element* Element::GetLastChild() const { return num_dom_children > 0 ? children[size_t(num_dom_children) - 1].get() : nullptr; }
+Element* Element::GetLastChild() const {
+    return num_dom_children > 0 ? children[size_t(num_dom_children) - 1].get() : nullptr;
+}
 
 Element* Element::GetChild(int index) const {
     if (index < 0 || index >= num_dom_children) return nullptr;

@@ -2,6 +2,8 @@
 
 #include "ElementDecoration.h"
 
+#include <utility>
+
 #include "ContextInteraction.h"
 #include "FrameState.h"
 #include "InteractionHooks.h"
@@ -13,8 +15,6 @@
 #include "RmlUi/Core/Log.h"
 #include "RmlUi/Core/StringUtilities.h"
 #include "TextureDatabase.h"
-
-#include <utility>
 
 namespace Rml {
 
@@ -52,8 +52,7 @@ StringList SplitTopLevel(const String& text) {
 Vector<SharedPtr<Decorator>> InstanceList(const String& text, const String& source_path) {
     Vector<SharedPtr<Decorator>> list;
     const String trimmed = StringUtilities::StripWhitespace(text);
-    if (trimmed.empty() || trimmed == "none")
-        return list;
+    if (trimmed.empty() || trimmed == "none") return list;
     for (const String& item : SplitTopLevel(trimmed)) {
         const size_t open = item.find('(');
         const size_t close = item.rfind(')');
@@ -71,7 +70,8 @@ Vector<SharedPtr<Decorator>> InstanceList(const String& text, const String& sour
         const PropertySpecification& specification = instancer->GetPropertySpecification();
         PropertyDictionary properties;
         if (!specification.ParsePropertyDeclaration(properties, "decorator", arguments)) {
-            Log::Message(Log::LT_WARNING, "Decorator '%s' has invalid arguments '%s'.", type.c_str(), arguments.c_str());
+            Log::Message(Log::LT_WARNING, "Decorator '%s' has invalid arguments '%s'.", type.c_str(),
+                         arguments.c_str());
             return {};
         }
         specification.SetPropertyDefaults(properties);
@@ -89,24 +89,20 @@ Vector<SharedPtr<Decorator>> InstanceList(const String& text, const String& sour
 
 void ElementDecoration::ReleaseData(Element*) {
     for (size_t i = 0; i < data.size() && i < decorators.size(); ++i)
-        if (data[i])
-            decorators[i]->ReleaseElementData(data[i]);
+        if (data[i]) decorators[i]->ReleaseElementData(data[i]);
     data.clear();
     data_valid = false;
 }
 
 ElementDecoration& GetDecoration(Element* element) {
-    if (!element->decoration)
-        element->decoration = new ElementDecoration();
+    if (!element->decoration) element->decoration = new ElementDecoration();
     return *element->decoration;
 }
-
 
 namespace Detail {
 
 void DestroyDecoration(Element* element) {
-    if (!element->decoration)
-        return;
+    if (!element->decoration) return;
     element->decoration->ReleaseData(element);
     delete element->decoration;
     element->decoration = nullptr;
@@ -118,11 +114,9 @@ void RenderDecorators(Element* element) {
     String source;
     if (property && property->unit == Property::DECORATOR) {
         text = property->value.Get<String>();
-        if (property->source)
-            source = property->source->path;
+        if (property->source) source = property->source->path;
     }
-    if (text.empty() && !element->decoration)
-        return;
+    if (text.empty() && !element->decoration) return;
 
     ElementDecoration& decoration = GetDecoration(element);
     const String key = text + '\n' + source;
@@ -134,12 +128,10 @@ void RenderDecorators(Element* element) {
         decoration.instanced = true;
         auto& cache = DecoratorCache();
         auto it = cache.find(key);
-        if (it == cache.end())
-            it = cache.emplace(key, InstanceList(text, source)).first;
+        if (it == cache.end()) it = cache.emplace(key, InstanceList(text, source)).first;
         decoration.decorators = it->second;
     }
-    if (decoration.decorators.empty())
-        return;
+    if (decoration.decorators.empty()) return;
 
     const Box& box = element->GetBox();
     const Vector2f padding = box.GetSize(Box::PADDING);

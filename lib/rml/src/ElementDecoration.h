@@ -18,8 +18,8 @@ struct ElementTransition {
     Property target;
     Tween tween;
     float duration = 0;
-    float elapsed = 0;       // seconds; negative during a delay
-    double last_time = 0;    // clock reading at the start or the last advance
+    float elapsed = 0;     // seconds; negative during a delay
+    double last_time = 0;  // clock reading at the start or the last advance
 };
 
 class ElementDecoration {

@@ -5,9 +5,9 @@
 #include "LayoutEngine.h"
 #include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/Core.h"
-#include "RmlUi/Core/SystemInterface.h"
 #include "RmlUi/Core/ElementText.h"
 #include "RmlUi/Core/StyleSheetSpecification.h"
+#include "RmlUi/Core/SystemInterface.h"
 #include "StyleCascade.h"
 
 namespace Rml {
@@ -40,14 +40,18 @@ ElementDocument::~ElementDocument() {
 void ElementDocument::SetTitle(const String& new_title) { title = new_title; }
 
 void ElementDocument::Show(ModalFlag modal_flag, FocusFlag focus_flag) {
-    if (modal_flag == ModalFlag::Modal) modal = true;
-    else if (modal_flag == ModalFlag::None) modal = false;
+    if (modal_flag == ModalFlag::Modal)
+        modal = true;
+    else if (modal_flag == ModalFlag::None)
+        modal = false;
     shown = true;
     SetVisibility(this, true);
     DispatchEvent("show", Dictionary());
     if (focus_flag == FocusFlag::Auto) {
-        if (Element* target = FindAutofocus(this)) target->Focus();
-        else Focus();
+        if (Element* target = FindAutofocus(this))
+            target->Focus();
+        else
+            Focus();
     } else if (focus_flag == FocusFlag::Document) {
         Focus();
     }

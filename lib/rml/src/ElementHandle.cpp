@@ -24,31 +24,23 @@ ElementHandle::~ElementHandle() {
 
 void ElementHandle::OnAttributeChange(const ElementAttributes& changed_attributes) {
     Element::OnAttributeChange(changed_attributes);
-    if (changed_attributes.count("move_target") || changed_attributes.count("size_target"))
-        targets_resolved_ = false;
+    if (changed_attributes.count("move_target") || changed_attributes.count("size_target")) targets_resolved_ = false;
 }
 
 Element* ElementHandle::FindTarget(const String& name) {
-    if (name.empty())
-        return nullptr;
-    if (name == "#self")
-        return this;
-    if (name == "#parent")
-        return GetParentNode();
-    if (name == "#document")
-        return GetOwnerDocument();
+    if (name.empty()) return nullptr;
+    if (name == "#self") return this;
+    if (name == "#parent") return GetParentNode();
+    if (name == "#document") return GetOwnerDocument();
     // Breadth-first through the document.
     Element* root = GetOwnerDocument();
-    if (!root)
-        return nullptr;
+    if (!root) return nullptr;
     std::deque<Element*> queue{root};
     while (!queue.empty()) {
         Element* e = queue.front();
         queue.pop_front();
-        if (e->GetId() == name)
-            return e;
-        for (int i = 0; i < e->GetNumChildren(); ++i)
-            queue.push_back(e->GetChild(i));
+        if (e->GetId() == name) return e;
+        for (int i = 0; i < e->GetNumChildren(); ++i) queue.push_back(e->GetChild(i));
     }
     return nullptr;
 }
@@ -56,14 +48,12 @@ Element* ElementHandle::FindTarget(const String& name) {
 ElementHandle::Target ElementHandle::Resolve(const String& name) {
     Target target;
     target.element = FindTarget(name);
-    if (target.element)
-        target.life = GetEventDispatcher(target.element).GetLifetimeToken();
+    if (target.element) target.life = GetEventDispatcher(target.element).GetLifetimeToken();
     return target;
 }
 
 void ElementHandle::ProcessEvent(Event& event) {
-    if (event.GetTargetElement() != this && event.GetCurrentElement() != this)
-        return;
+    if (event.GetTargetElement() != this && event.GetCurrentElement() != this) return;
     if (!targets_resolved_) {
         // Looked up once; a target that is missing stays null until the attribute changes.
         move_target_ = Resolve(GetAttribute<String>("move_target", ""));
@@ -78,15 +68,14 @@ void ElementHandle::ProcessEvent(Event& event) {
         if (move_target)
             move_start_ = move_target->GetAbsoluteOffset(Box::BORDER) -
                           (move_target->GetParentNode() ? move_target->GetParentNode()->GetAbsoluteOffset(Box::BORDER)
-                                                         : Vector2f(0, 0));
+                                                        : Vector2f(0, 0));
         if (size_target) {
             const bool border_box = size_target->GetComputedValues().box_sizing() == Style::BoxSizing::BorderBox;
             size_start_ = size_target->GetBox().GetSize(border_box ? Box::BORDER : Box::CONTENT);
         }
         return;
     }
-    if (event != EventId::Drag)
-        return;
+    if (event != EventId::Drag) return;
     const Vector2f delta = mouse - drag_start_;
     if (move_target) {
         const Vector2f position = Math::Round(move_start_ + delta);

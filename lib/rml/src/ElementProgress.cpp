@@ -14,8 +14,7 @@ class ElementProgressFill final : public Element {
 public:
     ElementProgressFill() : Element("fill") {}
     void Place(const Box& new_box, Vector2f absolute_border_position) {
-        if (box == new_box && absolute_position == absolute_border_position && in_layout)
-            return;
+        if (box == new_box && absolute_position == absolute_border_position && in_layout) return;
         box = new_box;
         absolute_position = absolute_border_position;
         in_layout = true;
@@ -29,9 +28,12 @@ float Resolve(const Style::LengthPercentage& v, float reference) {
 }
 float Resolve(const Style::LengthPercentageAuto& v, float reference) {
     switch (v.type) {
-    case Style::LengthPercentageAuto::Length: return v.value;
-    case Style::LengthPercentageAuto::Percentage: return v.value * reference * 0.01f;
-    case Style::LengthPercentageAuto::Auto: return 0.f;
+        case Style::LengthPercentageAuto::Length:
+            return v.value;
+        case Style::LengthPercentageAuto::Percentage:
+            return v.value * reference * 0.01f;
+        case Style::LengthPercentageAuto::Auto:
+            return 0.f;
     }
     return 0.f;
 }

@@ -1,6 +1,5 @@
 #include "RmlUi/Core/Event.h"
 
-
 namespace Rml {
 
 namespace {
@@ -51,10 +50,8 @@ namespace EventSpecificationInterface {
 const EventSpecification& GetOrInsert(const String& type) {
     SpecificationTable& table = Table();
     auto it = table.by_name.find(type);
-    if (it != table.by_name.end())
-        return table.by_id[it->second];
-    if (table.by_id.size() >= size_t(EventId::MaxNumIds))
-        return table.by_id[0];
+    if (it != table.by_name.end()) return table.by_id[it->second];
+    if (table.by_id.size() >= size_t(EventId::MaxNumIds)) return table.by_id[0];
     const size_t index = table.by_id.size();
     // Custom events bubble and can be stopped.
     table.by_id.push_back(EventSpecification{EventId(index), type, true, true});
@@ -78,8 +75,7 @@ Event::Event(Element* target, const EventSpecification& specification, const Dic
       interruptible_(specification.interruptible) {}
 
 void Event::StopPropagation() {
-    if (interruptible_)
-        propagating_ = false;
+    if (interruptible_) propagating_ = false;
 }
 
 void Event::StopImmediatePropagation() {

@@ -11,8 +11,7 @@ EventDispatcher::~EventDispatcher() {
     Vector<Entry> entries = std::move(entries_);
     entries_.clear();
     for (const Entry& entry : entries) {
-        if (!entry.listener_life.expired())
-            entry.listener->OnDetach(element_);
+        if (!entry.listener_life.expired()) entry.listener->OnDetach(element_);
     }
 }
 
@@ -31,8 +30,7 @@ void EventDispatcher::DetachEvent(EventId id, EventListener* listener, bool in_c
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
         return e.id == id && e.listener == listener && e.in_capture_phase == in_capture_phase;
     });
-    if (it == entries_.end())
-        return;
+    if (it == entries_.end()) return;
     entries_.erase(it);
     listener->OnDetach(element_);
 }
@@ -60,29 +58,24 @@ struct PlannedCall {
 
 bool EventDispatcher::Dispatch(Element* target, const EventSpecification& specification, const Dictionary& parameters) {
     Vector<Element*> chain;
-    for (Element* e = target; e; e = e->GetParentNode())
-        chain.push_back(e);
+    for (Element* e = target; e; e = e->GetParentNode()) chain.push_back(e);
 
     Vector<PlannedCall> calls;
     auto plan = [&](size_t level, EventPhase phase) {
         EventDispatcher* dispatcher = chain[level]->event_dispatcher;
-        if (!dispatcher)
-            return;
+        if (!dispatcher) return;
         for (const Entry& entry : dispatcher->entries_) {
-            if (entry.id != specification.id || entry.listener_life.expired())
-                continue;
+            if (entry.id != specification.id || entry.listener_life.expired()) continue;
             const bool wanted = phase == EventPhase::Target || (phase == EventPhase::Capture) == entry.in_capture_phase;
             if (wanted)
                 calls.push_back(PlannedCall{chain[level], dispatcher->life_, entry.listener, entry.listener_life,
                                             entry.in_capture_phase, phase, level});
         }
     };
-    for (size_t level = chain.size(); level-- > 1;)
-        plan(level, EventPhase::Capture);
+    for (size_t level = chain.size(); level-- > 1;) plan(level, EventPhase::Capture);
     plan(0, EventPhase::Target);
     if (specification.bubbles) {
-        for (size_t level = 1; level < chain.size(); ++level)
-            plan(level, EventPhase::Bubble);
+        for (size_t level = 1; level < chain.size(); ++level) plan(level, EventPhase::Bubble);
     }
 
     Event event(target, specification, parameters);
@@ -91,15 +84,12 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& specif
     for (const PlannedCall& call : calls) {
         if (call.level != current_level || call.phase != current_phase) {
             // Moving to the next element: StopPropagation takes effect here.
-            if (!event.IsPropagating())
-                break;
+            if (!event.IsPropagating()) break;
             current_level = call.level;
             current_phase = call.phase;
         }
-        if (!event.IsImmediatePropagating())
-            break;
-        if (call.element_life.expired() || call.listener_life.expired())
-            continue;
+        if (!event.IsImmediatePropagating()) break;
+        if (call.element_life.expired() || call.listener_life.expired()) continue;
         EventDispatcher* dispatcher = call.element->event_dispatcher;
         if (!dispatcher || !dispatcher->IsAttached(specification.id, call.listener, call.in_capture_phase))
             continue;  // removed by an earlier handler
@@ -111,8 +101,7 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& specif
 }
 
 EventDispatcher& GetEventDispatcher(Element* element) {
-    if (!element->event_dispatcher)
-        element->event_dispatcher = new EventDispatcher(element);
+    if (!element->event_dispatcher) element->event_dispatcher = new EventDispatcher(element);
     return *element->event_dispatcher;
 }
 
@@ -121,15 +110,13 @@ EventDispatcher* FindEventDispatcher(const Element* element) { return element->e
 // ---- Element's event members ---------------------------------------------------------------------
 
 void Element::AddEventListener(const String& event, EventListener* listener, bool in_capture_phase) {
-    if (!listener)
-        return;
+    if (!listener) return;
     const EventSpecification& spec = EventSpecificationInterface::GetOrInsert(event);
     GetEventDispatcher(this).AttachEvent(spec.id, listener, in_capture_phase);
 }
 
 void Element::RemoveEventListener(const String& event, EventListener* listener, bool in_capture_phase) {
-    if (!event_dispatcher || !listener)
-        return;
+    if (!event_dispatcher || !listener) return;
     const EventSpecification& spec = EventSpecificationInterface::GetOrInsert(event);
     event_dispatcher->DetachEvent(spec.id, listener, in_capture_phase);
 }

@@ -57,7 +57,8 @@ bool FontDatabase::LoadFace(const String& file_path, bool fallback_face, Style::
     FileInterface* files = GetCoreState().file_interface;
     String bytes;
     if (!files || !files->LoadFile(file_path, bytes) || bytes.empty()) {
-        Log::Message(Log::LT_ERROR, "Failed to load font face from '%s': the file could not be read.", file_path.c_str());
+        Log::Message(Log::LT_ERROR, "Failed to load font face from '%s': the file could not be read.",
+                     file_path.c_str());
         return false;
     }
     const size_t before = impl->faces.size();
@@ -72,8 +73,8 @@ bool FontDatabase::LoadFace(String bytes, const String& family, Style::FontStyle
     if (!impl->library) return false;
     auto data = MakeUnique<FontFaceData>();
     data->bytes = std::move(bytes);
-    if (FT_New_Memory_Face(impl->library, reinterpret_cast<const FT_Byte*>(data->bytes.data()), FT_Long(data->bytes.size()), 0,
-                           &data->face) != 0) {
+    if (FT_New_Memory_Face(impl->library, reinterpret_cast<const FT_Byte*>(data->bytes.data()),
+                           FT_Long(data->bytes.size()), 0, &data->face) != 0) {
         Log::Message(Log::LT_ERROR, "FreeType could not read the font face data.");
         return false;
     }
@@ -91,7 +92,8 @@ bool FontDatabase::LoadFace(String bytes, const String& family, Style::FontStyle
         if (os2 && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
             data->weight = Style::FontWeight(os2->usWeightClass);
         else
-            data->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? Style::FontWeight::Bold : Style::FontWeight::Normal;
+            data->weight =
+                (face->style_flags & FT_STYLE_FLAG_BOLD) ? Style::FontWeight::Bold : Style::FontWeight::Normal;
     } else {
         data->weight = weight;
     }
@@ -101,7 +103,8 @@ bool FontDatabase::LoadFace(String bytes, const String& family, Style::FontStyle
     return true;
 }
 
-FontFaceHandle* FontDatabase::GetFaceHandle(const String& family, Style::FontStyle style, Style::FontWeight weight, int size) {
+FontFaceHandle* FontDatabase::GetFaceHandle(const String& family, Style::FontStyle style, Style::FontWeight weight,
+                                            int size) {
     if (size <= 0 || family.empty()) return nullptr;
     const String wanted = StringUtilities::ToLower(StringUtilities::StripWhitespace(family));
     const int want_weight = weight == Style::FontWeight::Auto ? 400 : int(weight);

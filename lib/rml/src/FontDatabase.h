@@ -16,7 +16,8 @@ public:
 
     // Reads the file through the file interface; family, style and weight come from the face.
     bool LoadFace(const String& file_path, bool fallback_face, Style::FontWeight weight);
-    bool LoadFace(String data, const String& family, Style::FontStyle style, Style::FontWeight weight, bool fallback_face);
+    bool LoadFace(String data, const String& family, Style::FontStyle style, Style::FontWeight weight,
+                  bool fallback_face);
 
     // The face of the family (case-insensitive) with exactly the style and the nearest weight, at the
     // size truncated to an integer; null when no face matches.

@@ -1,10 +1,9 @@
 #include "FontFaceHandle.h"
 
-#include "FrameState.h"
-
 #include <cmath>
 #include <cstring>
 
+#include "FrameState.h"
 #include "RmlUi/Core/RenderInterface.h"
 
 namespace Rml {
@@ -15,8 +14,7 @@ FontFaceHandle::FontFaceHandle(FT_Face face_, int size_) : face(face_), size(siz
     ascent = float(m.ascender) / 64.0f;
     descent = -float(m.descender) / 64.0f;
     line_height = float(m.height) / 64.0f;
-    if (FT_IS_SCALABLE(face))
-        underline_position = -float(FT_MulFix(face->underline_position, m.y_scale)) / 64.0f;
+    if (FT_IS_SCALABLE(face)) underline_position = -float(FT_MulFix(face->underline_position, m.y_scale)) / 64.0f;
     has_kerning = FT_HAS_KERNING(face);
 }
 
@@ -66,9 +64,12 @@ bool FontFaceHandle::Place(FontGlyph& glyph, const FT_Bitmap& bitmap) {
         const unsigned char* row = bitmap.buffer + long(y) * bitmap.pitch;
         for (int x = 0; x < w; ++x) {
             byte alpha = 0;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) alpha = row[x];
-            else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) alpha = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
-            else if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) alpha = row[x * 4 + 3];
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+                alpha = row[x];
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                alpha = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
+                alpha = row[x * 4 + 3];
             byte* out = &page->pixels[(size_t(page->cursor_y + y) * GlyphPage::size + size_t(page->cursor_x + x)) * 4];
             // White glyphs with coverage in alpha (straight alpha); text colour comes from the vertices.
             out[0] = out[1] = out[2] = 255;

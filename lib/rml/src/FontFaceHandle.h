@@ -11,10 +11,10 @@ namespace Rml {
 
 struct FontGlyph {
     bool exists = false;
-    float advance = 0;     // px
-    Vector2i bearing;      // left, top (from the baseline, up positive)
-    Vector2i dimensions;   // bitmap size
-    int page = -1;         // atlas page, -1 without bitmap
+    float advance = 0;    // px
+    Vector2i bearing;     // left, top (from the baseline, up positive)
+    Vector2i dimensions;  // bitmap size
+    int page = -1;        // atlas page, -1 without bitmap
     Vector2i atlas_position;
 };
 

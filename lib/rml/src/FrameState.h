@@ -33,8 +33,8 @@ struct DrawCommand {
 // Set while the painter draws a full frame: every geometry drawn is appended.
 inline Vector<DrawCommand>* recording = nullptr;
 
-inline void RecordGeometry(CompiledGeometryHandle compiled, Vertex* vertices, int num_vertices, int* indices, int num_indices,
-                           TextureHandle texture, Vector2f translation) {
+inline void RecordGeometry(CompiledGeometryHandle compiled, Vertex* vertices, int num_vertices, int* indices,
+                           int num_indices, TextureHandle texture, Vector2f translation) {
     if (!recording) return;
     DrawCommand command{compiled ? DrawCommand::Kind::Compiled : DrawCommand::Kind::Triangles};
     command.compiled = compiled;

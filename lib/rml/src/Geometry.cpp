@@ -1,9 +1,8 @@
 #include "RmlUi/Core/Geometry.h"
 
-#include "FrameState.h"
-
 #include <utility>
 
+#include "FrameState.h"
 #include "RmlUi/Core/Core.h"
 #include "RmlUi/Core/Element.h"
 #include "RmlUi/Core/Math.h"
@@ -19,8 +18,7 @@ Geometry::~Geometry() { Release(); }
 Geometry::Geometry(Geometry&& other) noexcept { *this = std::move(other); }
 
 Geometry& Geometry::operator=(Geometry&& other) noexcept {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     Release();
     host_element_ = other.host_element_;
     vertices_ = std::move(other.vertices_);
@@ -33,8 +31,7 @@ Geometry& Geometry::operator=(Geometry&& other) noexcept {
 }
 
 void Geometry::SetHostElement(Element* host_element) {
-    if (host_element == host_element_)
-        return;
+    if (host_element == host_element_) return;
     Release();
     host_element_ = host_element;
 }
@@ -46,20 +43,16 @@ void Geometry::SetTexture(const Texture* texture) {
 
 RenderInterface* Geometry::GetRenderInterface() const {
     if (host_element_)
-        if (RenderInterface* ri = host_element_->GetRenderInterface())
-            return ri;
+        if (RenderInterface* ri = host_element_->GetRenderInterface()) return ri;
     return Rml::GetRenderInterface();
 }
 
 void Geometry::Render(Vector2f translation) {
-    if (indices_.empty())
-        return;
+    if (indices_.empty()) return;
     RenderInterface* ri = GetRenderInterface();
-    if (!ri)
-        return;
+    if (!ri) return;
     translation = Math::Round(translation);
-    if (compiled_with_ && compiled_with_ != ri)
-        Release();
+    if (compiled_with_ && compiled_with_ != ri) Release();
     const TextureHandle texture = texture_ ? texture_->GetHandle(ri) : 0;
     if (!compile_attempted_) {
         compile_attempted_ = true;
@@ -67,8 +60,8 @@ void Geometry::Render(Vector2f translation) {
                                         texture);
         compiled_with_ = compiled_ ? ri : nullptr;
     }
-    Detail::RecordGeometry(compiled_, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()), texture,
-                           translation);
+    Detail::RecordGeometry(compiled_, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()),
+                           texture, translation);
     if (compiled_)
         ri->RenderCompiledGeometry(compiled_, translation);
     else
@@ -77,8 +70,7 @@ void Geometry::Render(Vector2f translation) {
 }
 
 void Geometry::Release(bool clear_buffers) {
-    if (compiled_ && compiled_with_)
-        compiled_with_->ReleaseCompiledGeometry(compiled_);
+    if (compiled_ && compiled_with_) compiled_with_->ReleaseCompiledGeometry(compiled_);
     compiled_ = 0;
     compiled_with_ = nullptr;
     compile_attempted_ = false;

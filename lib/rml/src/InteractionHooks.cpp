@@ -1,7 +1,8 @@
 // Element-lifetime entry points of the interaction code, and the ones not written yet.
 
-#include "ContextInteraction.h"
 #include "InteractionHooks.h"
+
+#include "ContextInteraction.h"
 #include "DataModel.h"
 #include "EventDispatcher.h"
 #include "RmlUi/Core/Context.h"
@@ -10,16 +11,13 @@ namespace Rml {
 namespace Detail {
 
 void DestroyEventDispatcher(Element* element) {
-    for (ContextInteraction* state : GetAllInteractions())
-        state->Forget(element);
+    for (ContextInteraction* state : GetAllInteractions()) state->Forget(element);
     // Not element->data_model alone: children need not carry their model's pointer.
     for (DataModel* model : DataModel::GetLiveModels())
-        if (model->IsBound(element))
-            model->OnElementRemove(element);
+        if (model->IsBound(element)) model->OnElementRemove(element);
     delete element->event_dispatcher;
     element->event_dispatcher = nullptr;
 }
-
 
 }  // namespace Detail
 }  // namespace Rml

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/Element.h"
 #include "RmlUi/Core/ElementText.h"
-#include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/PropertyDictionary.h"
 
 namespace Rml {
@@ -26,7 +26,8 @@ void OnDocumentUnloaded(Context* context, ElementDocument* document);
 // the element is still running.
 bool UpdateAnimations(Element* element, double time);
 // The matched rules of an element changed; called before the new values are computed.
-void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_sheet, const PropertyDictionary& new_sheet);
+void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_sheet,
+                             const PropertyDictionary& new_sheet);
 
 // Element lifetime.
 void DestroyEventDispatcher(Element* element);
@@ -46,8 +47,8 @@ ElementPtr InstanceCustomElement(const String& tag);
 void OnElementAttributesParsed(Element* element);
 void OnTextWithDataExpression(ElementText* text, const String& raw_translated);
 // One @spritesheet block of a style sheet.
-void AddSpritesheet(const String& name, const String& source_path, const Vector<std::pair<String, String>>& declarations,
-                    int line);
+void AddSpritesheet(const String& name, const String& source_path,
+                    const Vector<std::pair<String, String>>& declarations, int line);
 
 }  // namespace Detail
 }  // namespace Rml

@@ -28,7 +28,8 @@ void ZeroAutoMargins(BoxSizes& s) {
 void PlaceFloat(Element* container, Element* child, float cw, float ch, float y, const Frame& frame, float& extent) {
     BoxSizes s = ResolveBox(child, cw, ch);
     for (int i = 0; i < 4; ++i)
-        if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+        if (s.margin_auto[i])
+            (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
     const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
     float width = s.width >= 0 ? s.width : s.ClampWidth(MaxContentWidth(child, std::max(0.0f, cw - hx)));
     SetBox(child, s, width, s.height >= 0 ? s.height : 0);
@@ -79,7 +80,8 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         if (run.empty()) return;
         bool has_content = false;
         for (Element* item : run) {
-            if (item->GetTagName() != "#text" || !static_cast<ElementText*>(item)->GetText().empty()) has_content = true;
+            if (item->GetTagName() != "#text" || !static_cast<ElementText*>(item)->GetText().empty())
+                has_content = true;
         }
         if (has_content) {
             if (has_pending) {
@@ -131,9 +133,12 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
             width = s.ClampWidth(cw - margin_left - margin_right - s.HorizontalEdges());
         } else {
             const float room = cw - width - s.HorizontalEdges();
-            if (s.margin_auto[1] && s.margin_auto[3]) margin_left = margin_right = std::max(0.0f, (room - margin_left - margin_right) / 2);
-            else if (s.margin_auto[3]) margin_left = std::max(0.0f, room - margin_right);
-            else if (s.margin_auto[1]) margin_right = std::max(0.0f, room - margin_left);
+            if (s.margin_auto[1] && s.margin_auto[3])
+                margin_left = margin_right = std::max(0.0f, (room - margin_left - margin_right) / 2);
+            else if (s.margin_auto[3])
+                margin_left = std::max(0.0f, room - margin_right);
+            else if (s.margin_auto[1])
+                margin_right = std::max(0.0f, room - margin_left);
         }
         s.margin.left = margin_left;
         s.margin.right = margin_right;
@@ -147,7 +152,9 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         } else {
             Vector<PendingAbsolute> own;
             const bool positioned = d.position == Position::Relative;
-            Frame inner{frame.floats, frame.origin + Vector2f(margin_left + s.border.left + s.padding.left, top + s.border.top + s.padding.top),
+            Frame inner{frame.floats,
+                        frame.origin +
+                            Vector2f(margin_left + s.border.left + s.padding.left, top + s.border.top + s.padding.top),
                         positioned ? &own : frame.absolutes};
             content_h = LayoutContent(child, width, s.height, inner, child_extent);
             if (positioned && !own.empty()) {

@@ -81,8 +81,10 @@ void FloatContext::Available(float top, float height, float& left, float& right)
     const float bottom = top + std::max(height, 0.01f);
     for (const Rect& r : floats) {
         if (r.bottom <= top || r.top >= bottom) continue;
-        if (r.is_left) left = std::max(left, r.right);
-        else right = std::min(right, r.left);
+        if (r.is_left)
+            left = std::max(left, r.right);
+        else
+            right = std::min(right, r.left);
     }
 }
 
@@ -135,14 +137,16 @@ void ResolveRelative(Element* element, float cw, float ch) {
 }
 
 float LayoutContent(Element* element, float cw, float ch, const Frame& frame, float& extent) {
-    if (element->GetComputedValues().display() == Display::Flex) return LayoutFlexContent(element, cw, ch, frame, extent);
+    if (element->GetComputedValues().display() == Display::Flex)
+        return LayoutFlexContent(element, cw, ch, frame, extent);
     return LayoutBlockContent(element, cw, ch, frame, extent);
 }
 
 float LayoutRoot(Element* element, float cw, float ch, Vector<PendingAbsolute>* absolutes, float& extent) {
     FloatContext floats;
     Vector<PendingAbsolute> own;
-    const bool positioned = element->GetComputedValues().position() != Position::Static || element->GetOwnerDocument() == element;
+    const bool positioned =
+        element->GetComputedValues().position() != Position::Static || element->GetOwnerDocument() == element;
     Frame frame{&floats, {0, 0}, positioned || !absolutes ? &own : absolutes};
     float height = LayoutContent(element, cw, ch, frame, extent);
     // A formatting root encloses its floats.
@@ -186,7 +190,8 @@ void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
     const auto& d = e->GetComputedValues().d;
     BoxSizes s = ResolveBox(e, wc, hc);
     for (int i = 0; i < 4; ++i)
-        if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+        if (s.margin_auto[i])
+            (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
     bool la, ra, ta, ba;
     const float left = ResolveLPA(d.left, wc, la), right = ResolveLPA(d.right, wc, ra);
     const float top = ResolveLPA(d.top, hc, ta), bottom = ResolveLPA(d.bottom, hc, ba);
@@ -194,8 +199,10 @@ void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
     const float vx = s.margin.top + s.margin.bottom + s.VerticalEdges();
     float width = s.width;
     if (width < 0) {
-        if (!la && !ra) width = s.ClampWidth(wc - left - right - hx);
-        else width = s.ClampWidth(MaxContentWidth(e, std::max(0.0f, wc - (la ? 0 : left) - (ra ? 0 : right) - hx)));
+        if (!la && !ra)
+            width = s.ClampWidth(wc - left - right - hx);
+        else
+            width = s.ClampWidth(MaxContentWidth(e, std::max(0.0f, wc - (la ? 0 : left) - (ra ? 0 : right) - hx)));
     }
     float height = s.height;
     if (height < 0 && !ta && !ba) height = s.ClampHeight(hc - top - bottom - vx);
@@ -209,8 +216,10 @@ void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
     Vector2f static_position = pending.static_position;
     if (pending.static_parent) static_position += OffsetWithin(pending.static_parent, cb);
     const float border_w = width + s.HorizontalEdges(), border_h = height + s.VerticalEdges();
-    float x = !la ? left + s.margin.left : (!ra ? wc - right - s.margin.right - border_w : static_position.x + s.margin.left);
-    float y = !ta ? top + s.margin.top : (!ba ? hc - bottom - s.margin.bottom - border_h : static_position.y + s.margin.top);
+    float x =
+        !la ? left + s.margin.left : (!ra ? wc - right - s.margin.right - border_w : static_position.x + s.margin.left);
+    float y =
+        !ta ? top + s.margin.top : (!ba ? hc - bottom - s.margin.bottom - border_h : static_position.y + s.margin.top);
     e->offset_parent = cb;
     e->layout_offset = cb->box.GetPosition(Box::PADDING) + Vector2f(x, y);
     e->relative_offset = {};
@@ -252,7 +261,8 @@ namespace {
 Element* LayoutBoundary(Element* element, ElementDocument* document) {
     if (element->GetOwnerDocument() != document) return nullptr;
     for (Element* e = element; e && e != document; e = e->GetParentNode()) {
-        if (e->abs_layout_generation != document->layout_generation || !e->in_layout || !e->abs_containing_block) continue;
+        if (e->abs_layout_generation != document->layout_generation || !e->in_layout || !e->abs_containing_block)
+            continue;
         const auto& d = e->GetComputedValues().d;
         if (d.display == Style::Display::None) continue;
         if (d.position != Style::Position::Absolute && d.position != Style::Position::Fixed) continue;
@@ -264,12 +274,14 @@ Element* LayoutBoundary(Element* element, ElementDocument* document) {
 // Lays out the subtrees of the boundaries around the dirty elements; false when some dirty element
 // has none (the whole document has to be laid out).
 bool LayoutDirtySubtrees(ElementDocument* document) {
-    if (document->layout_full || document->layout_dirty_elements.empty() || document->layout_generation == 0) return false;
+    if (document->layout_full || document->layout_dirty_elements.empty() || document->layout_generation == 0)
+        return false;
     Vector<Element*> boundaries;
     for (Element* dirty : document->layout_dirty_elements) {
         Element* boundary = LayoutBoundary(dirty, document);
         if (!boundary) return false;
-        if (std::find(boundaries.begin(), boundaries.end(), boundary) == boundaries.end()) boundaries.push_back(boundary);
+        if (std::find(boundaries.begin(), boundaries.end(), boundary) == boundaries.end())
+            boundaries.push_back(boundary);
     }
     // Boundaries inside another one are laid out with it.
     auto inside_other = [&](Element* b) {
@@ -295,7 +307,8 @@ namespace {
 void LayoutFull(ElementDocument* document) {
     using namespace Layout;
     Context* context = document->GetContext();
-    const Vector2f viewport = context ? Vector2f(float(context->GetDimensions().x), float(context->GetDimensions().y)) : Vector2f();
+    const Vector2f viewport =
+        context ? Vector2f(float(context->GetDimensions().x), float(context->GetDimensions().y)) : Vector2f();
     const auto& d = document->GetComputedValues().d;
     if (d.display == Style::Display::None) {
         MarkOutOfLayout(document);
@@ -303,7 +316,8 @@ void LayoutFull(ElementDocument* document) {
     }
     BoxSizes s = ResolveBox(document, viewport.x, viewport.y);
     for (int i = 0; i < 4; ++i)
-        if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+        if (s.margin_auto[i])
+            (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
     bool la, ra, ta, ba;
     const float left = ResolveLPA(d.left, viewport.x, la), right = ResolveLPA(d.right, viewport.x, ra);
     const float top = ResolveLPA(d.top, viewport.y, ta), bottom = ResolveLPA(d.bottom, viewport.y, ba);
@@ -311,11 +325,14 @@ void LayoutFull(ElementDocument* document) {
     float width = s.width;
     // Auto width shrinks to fit, unless left and right are both set.
     if (width < 0) {
-        if (!la && !ra) width = s.ClampWidth(viewport.x - left - right - hx);
-        else width = s.ClampWidth(MaxContentWidth(document, std::max(0.0f, viewport.x - hx - (la ? 0 : left))));
+        if (!la && !ra)
+            width = s.ClampWidth(viewport.x - left - right - hx);
+        else
+            width = s.ClampWidth(MaxContentWidth(document, std::max(0.0f, viewport.x - hx - (la ? 0 : left))));
     }
     float height = s.height;
-    if (height < 0 && !ta && !ba) height = s.ClampHeight(viewport.y - top - bottom - s.margin.top - s.margin.bottom - s.VerticalEdges());
+    if (height < 0 && !ta && !ba)
+        height = s.ClampHeight(viewport.y - top - bottom - s.margin.top - s.margin.bottom - s.VerticalEdges());
     SetBox(document, s, width, height < 0 ? 0 : height);
     float extent = 0;
     const float content_h = LayoutRoot(document, width, height, nullptr, extent);
@@ -323,8 +340,9 @@ void LayoutFull(ElementDocument* document) {
     SetBox(document, s, width, height);
     document->offset_parent = nullptr;
     document->layout_offset = {};
-    document->absolute_position = Vector2f(la ? (ra ? 0 : viewport.x - right - s.margin.right - width - s.HorizontalEdges()) : left + s.margin.left,
-                                           ta ? (ba ? 0 : viewport.y - bottom - s.margin.bottom - height - s.VerticalEdges()) : top + s.margin.top);
+    document->absolute_position = Vector2f(
+        la ? (ra ? 0 : viewport.x - right - s.margin.right - width - s.HorizontalEdges()) : left + s.margin.left,
+        ta ? (ba ? 0 : viewport.y - bottom - s.margin.bottom - height - s.VerticalEdges()) : top + s.margin.top);
     for (int i = 0; i < ElementAccess::NumChildren(document); ++i) PlaceRecursive(ElementAccess::Child(document, i));
     document->OnLayout();
     Painter::OnLayout(document);

@@ -16,7 +16,7 @@ struct Edges {
 struct BoxSizes {
     Edges margin, border, padding;
     bool margin_auto[4] = {false, false, false, false};  // top, right, bottom, left
-    float width = indefinite, height = indefinite;      // content box, or indefinite for auto
+    float width = indefinite, height = indefinite;       // content box, or indefinite for auto
     float min_width = 0, max_width = unbounded, min_height = 0, max_height = unbounded;
 
     float HorizontalEdges() const { return border.left + border.right + padding.left + padding.right; }
@@ -45,7 +45,7 @@ struct FloatContext {
 // An absolutely positioned box waiting for its containing block.
 struct PendingAbsolute {
     Element* element;
-    Element* static_parent;  // the element in whose content it was met
+    Element* static_parent;    // the element in whose content it was met
     Vector2f static_position;  // in static_parent's content box
 };
 
@@ -61,9 +61,11 @@ float LayoutContent(Element* element, float content_width, float content_height,
 // The element's max-content content width.
 float MaxContentWidth(Element* element, float available);
 // The content as a block formatting root; positioned absolute children are resolved inside.
-float LayoutRoot(Element* element, float content_width, float content_height, Vector<PendingAbsolute>* absolutes, float& extent);
+float LayoutRoot(Element* element, float content_width, float content_height, Vector<PendingAbsolute>* absolutes,
+                 float& extent);
 
-float LayoutBlockContent(Element* element, float content_width, float content_height, const Frame& frame, float& extent);
+float LayoutBlockContent(Element* element, float content_width, float content_height, const Frame& frame,
+                         float& extent);
 float LayoutFlexContent(Element* element, float content_width, float content_height, const Frame& frame, float& extent);
 
 // Inline formatting of a run of inline-level children of the container, starting at y in its

@@ -17,9 +17,9 @@ struct Item {
     Element* element;
     bool is_text = false;
     BoxSizes s;
-    float base = 0;     // content-box main size before flexing
-    float main = 0;     // final content-box main size
-    float cross = 0;    // final content-box cross size
+    float base = 0;   // content-box main size before flexing
+    float main = 0;   // final content-box main size
+    float cross = 0;  // final content-box cross size
     float main_margin_start = 0, main_margin_end = 0, cross_margin_start = 0, cross_margin_end = 0;
     bool auto_main_start = false, auto_main_end = false, auto_cross_start = false, auto_cross_end = false;
     float main_edges = 0, cross_edges = 0;
@@ -51,7 +51,8 @@ float TextWidth(Element* container, Element* text, float available, const Frame&
 float LayoutFlexContent(Element* container, float cw, float ch, const Frame& frame, float& extent) {
     const auto& cd = container->GetComputedValues().d;
     const bool row = cd.flex_direction == FlexDirection::Row || cd.flex_direction == FlexDirection::RowReverse;
-    const bool reverse = cd.flex_direction == FlexDirection::RowReverse || cd.flex_direction == FlexDirection::ColumnReverse;
+    const bool reverse =
+        cd.flex_direction == FlexDirection::RowReverse || cd.flex_direction == FlexDirection::ColumnReverse;
     const Vector2f content_offset = container->box.GetPosition(Box::CONTENT);
     const float main_size = row ? cw : ch;  // may be indefinite for columns
 
@@ -78,17 +79,27 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
             item.s = ResolveBox(child, cw, ch);
             const BoxSizes& s = item.s;
             if (row) {
-                item.main_margin_start = s.margin.left; item.main_margin_end = s.margin.right;
-                item.cross_margin_start = s.margin.top; item.cross_margin_end = s.margin.bottom;
-                item.auto_main_start = s.margin_auto[3]; item.auto_main_end = s.margin_auto[1];
-                item.auto_cross_start = s.margin_auto[0]; item.auto_cross_end = s.margin_auto[2];
-                item.main_edges = s.HorizontalEdges(); item.cross_edges = s.VerticalEdges();
+                item.main_margin_start = s.margin.left;
+                item.main_margin_end = s.margin.right;
+                item.cross_margin_start = s.margin.top;
+                item.cross_margin_end = s.margin.bottom;
+                item.auto_main_start = s.margin_auto[3];
+                item.auto_main_end = s.margin_auto[1];
+                item.auto_cross_start = s.margin_auto[0];
+                item.auto_cross_end = s.margin_auto[2];
+                item.main_edges = s.HorizontalEdges();
+                item.cross_edges = s.VerticalEdges();
             } else {
-                item.main_margin_start = s.margin.top; item.main_margin_end = s.margin.bottom;
-                item.cross_margin_start = s.margin.left; item.cross_margin_end = s.margin.right;
-                item.auto_main_start = s.margin_auto[0]; item.auto_main_end = s.margin_auto[2];
-                item.auto_cross_start = s.margin_auto[3]; item.auto_cross_end = s.margin_auto[1];
-                item.main_edges = s.VerticalEdges(); item.cross_edges = s.HorizontalEdges();
+                item.main_margin_start = s.margin.top;
+                item.main_margin_end = s.margin.bottom;
+                item.cross_margin_start = s.margin.left;
+                item.cross_margin_end = s.margin.right;
+                item.auto_main_start = s.margin_auto[0];
+                item.auto_main_end = s.margin_auto[2];
+                item.auto_cross_start = s.margin_auto[3];
+                item.auto_cross_end = s.margin_auto[1];
+                item.main_edges = s.VerticalEdges();
+                item.cross_edges = s.HorizontalEdges();
             }
             if (item.auto_main_start) item.main_margin_start = 0;
             if (item.auto_main_end) item.main_margin_end = 0;
@@ -110,25 +121,32 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
     // Flex base sizes.
     for (Item& item : items) {
         if (item.is_text) {
-            if (row) item.base = TextWidth(container, item.element, cw, frame);
-            else item.base = LayoutItem(container, item, cw, indefinite, frame);
+            if (row)
+                item.base = TextWidth(container, item.element, cw, frame);
+            else
+                item.base = LayoutItem(container, item, cw, indefinite, frame);
             continue;
         }
         const auto& d = item.element->GetComputedValues().d;
         const bool border_box = d.box_sizing == BoxSizing::BorderBox;
         float basis = -1;
-        if (d.flex_basis.type == LengthPercentageAuto::Length) basis = d.flex_basis.value;
-        else if (d.flex_basis.type == LengthPercentageAuto::Percentage && main_size >= 0) basis = d.flex_basis.value * main_size * 0.01f;
+        if (d.flex_basis.type == LengthPercentageAuto::Length)
+            basis = d.flex_basis.value;
+        else if (d.flex_basis.type == LengthPercentageAuto::Percentage && main_size >= 0)
+            basis = d.flex_basis.value * main_size * 0.01f;
         if (basis >= 0 && border_box) basis = std::max(0.0f, basis - item.main_edges);
         if (basis < 0) basis = row ? item.s.width : item.s.height;
         if (basis < 0) {
             if (row) {
-                basis = MaxContentWidth(item.element, std::max(0.0f, cw - item.main_edges - item.main_margin_start - item.main_margin_end));
+                basis = MaxContentWidth(
+                    item.element, std::max(0.0f, cw - item.main_edges - item.main_margin_start - item.main_margin_end));
             } else {
                 float width = item.s.width;
                 if (width < 0) {
-                    const float room = std::max(0.0f, cw - item.cross_edges - item.cross_margin_start - item.cross_margin_end);
-                    width = align_of(item) == AlignItems::Stretch ? room : std::min(room, MaxContentWidth(item.element, room));
+                    const float room =
+                        std::max(0.0f, cw - item.cross_edges - item.cross_margin_start - item.cross_margin_end);
+                    width = align_of(item) == AlignItems::Stretch ? room
+                                                                  : std::min(room, MaxContentWidth(item.element, room));
                     width = item.s.ClampWidth(width);
                 }
                 basis = LayoutItem(container, item, width, indefinite, frame);
@@ -172,7 +190,8 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
     float line_cross = 0;
     for (Item& item : items) {
         if (item.is_text) {
-            item.cross = row ? LayoutItem(container, item, item.main, indefinite, frame) : TextWidth(container, item.element, cw, frame);
+            item.cross = row ? LayoutItem(container, item, item.main, indefinite, frame)
+                             : TextWidth(container, item.element, cw, frame);
         } else if (row) {
             item.cross = LayoutItem(container, item, item.main, item.s.height, frame);
             if (item.s.height >= 0) item.cross = item.s.height;
@@ -180,10 +199,13 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
         } else {
             float width = item.s.width;
             const float room = std::max(0.0f, cw - item.cross_edges - item.cross_margin_start - item.cross_margin_end);
-            if (width < 0) width = item.s.ClampWidth(align_of(item) == AlignItems::Stretch ? room : std::min(room, MaxContentWidth(item.element, room)));
+            if (width < 0)
+                width = item.s.ClampWidth(
+                    align_of(item) == AlignItems::Stretch ? room : std::min(room, MaxContentWidth(item.element, room)));
             item.cross = width;
         }
-        line_cross = std::max(line_cross, item.cross + item.cross_edges + item.cross_margin_start + item.cross_margin_end);
+        line_cross =
+            std::max(line_cross, item.cross + item.cross_edges + item.cross_margin_start + item.cross_margin_end);
     }
     const float container_cross = row ? ch : cw;
     if (container_cross >= 0) line_cross = container_cross;
@@ -201,25 +223,34 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
     } else if (!items.empty()) {
         JustifyContent justify = cd.justify_content;
         if (reverse) {
-            if (justify == JustifyContent::FlexStart) justify = JustifyContent::FlexEnd;
-            else if (justify == JustifyContent::FlexEnd) justify = JustifyContent::FlexStart;
+            if (justify == JustifyContent::FlexStart)
+                justify = JustifyContent::FlexEnd;
+            else if (justify == JustifyContent::FlexEnd)
+                justify = JustifyContent::FlexStart;
         }
         switch (justify) {
-        case JustifyContent::FlexStart: break;
-        case JustifyContent::FlexEnd: position = free; break;
-        case JustifyContent::Center: position = free / 2; break;
-        case JustifyContent::SpaceBetween:
-            if (items.size() > 1 && free > 0) gap = free / float(items.size() - 1);
-            else if (free < 0) position = 0;
-            break;
-        case JustifyContent::SpaceAround:
-            if (free > 0) {
-                gap = free / float(items.size());
-                position = gap / 2;
-            } else {
+            case JustifyContent::FlexStart:
+                break;
+            case JustifyContent::FlexEnd:
+                position = free;
+                break;
+            case JustifyContent::Center:
                 position = free / 2;
-            }
-            break;
+                break;
+            case JustifyContent::SpaceBetween:
+                if (items.size() > 1 && free > 0)
+                    gap = free / float(items.size() - 1);
+                else if (free < 0)
+                    position = 0;
+                break;
+            case JustifyContent::SpaceAround:
+                if (free > 0) {
+                    gap = free / float(items.size());
+                    position = gap / 2;
+                } else {
+                    position = free / 2;
+                }
+                break;
         }
     }
 
@@ -229,7 +260,9 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
         const AlignItems align = align_of(item);
         // Stretch an item with an auto cross size to the line.
         const bool cross_auto = item.is_text ? false : (row ? item.s.height < 0 : item.s.width < 0);
-        if (align == AlignItems::Stretch && cross_auto) item.cross = row ? item.s.ClampHeight(line_cross - outer_cross_edges) : item.s.ClampWidth(line_cross - outer_cross_edges);
+        if (align == AlignItems::Stretch && cross_auto)
+            item.cross = row ? item.s.ClampHeight(line_cross - outer_cross_edges)
+                             : item.s.ClampWidth(line_cross - outer_cross_edges);
         float cross_free = line_cross - item.cross - outer_cross_edges;
         float cross_position = item.cross_margin_start;
         if (item.auto_cross_start || item.auto_cross_end) {

@@ -36,9 +36,12 @@ std::u32string Transform(const std::u32string& text, TextTransform transform) {
     bool start = true;
     for (char32_t& c : out) {
         const auto wc = wint_t(c);
-        if (transform == TextTransform::Uppercase) c = char32_t(std::towupper(wc));
-        else if (transform == TextTransform::Lowercase) c = char32_t(std::towlower(wc));
-        else if (transform == TextTransform::Capitalize && start) c = char32_t(std::towupper(wc));
+        if (transform == TextTransform::Uppercase)
+            c = char32_t(std::towupper(wc));
+        else if (transform == TextTransform::Lowercase)
+            c = char32_t(std::towlower(wc));
+        else if (transform == TextTransform::Capitalize && start)
+            c = char32_t(std::towupper(wc));
         start = c == U' ' || c == U'\t' || c == U'\n';
     }
     return out;
@@ -80,7 +83,8 @@ public:
                     last_was_space = true;
                 } else if (wrap) {
                     flush_word();
-                    pieces.push_back({Piece::Kind::Space, text, std::u32string(1, U' '), ShapeText(fonts, U" ", nullptr), fonts});
+                    pieces.push_back(
+                        {Piece::Kind::Space, text, std::u32string(1, U' '), ShapeText(fonts, U" ", nullptr), fonts});
                 } else {
                     word += U' ';
                 }
@@ -94,7 +98,8 @@ public:
             // No break opportunities: glue every piece of this text into one unbreakable word.
             Vector<Piece> glued;
             size_t first = pieces.size();
-            while (first > 0 && pieces[first - 1].element == text && pieces[first - 1].kind != Piece::Kind::Break) --first;
+            while (first > 0 && pieces[first - 1].element == text && pieces[first - 1].kind != Piece::Kind::Break)
+                --first;
             Piece merged{Piece::Kind::Word, text, U"", 0, fonts};
             for (size_t i = first; i < pieces.size(); ++i) merged.text += pieces[i].text;
             if (first < pieces.size()) {
@@ -166,14 +171,15 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (piece.kind == Piece::Kind::Open || piece.kind == Piece::Kind::Close) {
             BoxSizes s = ResolveBox(piece.element, cw, indefinite);
             piece.width = piece.kind == Piece::Kind::Open ? s.margin.left + s.border.left + s.padding.left
-                                                         : s.margin.right + s.border.right + s.padding.right;
+                                                          : s.margin.right + s.border.right + s.padding.right;
             continue;
         }
         if (piece.kind != Piece::Kind::Atomic) continue;
         Element* e = piece.element;
         BoxSizes s = ResolveBox(e, cw, indefinite);
         for (int i = 0; i < 4; ++i)
-            if (s.margin_auto[i]) (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+            if (s.margin_auto[i])
+                (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
         const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
         Vector2f intrinsic;
         float ratio = 0;
@@ -188,7 +194,8 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
             e->baseline = 0;
         } else {
             if (width < 0)
-                width = IsBlockLevel(e) ? s.ClampWidth(cw - hx) : s.ClampWidth(MaxContentWidth(e, std::max(0.0f, cw - hx)));
+                width =
+                    IsBlockLevel(e) ? s.ClampWidth(cw - hx) : s.ClampWidth(MaxContentWidth(e, std::max(0.0f, cw - hx)));
             SetBox(e, s, width, height >= 0 ? height : 0);
             float child_extent = 0;
             const float content_h = LayoutRoot(e, width, height, frame.absolutes, child_extent);
@@ -259,11 +266,13 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                 ++i;
                 break;
             }
-            if ((piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Atomic) && x + piece.width > available + 0.01f) {
+            if ((piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Atomic) &&
+                x + piece.width > available + 0.01f) {
                 // Only break where a word started after something already on the line.
                 bool has_content = false;
                 for (const LineItem& li : line)
-                    if (li.piece->kind == Piece::Kind::Word || li.piece->kind == Piece::Kind::Atomic) has_content = true;
+                    if (li.piece->kind == Piece::Kind::Word || li.piece->kind == Piece::Kind::Atomic)
+                        has_content = true;
                 if (has_content) break;
             }
             line.push_back({&piece, x});
@@ -290,7 +299,8 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
             } else if (p.kind == Piece::Kind::Atomic) {
                 const Box& box = p.element->box;
                 const float margin_h = box.GetSize(Box::MARGIN).y;
-                const float base = p.element->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) + box.GetPosition(Box::CONTENT).y + p.element->baseline
+                const float base = p.element->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) +
+                                                                 box.GetPosition(Box::CONTENT).y + p.element->baseline
                                                            : margin_h;
                 above = std::max(above, base);
                 below = std::max(below, margin_h - base);
@@ -300,8 +310,10 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
 
         float shift = 0;
         const TextAlign align = cd.text_align;
-        if (align == TextAlign::Right) shift = available - line_width;
-        else if (align == TextAlign::Center) shift = (available - line_width) / 2;
+        if (align == TextAlign::Right)
+            shift = available - line_width;
+        else if (align == TextAlign::Center)
+            shift = (available - line_width) / 2;
         shift = std::max(0.0f, shift);
         // Justified lines spread their spaces, except the last line and lines ended by a break.
         float extra_per_space = 0;
@@ -342,7 +354,9 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                 Element* e = p.element;
                 const Box& box = e->box;
                 const float margin_h = box.GetSize(Box::MARGIN).y;
-                const float base = e->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) + box.GetPosition(Box::CONTENT).y + e->baseline : margin_h;
+                const float base =
+                    e->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) + box.GetPosition(Box::CONTENT).y + e->baseline
+                                    : margin_h;
                 e->offset_parent = container;
                 e->layout_offset = content_offset + Vector2f(item_x + box.GetEdge(Box::MARGIN, Box::LEFT),
                                                              baseline - base + box.GetEdge(Box::MARGIN, Box::TOP));

@@ -63,13 +63,16 @@ void GeometryBatch::Render(RenderInterface* ri, Vector2f translation) {
     // Compiling is tried once; a render interface that answers 0 gets the triangles every frame.
     if (!compile_tried) {
         compile_tried = true;
-        compiled = ri->CompileGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture);
+        compiled =
+            ri->CompileGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture);
     }
-    Detail::RecordGeometry(compiled, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture, translation);
+    Detail::RecordGeometry(compiled, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()),
+                           texture, translation);
     if (compiled)
         ri->RenderCompiledGeometry(compiled, translation);
     else
-        ri->RenderGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture, translation);
+        ri->RenderGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture,
+                           translation);
 }
 
 namespace {
@@ -79,7 +82,8 @@ Colourb WithOpacity(Colourb c, float opacity) {
     return c;
 }
 
-void AddQuad(GeometryBatch& batch, Vector2f origin, Vector2f size, Colourb colour, Vector2f uv0 = {0, 0}, Vector2f uv1 = {1, 1}) {
+void AddQuad(GeometryBatch& batch, Vector2f origin, Vector2f size, Colourb colour, Vector2f uv0 = {0, 0},
+             Vector2f uv1 = {1, 1}) {
     if (size.x <= 0 || size.y <= 0) return;
     const int base = int(batch.vertices.size());
     batch.vertices.push_back({origin, colour, uv0});
@@ -102,17 +106,21 @@ void BuildBackground(Element* e, ElementPaintData& data) {
     const Vector2f padding_pos = box.GetPosition(Box::PADDING);
     const Vector2f padding_size = box.GetSize(Box::PADDING);
     const Vector2f border_size = box.GetSize(Box::BORDER);
-    if (d.background_color.alpha > 0) AddQuad(batch, padding_pos, padding_size, WithOpacity(d.background_color, d.opacity));
+    if (d.background_color.alpha > 0)
+        AddQuad(batch, padding_pos, padding_size, WithOpacity(d.background_color, d.opacity));
     const float top = box.GetEdge(Box::BORDER, Box::TOP), right = box.GetEdge(Box::BORDER, Box::RIGHT);
     const float bottom = box.GetEdge(Box::BORDER, Box::BOTTOM), left = box.GetEdge(Box::BORDER, Box::LEFT);
     // Borders are solid; the top and bottom edges span the corners.
-    if (top > 0 && d.border_top_color.alpha) AddQuad(batch, {0, 0}, {border_size.x, top}, WithOpacity(d.border_top_color, d.opacity));
+    if (top > 0 && d.border_top_color.alpha)
+        AddQuad(batch, {0, 0}, {border_size.x, top}, WithOpacity(d.border_top_color, d.opacity));
     if (bottom > 0 && d.border_bottom_color.alpha)
-        AddQuad(batch, {0, border_size.y - bottom}, {border_size.x, bottom}, WithOpacity(d.border_bottom_color, d.opacity));
+        AddQuad(batch, {0, border_size.y - bottom}, {border_size.x, bottom},
+                WithOpacity(d.border_bottom_color, d.opacity));
     if (left > 0 && d.border_left_color.alpha)
         AddQuad(batch, {0, top}, {left, border_size.y - top - bottom}, WithOpacity(d.border_left_color, d.opacity));
     if (right > 0 && d.border_right_color.alpha)
-        AddQuad(batch, {border_size.x - right, top}, {right, border_size.y - top - bottom}, WithOpacity(d.border_right_color, d.opacity));
+        AddQuad(batch, {border_size.x - right, top}, {right, border_size.y - top - bottom},
+                WithOpacity(d.border_right_color, d.opacity));
     if (!batch.vertices.empty()) data.background.push_back(std::move(batch));
 }
 
@@ -200,12 +208,18 @@ void Replay(const Vector<Detail::DrawCommand>& commands, RenderInterface* ri) {
     using Kind = Detail::DrawCommand::Kind;
     for (const Detail::DrawCommand& c : commands) {
         switch (c.kind) {
-        case Kind::Compiled: ri->RenderCompiledGeometry(c.compiled, c.translation); break;
-        case Kind::Triangles:
-            ri->RenderGeometry(c.vertices, c.num_vertices, c.indices, c.num_indices, c.texture, c.translation);
-            break;
-        case Kind::Decorator: Detail::RenderLiveDecorator(c.element, c.index); break;
-        case Kind::OnRender: c.element->OnRender(); break;
+            case Kind::Compiled:
+                ri->RenderCompiledGeometry(c.compiled, c.translation);
+                break;
+            case Kind::Triangles:
+                ri->RenderGeometry(c.vertices, c.num_vertices, c.indices, c.num_indices, c.texture, c.translation);
+                break;
+            case Kind::Decorator:
+                Detail::RenderLiveDecorator(c.element, c.index);
+                break;
+            case Kind::OnRender:
+                c.element->OnRender();
+                break;
         }
     }
 }
@@ -341,7 +355,8 @@ Element* Painter::HitTest(const Context* context, Vector2f point, const Element*
                 if (!inside) continue;
             }
             const Vector2f pos = e->absolute_position, size = e->box.GetSize(Box::BORDER);
-            if (point.x >= pos.x && point.y >= pos.y && point.x <= pos.x + size.x && point.y <= pos.y + size.y) return e;
+            if (point.x >= pos.x && point.y >= pos.y && point.x <= pos.x + size.x && point.y <= pos.y + size.y)
+                return e;
         }
     }
     return nullptr;

@@ -8,7 +8,8 @@
 
 namespace Rml {
 
-PropertyDefinition::PropertyDefinition(PropertyId id_, const String& default_value_, bool inherited_, bool forces_layout_)
+PropertyDefinition::PropertyDefinition(PropertyId id_, const String& default_value_, bool inherited_,
+                                       bool forces_layout_)
     : id(id_), unparsed_default(default_value_), inherited(inherited_), forces_layout(forces_layout_) {
     default_value.value = unparsed_default;
     default_value.unit = Property::UNKNOWN;

@@ -21,10 +21,10 @@ struct UnitName {
 
 // Longest suffixes first, so "rem" is not read as "em".
 constexpr UnitName unit_names[] = {
-    {"rem", Property::REM}, {"deg", Property::DEG}, {"rad", Property::RAD}, {"px", Property::PX},
-    {"dp", Property::DP},   {"vw", Property::VW},   {"vh", Property::VH},   {"em", Property::EM},
-    {"in", Property::INCH}, {"cm", Property::CM},   {"mm", Property::MM},   {"pt", Property::PT},
-    {"pc", Property::PC},   {"%", Property::PERCENT}, {"x", Property::X},   {"s", Property::SECONDS},
+    {"rem", Property::REM}, {"deg", Property::DEG},   {"rad", Property::RAD}, {"px", Property::PX},
+    {"dp", Property::DP},   {"vw", Property::VW},     {"vh", Property::VH},   {"em", Property::EM},
+    {"in", Property::INCH}, {"cm", Property::CM},     {"mm", Property::MM},   {"pt", Property::PT},
+    {"pc", Property::PC},   {"%", Property::PERCENT}, {"x", Property::X},     {"s", Property::SECONDS},
 };
 
 int HexDigit(char c) {
@@ -40,12 +40,12 @@ struct NamedColour {
 };
 
 constexpr NamedColour named_colours[] = {
-    {"black", {0, 0, 0, 255}},       {"silver", {192, 192, 192, 255}}, {"gray", {128, 128, 128, 255}},
-    {"grey", {128, 128, 128, 255}},  {"white", {255, 255, 255, 255}},  {"maroon", {128, 0, 0, 255}},
-    {"red", {255, 0, 0, 255}},       {"purple", {128, 0, 128, 255}},   {"fuchsia", {255, 0, 255, 255}},
-    {"green", {0, 128, 0, 255}},     {"lime", {0, 255, 0, 255}},       {"olive", {128, 128, 0, 255}},
-    {"yellow", {255, 255, 0, 255}},  {"navy", {0, 0, 128, 255}},       {"blue", {0, 0, 255, 255}},
-    {"teal", {0, 128, 128, 255}},    {"aqua", {0, 255, 255, 255}},     {"orange", {255, 165, 0, 255}},
+    {"black", {0, 0, 0, 255}},      {"silver", {192, 192, 192, 255}}, {"gray", {128, 128, 128, 255}},
+    {"grey", {128, 128, 128, 255}}, {"white", {255, 255, 255, 255}},  {"maroon", {128, 0, 0, 255}},
+    {"red", {255, 0, 0, 255}},      {"purple", {128, 0, 128, 255}},   {"fuchsia", {255, 0, 255, 255}},
+    {"green", {0, 128, 0, 255}},    {"lime", {0, 255, 0, 255}},       {"olive", {128, 128, 0, 255}},
+    {"yellow", {255, 255, 0, 255}}, {"navy", {0, 0, 128, 255}},       {"blue", {0, 0, 255, 255}},
+    {"teal", {0, 128, 128, 255}},   {"aqua", {0, 255, 255, 255}},     {"orange", {255, 165, 0, 255}},
     {"transparent", {0, 0, 0, 0}},
 };
 
@@ -113,11 +113,20 @@ bool ParseColour(Colourb& colour, const String& raw) {
         auto channel = [&](size_t i) { return byte(digits[i] * 16 + digits[i + 1]); };
         auto short_channel = [&](size_t i) { return byte(digits[i] * 17); };
         switch (hex.size()) {
-        case 3: colour = {short_channel(0), short_channel(1), short_channel(2), 255}; return true;
-        case 4: colour = {short_channel(0), short_channel(1), short_channel(2), short_channel(3)}; return true;
-        case 6: colour = {channel(0), channel(2), channel(4), 255}; return true;
-        case 8: colour = {channel(0), channel(2), channel(4), channel(6)}; return true;
-        default: return false;
+            case 3:
+                colour = {short_channel(0), short_channel(1), short_channel(2), 255};
+                return true;
+            case 4:
+                colour = {short_channel(0), short_channel(1), short_channel(2), short_channel(3)};
+                return true;
+            case 6:
+                colour = {channel(0), channel(2), channel(4), 255};
+                return true;
+            case 8:
+                colour = {channel(0), channel(2), channel(4), channel(6)};
+                return true;
+            default:
+                return false;
         }
     }
     if (StringUtilities::StartsWith(value, "rgb")) {

@@ -77,8 +77,14 @@ PropertyDefinition& PropertySpecification::RegisterProperty(const String& proper
     property_names[index] = name;
     property_ids[name] = id;
     registered.Insert(id);
-    if (inherited) inherited_set.Insert(id); else inherited_set.Erase(id);
-    if (forces_layout) layout_set.Insert(id); else layout_set.Erase(id);
+    if (inherited)
+        inherited_set.Insert(id);
+    else
+        inherited_set.Erase(id);
+    if (forces_layout)
+        layout_set.Insert(id);
+    else
+        layout_set.Erase(id);
     return *properties[index];
 }
 
@@ -120,7 +126,8 @@ ShorthandId PropertySpecification::RegisterShorthand(const String& shorthand_nam
         item.property = GetPropertyId(item_name);
         if (item.property == PropertyId::Invalid) item.shorthand = GetShorthandId(item_name);
         if (item.property == PropertyId::Invalid && item.shorthand == ShorthandId::Invalid) {
-            Log::Message(Log::LT_ERROR, "Shorthand '%s' names the unknown property '%s'.", name.c_str(), item_name.c_str());
+            Log::Message(Log::LT_ERROR, "Shorthand '%s' names the unknown property '%s'.", name.c_str(),
+                         item_name.c_str());
             return ShorthandId::Invalid;
         }
         shorthand->items.push_back(item);
@@ -128,7 +135,8 @@ ShorthandId PropertySpecification::RegisterShorthand(const String& shorthand_nam
     if (auto existing = shorthand_ids.find(name); existing != shorthand_ids.end())
         id = existing->second;
     else if (id == ShorthandId::Invalid)
-        id = ShorthandId(next_custom_shorthand < int(ShorthandId::MaxNumIds) ? next_custom_shorthand++ : int(ShorthandId::MaxNumIds) - 1);
+        id = ShorthandId(next_custom_shorthand < int(ShorthandId::MaxNumIds) ? next_custom_shorthand++
+                                                                             : int(ShorthandId::MaxNumIds) - 1);
     const size_t index = size_t(id);
     if (shorthands.size() <= index) shorthands.resize(index + 1);
     shorthands[index] = std::move(shorthand);
@@ -169,22 +177,27 @@ bool PropertySpecification::ParseShorthandDeclaration(PropertyDictionary& dictio
         // CSS: "none" is 0 0 auto, "auto" is 1 1 auto, and omitted values default to 1 1 0.
         const String value = StringUtilities::ToLower(StringUtilities::StripWhitespace(property_value));
         String expanded = value;
-        if (value == "none") expanded = "0 0 auto";
-        else if (value == "auto") expanded = "1 1 auto";
+        if (value == "none")
+            expanded = "0 0 auto";
+        else if (value == "auto")
+            expanded = "1 1 auto";
         else {
             const StringList words = SplitWords(value);
             Property number;
             const PropertyDefinition* grow = GetProperty(GetPropertyId("flex-grow"));
             if (!words.empty() && grow && grow->ParseValue(number, words[0])) {
-                if (words.size() == 1) expanded = words[0] + " 1 0px";
-                else if (words.size() == 2 && grow->ParseValue(number, words[1])) expanded = words[0] + " " + words[1] + " 0px";
+                if (words.size() == 1)
+                    expanded = words[0] + " 1 0px";
+                else if (words.size() == 2 && grow->ParseValue(number, words[1]))
+                    expanded = words[0] + " " + words[1] + " 0px";
             }
         }
         if (!ParseShorthandItems(parsed, *shorthands[index], expanded)) return false;
         dictionary.Import(parsed);
         return true;
     }
-    if (!ParseShorthandItems(parsed, *shorthands[index], StringUtilities::StripWhitespace(property_value))) return false;
+    if (!ParseShorthandItems(parsed, *shorthands[index], StringUtilities::StripWhitespace(property_value)))
+        return false;
     dictionary.Import(parsed);
     return true;
 }
@@ -203,62 +216,62 @@ bool PropertySpecification::ParseShorthandItems(PropertyDictionary& dictionary, 
     };
 
     switch (shorthand.type) {
-    case ShorthandType::FallThrough:
-    case ShorthandType::FlexFlow: {
-        const StringList words = SplitWords(value);
-        if (words.empty()) return false;
-        size_t item_index = 0;
-        for (const String& word : words) {
-            bool parsed = false;
-            while (item_index < shorthand.items.size()) {
-                if (parse_item(shorthand.items[item_index++], word)) {
-                    parsed = true;
-                    break;
+        case ShorthandType::FallThrough:
+        case ShorthandType::FlexFlow: {
+            const StringList words = SplitWords(value);
+            if (words.empty()) return false;
+            size_t item_index = 0;
+            for (const String& word : words) {
+                bool parsed = false;
+                while (item_index < shorthand.items.size()) {
+                    if (parse_item(shorthand.items[item_index++], word)) {
+                        parsed = true;
+                        break;
+                    }
                 }
+                if (!parsed) return false;
+                if (item_index >= shorthand.items.size()) break;  // extra values are ignored
             }
-            if (!parsed) return false;
-            if (item_index >= shorthand.items.size()) break;  // extra values are ignored
+            return true;
         }
-        return true;
-    }
-    case ShorthandType::Replicate: {
-        const StringList words = SplitWords(value);
-        if (words.empty()) return false;
-        for (size_t i = 0; i < shorthand.items.size(); ++i)
-            if (!parse_item(shorthand.items[i], words[std::min(i, words.size() - 1)])) return false;
-        return true;
-    }
-    case ShorthandType::Box: {
-        const StringList words = SplitWords(value);
-        if (words.empty() || words.size() > 4 || shorthand.items.size() != 4) return false;
-        // CSS order: top, right, bottom, left; missing values copy their opposite side.
-        static constexpr size_t source[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-        for (size_t i = 0; i < 4; ++i)
-            if (!parse_item(shorthand.items[i], words[source[words.size() - 1][i]])) return false;
-        return true;
-    }
-    case ShorthandType::RecursiveRepeat: {
-        for (const auto& item : shorthand.items)
-            if (!parse_item(item, value)) return false;
-        return true;
-    }
-    case ShorthandType::RecursiveCommaSeparated: {
-        StringList pieces;
-        StringUtilities::ExpandString(pieces, value, ',');
-        size_t piece = 0;
-        for (const auto& item : shorthand.items) {
-            if (piece >= pieces.size()) {
-                if (item.optional) continue;
-                return false;
-            }
-            if (parse_item(item, pieces[piece])) {
-                ++piece;
-                continue;
-            }
-            if (!item.optional) return false;
+        case ShorthandType::Replicate: {
+            const StringList words = SplitWords(value);
+            if (words.empty()) return false;
+            for (size_t i = 0; i < shorthand.items.size(); ++i)
+                if (!parse_item(shorthand.items[i], words[std::min(i, words.size() - 1)])) return false;
+            return true;
         }
-        return true;
-    }
+        case ShorthandType::Box: {
+            const StringList words = SplitWords(value);
+            if (words.empty() || words.size() > 4 || shorthand.items.size() != 4) return false;
+            // CSS order: top, right, bottom, left; missing values copy their opposite side.
+            static constexpr size_t source[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+            for (size_t i = 0; i < 4; ++i)
+                if (!parse_item(shorthand.items[i], words[source[words.size() - 1][i]])) return false;
+            return true;
+        }
+        case ShorthandType::RecursiveRepeat: {
+            for (const auto& item : shorthand.items)
+                if (!parse_item(item, value)) return false;
+            return true;
+        }
+        case ShorthandType::RecursiveCommaSeparated: {
+            StringList pieces;
+            StringUtilities::ExpandString(pieces, value, ',');
+            size_t piece = 0;
+            for (const auto& item : shorthand.items) {
+                if (piece >= pieces.size()) {
+                    if (item.optional) continue;
+                    return false;
+                }
+                if (parse_item(item, pieces[piece])) {
+                    ++piece;
+                    continue;
+                }
+                if (!item.optional) return false;
+            }
+            return true;
+        }
     }
     return false;
 }

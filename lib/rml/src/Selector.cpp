@@ -45,8 +45,16 @@ bool ParseNth(const String& raw, int& a, int& b) {
     String s;
     for (char c : raw)
         if (!StringUtilities::IsWhitespace(c)) s += char(std::tolower(static_cast<unsigned char>(c)));
-    if (s == "odd") { a = 2; b = 1; return true; }
-    if (s == "even") { a = 2; b = 0; return true; }
+    if (s == "odd") {
+        a = 2;
+        b = 1;
+        return true;
+    }
+    if (s == "even") {
+        a = 2;
+        b = 0;
+        return true;
+    }
     const size_t n = s.find('n');
     auto parse_int = [](const String& t, int& out) {
         if (t.empty()) return false;
@@ -63,9 +71,12 @@ bool ParseNth(const String& raw, int& a, int& b) {
         return parse_int(s, b);
     }
     const String as = s.substr(0, n);
-    if (as.empty() || as == "+") a = 1;
-    else if (as == "-") a = -1;
-    else if (!parse_int(as, a)) return false;
+    if (as.empty() || as == "+")
+        a = 1;
+    else if (as == "-")
+        a = -1;
+    else if (!parse_int(as, a))
+        return false;
     const String bs = s.substr(n + 1);
     b = 0;
     return bs.empty() || parse_int(bs, b);
@@ -97,7 +108,8 @@ private:
         while (pos < text.size() && StringUtilities::IsWhitespace(text[pos])) ++pos;
     }
     static bool IsIdentChar(char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
     }
     String Ident() {
         const size_t start = pos;
@@ -117,10 +129,17 @@ private:
                 return true;
             }
             Combinator combinator = Combinator::Descendant;
-            if (text[pos] == '>') { combinator = Combinator::Child; ++pos; }
-            else if (text[pos] == '+') { combinator = Combinator::NextSibling; ++pos; }
-            else if (text[pos] == '~') { combinator = Combinator::SubsequentSibling; ++pos; }
-            else if (pos == before) return false;  // two compounds without space between
+            if (text[pos] == '>') {
+                combinator = Combinator::Child;
+                ++pos;
+            } else if (text[pos] == '+') {
+                combinator = Combinator::NextSibling;
+                ++pos;
+            } else if (text[pos] == '~') {
+                combinator = Combinator::SubsequentSibling;
+                ++pos;
+            } else if (pos == before)
+                return false;  // two compounds without space between
             SkipSpace();
             CompoundSelector next;
             if (!ParseCompound(next)) return false;
@@ -180,15 +199,28 @@ private:
             return true;
         }
         const char op = text[pos];
-        if (op == '=') { attribute.op = Op::Equals; ++pos; }
-        else if (pos + 1 < text.size() && text[pos + 1] == '=') {
+        if (op == '=') {
+            attribute.op = Op::Equals;
+            ++pos;
+        } else if (pos + 1 < text.size() && text[pos + 1] == '=') {
             switch (op) {
-            case '~': attribute.op = Op::Includes; break;
-            case '|': attribute.op = Op::DashMatch; break;
-            case '^': attribute.op = Op::Prefix; break;
-            case '$': attribute.op = Op::Suffix; break;
-            case '*': attribute.op = Op::Substring; break;
-            default: return false;
+                case '~':
+                    attribute.op = Op::Includes;
+                    break;
+                case '|':
+                    attribute.op = Op::DashMatch;
+                    break;
+                case '^':
+                    attribute.op = Op::Prefix;
+                    break;
+                case '$':
+                    attribute.op = Op::Suffix;
+                    break;
+                case '*':
+                    attribute.op = Op::Substring;
+                    break;
+                default:
+                    return false;
             }
             pos += 2;
         } else {
@@ -229,7 +261,10 @@ private:
             has_argument = true;
         }
         using Kind = CompoundSelector::Structural::Kind;
-        auto structural = [&](Kind kind, int a, int b) { c.structural.push_back({kind, a, b}); return true; };
+        auto structural = [&](Kind kind, int a, int b) {
+            c.structural.push_back({kind, a, b});
+            return true;
+        };
         if (name == "not") {
             if (!has_argument || nesting > 8) return false;
             auto list = MakeShared<SelectorList>();
@@ -242,9 +277,10 @@ private:
         if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" || name == "nth-last-of-type") {
             int a = 0, b = 0;
             if (!has_argument || !ParseNth(argument, a, b)) return false;
-            const Kind kind = name == "nth-child" ? Kind::NthChild
-                            : name == "nth-last-child" ? Kind::NthLastChild
-                            : name == "nth-of-type" ? Kind::NthOfType : Kind::NthLastOfType;
+            const Kind kind = name == "nth-child"        ? Kind::NthChild
+                              : name == "nth-last-child" ? Kind::NthLastChild
+                              : name == "nth-of-type"    ? Kind::NthOfType
+                                                         : Kind::NthLastOfType;
             return structural(kind, a, b);
         }
         if (has_argument) return false;
@@ -268,23 +304,30 @@ bool MatchAttribute(const CompoundSelector::Attribute& attribute, const Element*
     const String value = v->Get<String>();
     const String& want = attribute.value;
     switch (attribute.op) {
-    case Op::Equals: return value == want;
-    case Op::Includes: {
-        size_t i = 0;
-        while (i < value.size()) {
-            while (i < value.size() && value[i] == ' ') ++i;
-            size_t j = i;
-            while (j < value.size() && value[j] != ' ') ++j;
-            if (j > i && value.compare(i, j - i, want) == 0 && j - i == want.size()) return true;
-            i = j;
+        case Op::Equals:
+            return value == want;
+        case Op::Includes: {
+            size_t i = 0;
+            while (i < value.size()) {
+                while (i < value.size() && value[i] == ' ') ++i;
+                size_t j = i;
+                while (j < value.size() && value[j] != ' ') ++j;
+                if (j > i && value.compare(i, j - i, want) == 0 && j - i == want.size()) return true;
+                i = j;
+            }
+            return false;
         }
-        return false;
-    }
-    case Op::DashMatch: return value == want || StringUtilities::StartsWith(value, want + "-");
-    case Op::Prefix: return !want.empty() && StringUtilities::StartsWith(value, want);
-    case Op::Suffix: return !want.empty() && value.size() >= want.size() && value.compare(value.size() - want.size(), want.size(), want) == 0;
-    case Op::Substring: return !want.empty() && value.find(want) != String::npos;
-    default: return false;
+        case Op::DashMatch:
+            return value == want || StringUtilities::StartsWith(value, want + "-");
+        case Op::Prefix:
+            return !want.empty() && StringUtilities::StartsWith(value, want);
+        case Op::Suffix:
+            return !want.empty() && value.size() >= want.size() &&
+                   value.compare(value.size() - want.size(), want.size(), want) == 0;
+        case Op::Substring:
+            return !want.empty() && value.find(want) != String::npos;
+        default:
+            return false;
     }
 }
 
@@ -329,22 +372,22 @@ bool MatchFrom(const ComplexSelector& selector, int index, const Element* elemen
     if (index == 0) return true;
     const Combinator combinator = selector.combinators[size_t(index) - 1];
     switch (combinator) {
-    case Combinator::Child: {
-        const Element* parent = element->GetParentNode();
-        return parent && MatchFrom(selector, index - 1, parent);
-    }
-    case Combinator::Descendant:
-        for (const Element* a = element->GetParentNode(); a; a = a->GetParentNode())
-            if (MatchFrom(selector, index - 1, a)) return true;
-        return false;
-    case Combinator::NextSibling: {
-        const Element* previous = PreviousElementSibling(element);
-        return previous && MatchFrom(selector, index - 1, previous);
-    }
-    case Combinator::SubsequentSibling:
-        for (const Element* p = PreviousElementSibling(element); p; p = PreviousElementSibling(p))
-            if (MatchFrom(selector, index - 1, p)) return true;
-        return false;
+        case Combinator::Child: {
+            const Element* parent = element->GetParentNode();
+            return parent && MatchFrom(selector, index - 1, parent);
+        }
+        case Combinator::Descendant:
+            for (const Element* a = element->GetParentNode(); a; a = a->GetParentNode())
+                if (MatchFrom(selector, index - 1, a)) return true;
+            return false;
+        case Combinator::NextSibling: {
+            const Element* previous = PreviousElementSibling(element);
+            return previous && MatchFrom(selector, index - 1, previous);
+        }
+        case Combinator::SubsequentSibling:
+            for (const Element* p = PreviousElementSibling(element); p; p = PreviousElementSibling(p))
+                if (MatchFrom(selector, index - 1, p)) return true;
+            return false;
     }
     return false;
 }

@@ -55,9 +55,12 @@ void ExpandString(StringList& string_list, const String& string, char delimiter)
             piece += c;
             continue;
         }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '(') ++depth;
-        else if (c == ')' && depth > 0) --depth;
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
         if (c == delimiter && depth == 0) {
             piece = StripWhitespace(piece);
             if (!piece.empty()) string_list.push_back(piece);

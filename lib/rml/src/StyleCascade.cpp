@@ -78,20 +78,33 @@ struct LengthContext {
 float ToPixels(const Property& p, const LengthContext& c, float percent_base) {
     const float v = p.value.Get<float>();
     switch (p.unit) {
-    case Property::NUMBER:
-    case Property::PX: return v;
-    case Property::DP: return v * c.dp_ratio;
-    case Property::EM: return v * c.font_size;
-    case Property::REM: return v * c.root_font_size;
-    case Property::VW: return v * c.viewport.x * 0.01f;
-    case Property::VH: return v * c.viewport.y * 0.01f;
-    case Property::PERCENT: return v * percent_base * 0.01f;
-    case Property::INCH: return v * 96.0f;
-    case Property::CM: return v * 96.0f / 2.54f;
-    case Property::MM: return v * 96.0f / 25.4f;
-    case Property::PT: return v * 96.0f / 72.0f;
-    case Property::PC: return v * 16.0f;
-    default: return 0;
+        case Property::NUMBER:
+        case Property::PX:
+            return v;
+        case Property::DP:
+            return v * c.dp_ratio;
+        case Property::EM:
+            return v * c.font_size;
+        case Property::REM:
+            return v * c.root_font_size;
+        case Property::VW:
+            return v * c.viewport.x * 0.01f;
+        case Property::VH:
+            return v * c.viewport.y * 0.01f;
+        case Property::PERCENT:
+            return v * percent_base * 0.01f;
+        case Property::INCH:
+            return v * 96.0f;
+        case Property::CM:
+            return v * 96.0f / 2.54f;
+        case Property::MM:
+            return v * 96.0f / 25.4f;
+        case Property::PT:
+            return v * 96.0f / 72.0f;
+        case Property::PC:
+            return v * 16.0f;
+        default:
+            return 0;
     }
 }
 
@@ -114,100 +127,234 @@ E Keyword(const Property& p) {
 void Apply(ComputedValuesData& d, PropertyId id, const Property& p, const LengthContext& c) {
     using P = PropertyId;
     switch (id) {
-    case P::MarginTop: d.margin_top = ToLPA(p, c); break;
-    case P::MarginRight: d.margin_right = ToLPA(p, c); break;
-    case P::MarginBottom: d.margin_bottom = ToLPA(p, c); break;
-    case P::MarginLeft: d.margin_left = ToLPA(p, c); break;
-    case P::PaddingTop: d.padding_top = ToLP(p, c); break;
-    case P::PaddingRight: d.padding_right = ToLP(p, c); break;
-    case P::PaddingBottom: d.padding_bottom = ToLP(p, c); break;
-    case P::PaddingLeft: d.padding_left = ToLP(p, c); break;
-    case P::BorderTopWidth: d.border_top_width = ToPixels(p, c, 0); break;
-    case P::BorderRightWidth: d.border_right_width = ToPixels(p, c, 0); break;
-    case P::BorderBottomWidth: d.border_bottom_width = ToPixels(p, c, 0); break;
-    case P::BorderLeftWidth: d.border_left_width = ToPixels(p, c, 0); break;
-    case P::BorderTopColor: d.border_top_color = p.value.Get<Colourb>(); break;
-    case P::BorderRightColor: d.border_right_color = p.value.Get<Colourb>(); break;
-    case P::BorderBottomColor: d.border_bottom_color = p.value.Get<Colourb>(); break;
-    case P::BorderLeftColor: d.border_left_color = p.value.Get<Colourb>(); break;
-    case P::BorderTopLeftRadius: d.border_top_left_radius = ToPixels(p, c, 0); break;
-    case P::BorderTopRightRadius: d.border_top_right_radius = ToPixels(p, c, 0); break;
-    case P::BorderBottomRightRadius: d.border_bottom_right_radius = ToPixels(p, c, 0); break;
-    case P::BorderBottomLeftRadius: d.border_bottom_left_radius = ToPixels(p, c, 0); break;
-    case P::Display: d.display = Keyword<Display>(p); break;
-    case P::Position: d.position = Keyword<Position>(p); break;
-    case P::Top: d.top = ToLPA(p, c); break;
-    case P::Right: d.right = ToLPA(p, c); break;
-    case P::Bottom: d.bottom = ToLPA(p, c); break;
-    case P::Left: d.left = ToLPA(p, c); break;
-    case P::Float: d.float_ = Keyword<Float>(p); break;
-    case P::Clear: d.clear = Keyword<Clear>(p); break;
-    case P::BoxSizing: d.box_sizing = Keyword<BoxSizing>(p); break;
-    case P::ZIndex:
-        d.z_index = p.unit == Property::KEYWORD ? ZIndex{} : ZIndex{ZIndex::Number, p.value.Get<float>()};
-        break;
-    case P::Width: d.width = ToLPA(p, c); break;
-    case P::Height: d.height = ToLPA(p, c); break;
-    case P::MinWidth: d.min_width = ToLP(p, c); break;
-    case P::MinHeight: d.min_height = ToLP(p, c); break;
-    case P::MaxWidth:
-    case P::MaxHeight: {
-        MaxSize m;
-        if (p.unit == Property::PERCENT) m = {MaxSize::Percentage, p.value.Get<float>()};
-        else if (p.unit != Property::KEYWORD) m = {MaxSize::Length, ToPixels(p, c, 0)};
-        (id == P::MaxWidth ? d.max_width : d.max_height) = m;
-        break;
-    }
-    case P::LineHeight:
-        if (p.unit == Property::NUMBER) {
-            d.line_height = {d.font_size * p.value.Get<float>(), LineHeight::Number, p.value.Get<float>()};
-        } else {
-            d.line_height = {ToPixels(p, c, d.font_size), LineHeight::Length, 0};
+        case P::MarginTop:
+            d.margin_top = ToLPA(p, c);
+            break;
+        case P::MarginRight:
+            d.margin_right = ToLPA(p, c);
+            break;
+        case P::MarginBottom:
+            d.margin_bottom = ToLPA(p, c);
+            break;
+        case P::MarginLeft:
+            d.margin_left = ToLPA(p, c);
+            break;
+        case P::PaddingTop:
+            d.padding_top = ToLP(p, c);
+            break;
+        case P::PaddingRight:
+            d.padding_right = ToLP(p, c);
+            break;
+        case P::PaddingBottom:
+            d.padding_bottom = ToLP(p, c);
+            break;
+        case P::PaddingLeft:
+            d.padding_left = ToLP(p, c);
+            break;
+        case P::BorderTopWidth:
+            d.border_top_width = ToPixels(p, c, 0);
+            break;
+        case P::BorderRightWidth:
+            d.border_right_width = ToPixels(p, c, 0);
+            break;
+        case P::BorderBottomWidth:
+            d.border_bottom_width = ToPixels(p, c, 0);
+            break;
+        case P::BorderLeftWidth:
+            d.border_left_width = ToPixels(p, c, 0);
+            break;
+        case P::BorderTopColor:
+            d.border_top_color = p.value.Get<Colourb>();
+            break;
+        case P::BorderRightColor:
+            d.border_right_color = p.value.Get<Colourb>();
+            break;
+        case P::BorderBottomColor:
+            d.border_bottom_color = p.value.Get<Colourb>();
+            break;
+        case P::BorderLeftColor:
+            d.border_left_color = p.value.Get<Colourb>();
+            break;
+        case P::BorderTopLeftRadius:
+            d.border_top_left_radius = ToPixels(p, c, 0);
+            break;
+        case P::BorderTopRightRadius:
+            d.border_top_right_radius = ToPixels(p, c, 0);
+            break;
+        case P::BorderBottomRightRadius:
+            d.border_bottom_right_radius = ToPixels(p, c, 0);
+            break;
+        case P::BorderBottomLeftRadius:
+            d.border_bottom_left_radius = ToPixels(p, c, 0);
+            break;
+        case P::Display:
+            d.display = Keyword<Display>(p);
+            break;
+        case P::Position:
+            d.position = Keyword<Position>(p);
+            break;
+        case P::Top:
+            d.top = ToLPA(p, c);
+            break;
+        case P::Right:
+            d.right = ToLPA(p, c);
+            break;
+        case P::Bottom:
+            d.bottom = ToLPA(p, c);
+            break;
+        case P::Left:
+            d.left = ToLPA(p, c);
+            break;
+        case P::Float:
+            d.float_ = Keyword<Float>(p);
+            break;
+        case P::Clear:
+            d.clear = Keyword<Clear>(p);
+            break;
+        case P::BoxSizing:
+            d.box_sizing = Keyword<BoxSizing>(p);
+            break;
+        case P::ZIndex:
+            d.z_index = p.unit == Property::KEYWORD ? ZIndex{} : ZIndex{ZIndex::Number, p.value.Get<float>()};
+            break;
+        case P::Width:
+            d.width = ToLPA(p, c);
+            break;
+        case P::Height:
+            d.height = ToLPA(p, c);
+            break;
+        case P::MinWidth:
+            d.min_width = ToLP(p, c);
+            break;
+        case P::MinHeight:
+            d.min_height = ToLP(p, c);
+            break;
+        case P::MaxWidth:
+        case P::MaxHeight: {
+            MaxSize m;
+            if (p.unit == Property::PERCENT)
+                m = {MaxSize::Percentage, p.value.Get<float>()};
+            else if (p.unit != Property::KEYWORD)
+                m = {MaxSize::Length, ToPixels(p, c, 0)};
+            (id == P::MaxWidth ? d.max_width : d.max_height) = m;
+            break;
         }
-        break;
-    case P::VerticalAlign:
-        if (p.unit == Property::KEYWORD) d.vertical_align = Keyword<VerticalAlign>(p);
-        else {
-            d.vertical_align = VerticalAlign::Length;
-            d.vertical_align_length = ToPixels(p, c, d.line_height.value);
-        }
-        break;
-    case P::OverflowX: d.overflow_x = Keyword<Overflow>(p); break;
-    case P::OverflowY: d.overflow_y = Keyword<Overflow>(p); break;
-    case P::Visibility: d.visibility = Keyword<Visibility>(p); break;
-    case P::BackgroundColor: d.background_color = p.value.Get<Colourb>(); break;
-    case P::Color: d.color = p.value.Get<Colourb>(); break;
-    case P::ImageColor: d.image_color = p.value.Get<Colourb>(); break;
-    case P::Opacity: d.opacity = std::clamp(p.value.Get<float>(), 0.0f, 1.0f); break;
-    case P::FontFamily: d.font_family = p.value.Get<String>(); break;
-    case P::FontStyle: d.font_style = Keyword<FontStyle>(p); break;
-    case P::FontWeight:
-        if (p.unit == Property::KEYWORD) d.font_weight = p.value.Get<int>() == 1 ? FontWeight::Bold : FontWeight::Normal;
-        else d.font_weight = FontWeight(uint16_t(std::clamp(p.value.Get<float>(), 1.0f, 1000.0f)));
-        break;
-    case P::TextAlign: d.text_align = Keyword<TextAlign>(p); break;
-    case P::TextDecoration: d.text_decoration = Keyword<TextDecoration>(p); break;
-    case P::TextTransform: d.text_transform = Keyword<TextTransform>(p); break;
-    case P::WhiteSpace: d.white_space = Keyword<WhiteSpace>(p); break;
-    case P::WordBreak: d.word_break = Keyword<WordBreak>(p); break;
-    case P::RowGap: d.row_gap = ToLP(p, c); break;
-    case P::ColumnGap: d.column_gap = ToLP(p, c); break;
-    case P::Cursor: d.cursor = p.value.Get<String>(); break;
-    case P::Drag: d.drag = Keyword<Drag>(p); break;
-    case P::TabIndex: d.tab_index = Keyword<TabIndex>(p); break;
-    case P::PointerEvents: d.pointer_events = Keyword<PointerEvents>(p); break;
-    case P::Focus: d.focus = Keyword<Focus>(p); break;
-    case P::AlignContent: d.align_content = Keyword<AlignContent>(p); break;
-    case P::AlignItems: d.align_items = Keyword<AlignItems>(p); break;
-    case P::AlignSelf: d.align_self = Keyword<AlignSelf>(p); break;
-    case P::FlexBasis: d.flex_basis = ToLPA(p, c); break;
-    case P::FlexDirection: d.flex_direction = Keyword<FlexDirection>(p); break;
-    case P::FlexGrow: d.flex_grow = std::max(0.0f, p.value.Get<float>()); break;
-    case P::FlexShrink: d.flex_shrink = std::max(0.0f, p.value.Get<float>()); break;
-    case P::FlexWrap: d.flex_wrap = Keyword<FlexWrap>(p); break;
-    case P::JustifyContent: d.justify_content = Keyword<JustifyContent>(p); break;
-    case P::Decorator: d.has_decorator = p.unit == Property::DECORATOR; break;
-    default: break;
+        case P::LineHeight:
+            if (p.unit == Property::NUMBER) {
+                d.line_height = {d.font_size * p.value.Get<float>(), LineHeight::Number, p.value.Get<float>()};
+            } else {
+                d.line_height = {ToPixels(p, c, d.font_size), LineHeight::Length, 0};
+            }
+            break;
+        case P::VerticalAlign:
+            if (p.unit == Property::KEYWORD)
+                d.vertical_align = Keyword<VerticalAlign>(p);
+            else {
+                d.vertical_align = VerticalAlign::Length;
+                d.vertical_align_length = ToPixels(p, c, d.line_height.value);
+            }
+            break;
+        case P::OverflowX:
+            d.overflow_x = Keyword<Overflow>(p);
+            break;
+        case P::OverflowY:
+            d.overflow_y = Keyword<Overflow>(p);
+            break;
+        case P::Visibility:
+            d.visibility = Keyword<Visibility>(p);
+            break;
+        case P::BackgroundColor:
+            d.background_color = p.value.Get<Colourb>();
+            break;
+        case P::Color:
+            d.color = p.value.Get<Colourb>();
+            break;
+        case P::ImageColor:
+            d.image_color = p.value.Get<Colourb>();
+            break;
+        case P::Opacity:
+            d.opacity = std::clamp(p.value.Get<float>(), 0.0f, 1.0f);
+            break;
+        case P::FontFamily:
+            d.font_family = p.value.Get<String>();
+            break;
+        case P::FontStyle:
+            d.font_style = Keyword<FontStyle>(p);
+            break;
+        case P::FontWeight:
+            if (p.unit == Property::KEYWORD)
+                d.font_weight = p.value.Get<int>() == 1 ? FontWeight::Bold : FontWeight::Normal;
+            else
+                d.font_weight = FontWeight(uint16_t(std::clamp(p.value.Get<float>(), 1.0f, 1000.0f)));
+            break;
+        case P::TextAlign:
+            d.text_align = Keyword<TextAlign>(p);
+            break;
+        case P::TextDecoration:
+            d.text_decoration = Keyword<TextDecoration>(p);
+            break;
+        case P::TextTransform:
+            d.text_transform = Keyword<TextTransform>(p);
+            break;
+        case P::WhiteSpace:
+            d.white_space = Keyword<WhiteSpace>(p);
+            break;
+        case P::WordBreak:
+            d.word_break = Keyword<WordBreak>(p);
+            break;
+        case P::RowGap:
+            d.row_gap = ToLP(p, c);
+            break;
+        case P::ColumnGap:
+            d.column_gap = ToLP(p, c);
+            break;
+        case P::Cursor:
+            d.cursor = p.value.Get<String>();
+            break;
+        case P::Drag:
+            d.drag = Keyword<Drag>(p);
+            break;
+        case P::TabIndex:
+            d.tab_index = Keyword<TabIndex>(p);
+            break;
+        case P::PointerEvents:
+            d.pointer_events = Keyword<PointerEvents>(p);
+            break;
+        case P::Focus:
+            d.focus = Keyword<Focus>(p);
+            break;
+        case P::AlignContent:
+            d.align_content = Keyword<AlignContent>(p);
+            break;
+        case P::AlignItems:
+            d.align_items = Keyword<AlignItems>(p);
+            break;
+        case P::AlignSelf:
+            d.align_self = Keyword<AlignSelf>(p);
+            break;
+        case P::FlexBasis:
+            d.flex_basis = ToLPA(p, c);
+            break;
+        case P::FlexDirection:
+            d.flex_direction = Keyword<FlexDirection>(p);
+            break;
+        case P::FlexGrow:
+            d.flex_grow = std::max(0.0f, p.value.Get<float>());
+            break;
+        case P::FlexShrink:
+            d.flex_shrink = std::max(0.0f, p.value.Get<float>());
+            break;
+        case P::FlexWrap:
+            d.flex_wrap = Keyword<FlexWrap>(p);
+            break;
+        case P::JustifyContent:
+            d.justify_content = Keyword<JustifyContent>(p);
+            break;
+        case P::Decorator:
+            d.has_decorator = p.unit == Property::DECORATOR;
+            break;
+        default:
+            break;
     }
 }
 
@@ -236,7 +383,8 @@ enum Change : int { kNoChange = 0, kPaint = 1, kLayout = 2, kOrder = 4 };
 // Clears the values that only painting, hit tests and input read (layout never does).
 void ClearPaintOnly(ComputedValuesData& d) {
     d.border_top_color = d.border_right_color = d.border_bottom_color = d.border_left_color = Colourb();
-    d.border_top_left_radius = d.border_top_right_radius = d.border_bottom_right_radius = d.border_bottom_left_radius = 0;
+    d.border_top_left_radius = d.border_top_right_radius = d.border_bottom_right_radius = d.border_bottom_left_radius =
+        0;
     d.z_index = ZIndex();
     d.visibility = Visibility::Visible;
     d.background_color = d.color = d.image_color = Colourb();
@@ -269,8 +417,10 @@ int Compute(Element* element) {
     Element* parent = element->GetParentNode();
     ElementDocument* document = element->GetOwnerDocument();
     const bool is_document = document == element;
-    if (parent && !is_document) InheritFrom(d, ElementAccess::Of(parent).computed.d);
-    else if (parent && is_document && parent->GetOwnerDocument()) InheritFrom(d, ElementAccess::Of(parent).computed.d);
+    if (parent && !is_document)
+        InheritFrom(d, ElementAccess::Of(parent).computed.d);
+    else if (parent && is_document && parent->GetOwnerDocument())
+        InheritFrom(d, ElementAccess::Of(parent).computed.d);
 
     LengthContext c;
     if (Context* context = element->GetContext()) {
@@ -288,12 +438,14 @@ int Compute(Element* element) {
     const float parent_font_size = d.font_size;
     if (const Property* fs = local.GetProperty(PropertyId::FontSize)) {
         c.font_size = parent_font_size;
-        d.font_size = fs->unit == Property::PERCENT ? parent_font_size * fs->value.Get<float>() * 0.01f : ToPixels(*fs, c, 0);
+        d.font_size =
+            fs->unit == Property::PERCENT ? parent_font_size * fs->value.Get<float>() * 0.01f : ToPixels(*fs, c, 0);
         if (is_document) c.root_font_size = parent_font_size;
     }
     c.font_size = d.font_size;
     // An inherited number line-height scales with the element's own font size.
-    if (d.line_height.inherit_type == LineHeight::Number) d.line_height.value = d.font_size * d.line_height.inherit_value;
+    if (d.line_height.inherit_type == LineHeight::Number)
+        d.line_height.value = d.font_size * d.line_height.inherit_value;
     if (const Property* lh = local.GetProperty(PropertyId::LineHeight)) Apply(d, PropertyId::LineHeight, *lh, c);
 
     for (const auto& [id, property] : local.GetProperties()) {
@@ -356,7 +508,8 @@ void UpdateChain(Element* element) {
     if (const int change = Compute(element)) {
         // The cascade has to hand the change down to the children still.
         Note(element, change);
-        for (int i = 0; i < element->GetNumChildren(true); ++i) ElementAccess::Child(element, i)->properties_dirty = true;
+        for (int i = 0; i < element->GetNumChildren(true); ++i)
+            ElementAccess::Child(element, i)->properties_dirty = true;
         e.style_descendant_dirty = true;
         element->DirtyStyleAncestors();
     }
@@ -402,7 +555,8 @@ float StyleCascade::ResolveLength(Element* element, const Property& property, fl
     LengthContext c;
     const auto& d = element->GetComputedValues().d;
     c.font_size = d.font_size;
-    if (ElementDocument* document = element->GetOwnerDocument()) c.root_font_size = ElementAccess::Of(document).computed.d.font_size;
+    if (ElementDocument* document = element->GetOwnerDocument())
+        c.root_font_size = ElementAccess::Of(document).computed.d.font_size;
     if (Context* context = element->GetContext()) {
         c.dp_ratio = context->GetDensityIndependentPixelRatio();
         c.viewport = Vector2f(float(context->GetDimensions().x), float(context->GetDimensions().y));

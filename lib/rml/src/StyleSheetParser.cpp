@@ -14,7 +14,8 @@ namespace {
 
 class SheetReader {
 public:
-    SheetReader(const String& text_, const String& path_, int line_offset) : text(text_), path(path_), line(1 + line_offset) {}
+    SheetReader(const String& text_, const String& path_, int line_offset)
+        : text(text_), path(path_), line(1 + line_offset) {}
 
     // Reads up to one of the stop characters outside quotes, parentheses and comments. Returns the
     // stop character found (0 at the end of the text).
@@ -75,7 +76,8 @@ private:
 };
 
 // Reads "name: value;" declarations up to the block's closing brace.
-Vector<std::pair<String, String>> ReadDeclarations(SheetReader& reader, const String& path, Vector<int>* lines = nullptr) {
+Vector<std::pair<String, String>> ReadDeclarations(SheetReader& reader, const String& path,
+                                                   Vector<int>* lines = nullptr) {
     Vector<std::pair<String, String>> declarations;
     String chunk;
     while (true) {
@@ -87,8 +89,9 @@ Vector<std::pair<String, String>> ReadDeclarations(SheetReader& reader, const St
             if (colon == String::npos) {
                 Log::ParseError(path, line, "Syntax error parsing property declaration '%s'.", declaration.c_str());
             } else {
-                declarations.emplace_back(StringUtilities::ToLower(StringUtilities::StripWhitespace(declaration.substr(0, colon))),
-                                          StringUtilities::StripWhitespace(declaration.substr(colon + 1)));
+                declarations.emplace_back(
+                    StringUtilities::ToLower(StringUtilities::StripWhitespace(declaration.substr(0, colon))),
+                    StringUtilities::StripWhitespace(declaration.substr(colon + 1)));
                 if (lines) lines->push_back(line);
             }
         }
@@ -112,7 +115,8 @@ SharedPtr<StyleSheet> StyleSheet::Parse(const String& rcss, const String& source
         const char stop = reader.ReadUntil("{};", prelude);
         const String head = StringUtilities::StripWhitespace(prelude);
         if (stop == 0) {
-            if (!head.empty()) Log::ParseError(source_path, line, "Style sheet ended before the block of '%s'.", head.c_str());
+            if (!head.empty())
+                Log::ParseError(source_path, line, "Style sheet ended before the block of '%s'.", head.c_str());
             break;
         }
         if (stop == '}' || stop == ';') {
@@ -123,8 +127,10 @@ SharedPtr<StyleSheet> StyleSheet::Parse(const String& rcss, const String& source
         // stop == '{'
         if (!head.empty() && head[0] == '@') {
             const size_t name_end = head.find_first_of(" \t\r\n", 1);
-            const String at_name = StringUtilities::ToLower(head.substr(1, name_end == String::npos ? String::npos : name_end - 1));
-            const String rest = name_end == String::npos ? String() : StringUtilities::StripWhitespace(head.substr(name_end));
+            const String at_name =
+                StringUtilities::ToLower(head.substr(1, name_end == String::npos ? String::npos : name_end - 1));
+            const String rest =
+                name_end == String::npos ? String() : StringUtilities::StripWhitespace(head.substr(name_end));
             if (at_name == "spritesheet") {
                 auto declarations = ReadDeclarations(reader, source_path);
                 Detail::AddSpritesheet(rest, source_path, declarations, line);
@@ -142,7 +148,8 @@ SharedPtr<StyleSheet> StyleSheet::Parse(const String& rcss, const String& source
                 sheet->decorator_rules.push_back(std::move(rule));
             } else {
                 // @keyframes, @media and others are not supported by this engine.
-                Log::ParseError(source_path, line, "The at-rule '@%s' is not supported; its block is skipped.", at_name.c_str());
+                Log::ParseError(source_path, line, "The at-rule '@%s' is not supported; its block is skipped.",
+                                at_name.c_str());
                 reader.SkipBlock();
             }
             continue;
@@ -161,8 +168,8 @@ SharedPtr<StyleSheet> StyleSheet::Parse(const String& rcss, const String& source
             const auto& [name, value] = declarations[i];
             PropertyDictionary parsed;
             if (!StyleSheetSpecification::ParsePropertyDeclaration(parsed, name, value)) {
-                Log::ParseError(source_path, lines[i], "Syntax error parsing property declaration '%s: %s;'.", name.c_str(),
-                                value.c_str());
+                Log::ParseError(source_path, lines[i], "Syntax error parsing property declaration '%s: %s;'.",
+                                name.c_str(), value.c_str());
                 continue;
             }
             for (const auto& [pid, property] : parsed.GetProperties()) {

@@ -16,7 +16,8 @@ UniquePtr<PropertySpecification>& Instance() {
 void RegisterBuiltins(PropertySpecification& s) {
     using P = PropertyId;
     using S = ShorthandId;
-    auto reg = [&](const char* name, const char* def, bool inherited, bool layout, PropertyId id) -> PropertyDefinition& {
+    auto reg = [&](const char* name, const char* def, bool inherited, bool layout,
+                   PropertyId id) -> PropertyDefinition& {
         return s.RegisterProperty(name, def, inherited, layout, id);
     };
 
@@ -28,7 +29,9 @@ void RegisterBuiltins(PropertySpecification& s) {
     const P colours[4] = {P::BorderTopColor, P::BorderRightColor, P::BorderBottomColor, P::BorderLeftColor};
     for (int i = 0; i < 4; ++i) {
         const String side = sides[i];
-        reg(("margin-" + side).c_str(), "0px", false, true, margins[i]).AddParser("keyword", "auto").AddParser("length_percent");
+        reg(("margin-" + side).c_str(), "0px", false, true, margins[i])
+            .AddParser("keyword", "auto")
+            .AddParser("length_percent");
         reg(("padding-" + side).c_str(), "0px", false, true, paddings[i]).AddParser("length_percent");
         reg(("border-" + side + "-width").c_str(), "0px", false, true, widths[i]).AddParser("length");
         reg(("border-" + side + "-color").c_str(), "black", false, false, colours[i]).AddParser("color");
@@ -38,24 +41,33 @@ void RegisterBuiltins(PropertySpecification& s) {
     reg("border-bottom-right-radius", "0px", false, false, P::BorderBottomRightRadius).AddParser("length");
     reg("border-bottom-left-radius", "0px", false, false, P::BorderBottomLeftRadius).AddParser("length");
 
-    s.RegisterShorthand("margin", "margin-top, margin-right, margin-bottom, margin-left", ShorthandType::Box, S::Margin);
-    s.RegisterShorthand("padding", "padding-top, padding-right, padding-bottom, padding-left", ShorthandType::Box, S::Padding);
+    s.RegisterShorthand("margin", "margin-top, margin-right, margin-bottom, margin-left", ShorthandType::Box,
+                        S::Margin);
+    s.RegisterShorthand("padding", "padding-top, padding-right, padding-bottom, padding-left", ShorthandType::Box,
+                        S::Padding);
     s.RegisterShorthand("border-width", "border-top-width, border-right-width, border-bottom-width, border-left-width",
                         ShorthandType::Box, S::BorderWidth);
     s.RegisterShorthand("border-color", "border-top-color, border-right-color, border-bottom-color, border-left-color",
                         ShorthandType::Box, S::BorderColor);
     s.RegisterShorthand("border-top", "border-top-width, border-top-color", ShorthandType::FallThrough, S::BorderTop);
-    s.RegisterShorthand("border-right", "border-right-width, border-right-color", ShorthandType::FallThrough, S::BorderRight);
-    s.RegisterShorthand("border-bottom", "border-bottom-width, border-bottom-color", ShorthandType::FallThrough, S::BorderBottom);
-    s.RegisterShorthand("border-left", "border-left-width, border-left-color", ShorthandType::FallThrough, S::BorderLeft);
-    s.RegisterShorthand("border", "border-top, border-right, border-bottom, border-left", ShorthandType::RecursiveRepeat, S::Border);
-    s.RegisterShorthand("border-radius",
-                        "border-top-left-radius, border-top-right-radius, border-bottom-right-radius, border-bottom-left-radius",
-                        ShorthandType::Box, S::BorderRadius);
+    s.RegisterShorthand("border-right", "border-right-width, border-right-color", ShorthandType::FallThrough,
+                        S::BorderRight);
+    s.RegisterShorthand("border-bottom", "border-bottom-width, border-bottom-color", ShorthandType::FallThrough,
+                        S::BorderBottom);
+    s.RegisterShorthand("border-left", "border-left-width, border-left-color", ShorthandType::FallThrough,
+                        S::BorderLeft);
+    s.RegisterShorthand("border", "border-top, border-right, border-bottom, border-left",
+                        ShorthandType::RecursiveRepeat, S::Border);
+    s.RegisterShorthand(
+        "border-radius",
+        "border-top-left-radius, border-top-right-radius, border-bottom-right-radius, border-bottom-left-radius",
+        ShorthandType::Box, S::BorderRadius);
 
     // Visual formatting.
     reg("display", "inline", false, true, P::Display)
-        .AddParser("keyword", "none, block, inline, inline-block, flex, table, table-row, table-row-group, table-column, table-column-group, table-cell");
+        .AddParser("keyword",
+                   "none, block, inline, inline-block, flex, table, table-row, table-row-group, table-column, "
+                   "table-column-group, table-cell");
     reg("position", "static", false, true, P::Position).AddParser("keyword", "static, relative, absolute, fixed");
     reg("top", "auto", false, false, P::Top).AddParser("keyword", "auto").AddParser("length_percent");
     reg("right", "auto", false, false, P::Right).AddParser("keyword", "auto").AddParser("length_percent");
@@ -95,9 +107,12 @@ void RegisterBuiltins(PropertySpecification& s) {
     reg("font-size", "12px", true, true, P::FontSize).AddParser("length_percent");
     s.RegisterShorthand("font", "font-style, font-weight, font-size, font-family", ShorthandType::FallThrough, S::Font);
     reg("text-align", "left", true, true, P::TextAlign).AddParser("keyword", "left, right, center, justify");
-    reg("text-decoration", "none", true, false, P::TextDecoration).AddParser("keyword", "none, underline, overline, line-through");
-    reg("text-transform", "none", true, true, P::TextTransform).AddParser("keyword", "none, capitalize, uppercase, lowercase");
-    reg("white-space", "normal", true, true, P::WhiteSpace).AddParser("keyword", "normal, pre, nowrap, pre-wrap, pre-line");
+    reg("text-decoration", "none", true, false, P::TextDecoration)
+        .AddParser("keyword", "none, underline, overline, line-through");
+    reg("text-transform", "none", true, true, P::TextTransform)
+        .AddParser("keyword", "none, capitalize, uppercase, lowercase");
+    reg("white-space", "normal", true, true, P::WhiteSpace)
+        .AddParser("keyword", "normal, pre, nowrap, pre-wrap, pre-line");
     reg("word-break", "normal", true, true, P::WordBreak).AddParser("keyword", "normal, break-all, break-word");
     reg("row-gap", "0px", false, true, P::RowGap).AddParser("length_percent");
     reg("column-gap", "0px", false, true, P::ColumnGap).AddParser("length_percent");
@@ -113,16 +128,20 @@ void RegisterBuiltins(PropertySpecification& s) {
     // Transforms, animation and decoration: kept as text for the code that interprets them.
     reg("perspective", "none", false, false, P::Perspective).AddParser("keyword", "none").AddParser("length");
     reg("perspective-origin-x", "50%", false, false, P::PerspectiveOriginX)
-        .AddParser("keyword", "left, center, right").AddParser("length_percent");
+        .AddParser("keyword", "left, center, right")
+        .AddParser("length_percent");
     reg("perspective-origin-y", "50%", false, false, P::PerspectiveOriginY)
-        .AddParser("keyword", "top, center, bottom").AddParser("length_percent");
+        .AddParser("keyword", "top, center, bottom")
+        .AddParser("length_percent");
     s.RegisterShorthand("perspective-origin", "perspective-origin-x, perspective-origin-y", ShorthandType::FallThrough,
                         S::PerspectiveOrigin);
     reg("transform", "none", false, false, P::Transform).AddParser("transform");
     reg("transform-origin-x", "50%", false, false, P::TransformOriginX)
-        .AddParser("keyword", "left, center, right").AddParser("length_percent");
+        .AddParser("keyword", "left, center, right")
+        .AddParser("length_percent");
     reg("transform-origin-y", "50%", false, false, P::TransformOriginY)
-        .AddParser("keyword", "top, center, bottom").AddParser("length_percent");
+        .AddParser("keyword", "top, center, bottom")
+        .AddParser("length_percent");
     reg("transform-origin-z", "0px", false, false, P::TransformOriginZ).AddParser("length");
     s.RegisterShorthand("transform-origin", "transform-origin-x, transform-origin-y, transform-origin-z",
                         ShorthandType::FallThrough, S::TransformOrigin);
@@ -135,11 +154,13 @@ void RegisterBuiltins(PropertySpecification& s) {
     // Flexible boxes.
     reg("align-content", "stretch", false, true, P::AlignContent)
         .AddParser("keyword", "flex-start, flex-end, center, space-between, space-around, stretch");
-    reg("align-items", "stretch", false, true, P::AlignItems).AddParser("keyword", "flex-start, flex-end, center, baseline, stretch");
+    reg("align-items", "stretch", false, true, P::AlignItems)
+        .AddParser("keyword", "flex-start, flex-end, center, baseline, stretch");
     reg("align-self", "auto", false, true, P::AlignSelf)
         .AddParser("keyword", "auto, flex-start, flex-end, center, baseline, stretch");
     reg("flex-basis", "auto", false, true, P::FlexBasis).AddParser("keyword", "auto").AddParser("length_percent");
-    reg("flex-direction", "row", false, true, P::FlexDirection).AddParser("keyword", "row, row-reverse, column, column-reverse");
+    reg("flex-direction", "row", false, true, P::FlexDirection)
+        .AddParser("keyword", "row, row-reverse, column, column-reverse");
     reg("flex-grow", "0", false, true, P::FlexGrow).AddParser("number");
     reg("flex-shrink", "1", false, true, P::FlexShrink).AddParser("number");
     reg("flex-wrap", "nowrap", false, true, P::FlexWrap).AddParser("keyword", "nowrap, wrap, wrap-reverse");
@@ -154,7 +175,8 @@ void RegisterBuiltins(PropertySpecification& s) {
 void CreateStyleSheetSpecification() {
     auto& instance = Instance();
     if (instance) return;
-    instance = MakeUnique<PropertySpecification>(size_t(PropertyId::NumDefinedIds) + 16, size_t(ShorthandId::NumDefinedIds) + 8);
+    instance = MakeUnique<PropertySpecification>(size_t(PropertyId::NumDefinedIds) + 16,
+                                                 size_t(ShorthandId::NumDefinedIds) + 8);
     RegisterBuiltins(*instance);
 }
 
@@ -175,7 +197,9 @@ const PropertyDefinition* StyleSheetSpecification::GetProperty(const String& pro
     return Get().GetProperty(property_name);
 }
 const PropertyDefinition* StyleSheetSpecification::GetProperty(PropertyId id) { return Get().GetProperty(id); }
-PropertyId StyleSheetSpecification::GetPropertyId(const String& property_name) { return Get().GetPropertyId(property_name); }
+PropertyId StyleSheetSpecification::GetPropertyId(const String& property_name) {
+    return Get().GetPropertyId(property_name);
+}
 String StyleSheetSpecification::GetPropertyName(PropertyId id) { return Get().GetPropertyName(id); }
 const PropertyIdSet& StyleSheetSpecification::GetRegisteredProperties() { return Get().GetRegisteredProperties(); }
 const PropertyIdSet& StyleSheetSpecification::GetRegisteredInheritedProperties() {
@@ -188,7 +212,9 @@ ShorthandId StyleSheetSpecification::RegisterShorthand(const String& shorthand_n
                                                        ShorthandType type) {
     return Get().RegisterShorthand(shorthand_name, property_names, type);
 }
-ShorthandId StyleSheetSpecification::GetShorthandId(const String& shorthand_name) { return Get().GetShorthandId(shorthand_name); }
+ShorthandId StyleSheetSpecification::GetShorthandId(const String& shorthand_name) {
+    return Get().GetShorthandId(shorthand_name);
+}
 
 bool StyleSheetSpecification::ParsePropertyDeclaration(PropertyDictionary& dictionary, const String& property_name,
                                                        const String& property_value) {

@@ -15,7 +15,8 @@ FontSet ResolveFontSet(const Style::ComputedValuesData& values) {
     if (!set.primary) {
         static UnorderedSet<String> reported;
         if (reported.insert(values.font_family).second)
-            Log::Message(Log::LT_WARNING, "No font face matches the family '%s'; its text is not drawn.", values.font_family.c_str());
+            Log::Message(Log::LT_WARNING, "No font face matches the family '%s'; its text is not drawn.",
+                         values.font_family.c_str());
         return set;
     }
     set.fallbacks = &fonts->GetFallbackHandles(size);

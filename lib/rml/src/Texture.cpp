@@ -1,11 +1,11 @@
 #include "RmlUi/Core/Texture.h"
 
+#include "FrameState.h"
 #include "RmlUi/Core/Core.h"
 #include "RmlUi/Core/Log.h"
 #include "RmlUi/Core/RenderInterface.h"
 #include "RmlUi/Core/SystemInterface.h"
 #include "TextureDatabase.h"
-#include "FrameState.h"
 
 namespace Rml {
 
@@ -13,8 +13,7 @@ TextureResource::~TextureResource() { Release(nullptr); }
 
 const TextureResource::Entry& TextureResource::Load(RenderInterface* render_interface) {
     for (const Entry& entry : entries_)
-        if (entry.render_interface == render_interface)
-            return entry;
+        if (entry.render_interface == render_interface) return entry;
     Entry entry{render_interface, 0, {0, 0}};
     if (render_interface) {
         TextureHandle handle = 0;
@@ -34,8 +33,7 @@ void TextureResource::Release(RenderInterface* render_interface) {
     Detail::NoteChange();
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!render_interface || it->render_interface == render_interface) {
-            if (it->handle && it->render_interface)
-                it->render_interface->ReleaseTexture(it->handle);
+            if (it->handle && it->render_interface) it->render_interface->ReleaseTexture(it->handle);
             it = entries_.erase(it);
         } else {
             ++it;
@@ -54,8 +52,7 @@ SharedPtr<TextureResource> TextureDatabase::Fetch(const String& path) {
     auto& database = Database();
     auto it = database.find(path);
     if (it != database.end())
-        if (auto resource = it->second.lock())
-            return resource;
+        if (auto resource = it->second.lock()) return resource;
     auto resource = MakeShared<TextureResource>(path);
     database[path] = resource;
     return resource;
@@ -80,8 +77,7 @@ void Texture::Set(const String& source, const String& source_path) {
     }
     String path = source;
     if (!source_path.empty() && source[0] != '?') {
-        if (SystemInterface* system = GetSystemInterface())
-            system->JoinPath(path, source_path, source);
+        if (SystemInterface* system = GetSystemInterface()) system->JoinPath(path, source_path, source);
     }
     resource_ = TextureDatabase::Fetch(path);
 }

@@ -1,5 +1,7 @@
 // Transitions: started when an element's matched rules change, advanced in Context::Update.
 
+#include "Transition.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +15,6 @@
 #include "RmlUi/Core/StringUtilities.h"
 #include "RmlUi/Core/StyleSheetSpecification.h"
 #include "RmlUi/Core/SystemInterface.h"
-#include "Transition.h"
 
 namespace Rml {
 
@@ -21,8 +22,7 @@ namespace {
 constexpr double kMaxStep = 0.1;  // seconds an animation advances per update at most
 
 bool ParseSeconds(const String& word, float& out) {
-    if (word.size() < 2 || word.back() != 's')
-        return false;
+    if (word.size() < 2 || word.back() != 's') return false;
     const String number = word.substr(0, word.size() - 1);
     char* end = nullptr;
     out = std::strtof(number.c_str(), &end);
@@ -43,14 +43,11 @@ unsigned char ToByte(float v) { return static_cast<unsigned char>(std::clamp(std
 // The value in force from a sheet dictionary: the sheet's own, else the parent's (inherited
 // properties), else the default.
 Property SheetValue(Element* element, PropertyId id, const PropertyDictionary& sheet) {
-    if (const Property* p = sheet.GetProperty(id))
-        return *p;
+    if (const Property* p = sheet.GetProperty(id)) return *p;
     const PropertyDefinition* definition = StyleSheetSpecification::GetProperty(id);
     if (definition && definition->IsInherited() && element->GetParentNode())
-        if (const Property* p = element->GetParentNode()->GetProperty(id))
-            return *p;
-    if (definition)
-        return *definition->GetDefaultValue();
+        if (const Property* p = element->GetParentNode()->GetProperty(id)) return *p;
+    if (definition) return *definition->GetDefaultValue();
     return Property();
 }
 }  // namespace
@@ -59,8 +56,7 @@ bool ParseTransitionList(const String& text, Vector<TransitionSpec>& out, bool& 
     out.clear();
     all = false;
     const String trimmed = StringUtilities::StripWhitespace(text);
-    if (trimmed.empty() || trimmed == "none")
-        return true;
+    if (trimmed.empty() || trimmed == "none") return true;
     StringList items;
     StringUtilities::ExpandString(items, trimmed, ',');
     for (const String& item : items) {
@@ -138,11 +134,11 @@ bool InterpolateProperty(const Property& a, const Property& b, float t, Property
 
 namespace Detail {
 
-void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_sheet, const PropertyDictionary& new_sheet) {
+void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_sheet,
+                             const PropertyDictionary& new_sheet) {
     const Property* transition = new_sheet.GetProperty(PropertyId::Transition);
     const bool has_running = element->decoration && !element->decoration->transitions.empty();
-    if ((!transition || transition->unit != Property::TRANSITION) && !has_running)
-        return;
+    if ((!transition || transition->unit != Property::TRANSITION) && !has_running) return;
 
     Vector<TransitionSpec> specs;
     bool all = false;
@@ -153,8 +149,7 @@ void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_she
             specs.clear();
         }
     }
-    if (specs.empty())
-        return;
+    if (specs.empty()) return;
 
     SystemInterface* system = GetSystemInterface();
     const double now = system ? system->GetElapsedTime() : 0.0;
@@ -203,30 +198,24 @@ void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_she
         }
         // "all": every property whose sheet value changes.
         UnorderedSet<PropertyId> ids;
-        for (const auto& [id, p] : old_sheet.GetProperties())
-            ids.insert(id);
-        for (const auto& [id, p] : new_sheet.GetProperties())
-            ids.insert(id);
+        for (const auto& [id, p] : old_sheet.GetProperties()) ids.insert(id);
+        for (const auto& [id, p] : new_sheet.GetProperties()) ids.insert(id);
         for (PropertyId id : ids) {
-            if (id == PropertyId::Transition)
-                continue;
-            if (SheetValue(element, id, old_sheet) != SheetValue(element, id, new_sheet))
-                start(id, spec);
+            if (id == PropertyId::Transition) continue;
+            if (SheetValue(element, id, old_sheet) != SheetValue(element, id, new_sheet)) start(id, spec);
         }
     }
 }
 
 bool UpdateAnimations(Element* element, double time) {
-    if (!element->decoration || element->decoration->transitions.empty())
-        return false;
+    if (!element->decoration || element->decoration->transitions.empty()) return false;
     auto& transitions = element->decoration->transitions;
     Vector<PropertyId> finished;
     for (ElementTransition& t : transitions) {
         const double dt = std::clamp(time - t.last_time, 0.0, kMaxStep);
         t.last_time = time;
         t.elapsed += float(dt);
-        if (t.elapsed < 0.f)
-            continue;
+        if (t.elapsed < 0.f) continue;
         if (t.elapsed >= t.duration) {
             finished.push_back(t.id);
             continue;
@@ -235,10 +224,8 @@ bool UpdateAnimations(Element* element, double time) {
         InterpolateProperty(t.start, t.target, t.tween(t.elapsed / t.duration), value);
         element->SetProperty(t.id, value);
     }
-    if (finished.empty())
-        return true;
-    for (PropertyId id : finished)
-        std::erase_if(transitions, [id](const ElementTransition& t) { return t.id == id; });
+    if (finished.empty()) return true;
+    for (PropertyId id : finished) std::erase_if(transitions, [id](const ElementTransition& t) { return t.id == id; });
     // Read before the handlers run: they may drop the element.
     const bool running = !transitions.empty();
     for (PropertyId id : finished) {

@@ -50,8 +50,8 @@ class DataModelTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        system.translations = {{"PERCENT", "{{percentage}}%"}, {"DOWNLOADING", "Letöltés..."},
-                               {"CHECKING", "Ellenőrzés..."}};
+        system.translations = {
+            {"PERCENT", "{{percentage}}%"}, {"DOWNLOADING", "Letöltés..."}, {"CHECKING", "Ellenőrzés..."}};
         Rml::DataModelConstructor constructor = context->CreateDataModel("stats");
         ASSERT_TRUE(constructor);
         ASSERT_TRUE(constructor.Bind("info_label", &info_label));
@@ -68,8 +68,7 @@ protected:
 
     std::string Text(const char* id) {
         Rml::Element* e = document->GetElementById(id);
-        if (!e || e->GetNumChildren() == 0)
-            return "<none>";
+        if (!e || e->GetNumChildren() == 0) return "<none>";
         auto* text = dynamic_cast<Rml::ElementText*>(e->GetChild(0));
         return text ? text->GetText() : "<not text>";
     }

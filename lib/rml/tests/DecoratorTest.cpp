@@ -65,8 +65,7 @@ public:
         log_.size = properties.GetProperty(size_)->Get<float>();
         log_.size_unit = int(properties.GetProperty(size_)->unit);
         log_.mode = properties.GetProperty(mode_)->Get<int>();
-        if (log_.first == "fail")
-            return nullptr;
+        if (log_.first == "fail") return nullptr;
         auto decorator = std::make_shared<ProbeDecorator>(log_);
         decorator->AddTextures(itf, log_.first);
         return decorator;
@@ -83,8 +82,7 @@ protected:
         const std::string rml = "<rml><head><style>body { display: block; width: 400px; height: 300px; } " + style +
                                 "</style></head><body>" + body + "</body></rml>";
         Rml::ElementDocument* document = context->LoadDocumentFromMemory(rml, "ui/doc.rml");
-        if (document)
-            document->Show();
+        if (document) document->Show();
         context->Update();
         return document;
     }
@@ -178,17 +176,21 @@ TEST_F(DecoratorTest, ImageFitAndAlignmentPlaceTheQuad) {
         {"image(big.png scale-down)", {{10, 25}, {100, 50}, {0, 0}, {1, 1}}, "scale-down shrinks a larger one"},
         {"image(img.png flip-horizontal scale-none 10px 5px)", {{20, 25}, {50, 50}, {1, 0}, {0, 1}}, "px offsets"},
         {"image(img.png scale-none 70px top)", {{80, 20}, {30, 50}, {0, 0}, {0.6f, 1}}, "overhang cut on the right"},
-        {"image(img.png rotate-180 scale-none 25% 0%)", {{22.5f + 0.5f, 20}, {50, 50}, {1, 1}, {0, 0}}, "percent, rounded"},
+        {"image(img.png rotate-180 scale-none 25% 0%)",
+         {{22.5f + 0.5f, 20}, {50, 50}, {1, 1}, {0, 0}},
+         "percent, rounded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decorator);
-        const std::string style = std::string("#a { display: block; position: absolute; left: 10px; top: 20px; "
-                                              "width: 90px; height: 50px; padding: 5px; decorator: ") +
+        const std::string style = std::string(
+                                      "#a { display: block; position: absolute; left: 10px; top: 20px; "
+                                      "width: 90px; height: 50px; padding: 5px; decorator: ") +
                                   c.decorator + "; }";
         Rml::ElementDocument* document = LoadWithStyle(style, "<div id=\"a\"></div>");
         ASSERT_NE(document, nullptr);
         Frame();
-        const std::string file = std::string(c.decorator).find("big") != std::string::npos ? "ui/big.png" : "ui/img.png";
+        const std::string file =
+            std::string(c.decorator).find("big") != std::string::npos ? "ui/big.png" : "ui/img.png";
         const auto draws = render.DrawsOf(file);
         ASSERT_EQ(draws.size(), 1u) << c.why;
         const Quad q = QuadOf(draws[0]);
@@ -207,9 +209,10 @@ TEST_F(DecoratorTest, ImageFitAndAlignmentPlaceTheQuad) {
 
 TEST_F(DecoratorTest, ImageColourAndOpacityTintTheQuadAndAutoDrawsNothing) {
     render.texture_sizes = {{"ui/img.png", {50, 50}}};
-    LoadWithStyle("#a { display: block; width: 10px; height: 10px; image-color: #ffffffc8; opacity: 0.5; "
-                  "decorator: image(img.png); } #b { display: block; width: 10px; height: 10px; decorator: image(auto); }",
-                  "<div id=\"a\"></div><div id=\"b\"></div>");
+    LoadWithStyle(
+        "#a { display: block; width: 10px; height: 10px; image-color: #ffffffc8; opacity: 0.5; "
+        "decorator: image(img.png); } #b { display: block; width: 10px; height: 10px; decorator: image(auto); }",
+        "<div id=\"a\"></div><div id=\"b\"></div>");
     Frame();
     const auto draws = render.DrawsOf("ui/img.png");
     ASSERT_EQ(draws.size(), 1u);
@@ -218,9 +221,10 @@ TEST_F(DecoratorTest, ImageColourAndOpacityTintTheQuadAndAutoDrawsNothing) {
 
 TEST_F(DecoratorTest, SpriteFromASpritesheetUsesItsRectangleAndResolution) {
     render.texture_sizes = {{"ui/atlas.png", {100, 100}}};
-    LoadWithStyle("@spritesheet sheet { src: atlas.png; resolution: 2x; icon: 10px 20px 30px 40px; } "
-                  "#a { display: block; width: 100px; height: 100px; decorator: image(icon scale-none left top); }",
-                  "<div id=\"a\"></div>");
+    LoadWithStyle(
+        "@spritesheet sheet { src: atlas.png; resolution: 2x; icon: 10px 20px 30px 40px; } "
+        "#a { display: block; width: 100px; height: 100px; decorator: image(icon scale-none left top); }",
+        "<div id=\"a\"></div>");
     Frame();
     const auto draws = render.DrawsOf("ui/atlas.png");
     ASSERT_EQ(draws.size(), 1u);
@@ -236,7 +240,8 @@ TEST_F(DecoratorTest, SpriteFromASpritesheetUsesItsRectangleAndResolution) {
 TEST(GeometryUtilitiesTest, QuadVerticesAndIndices) {
     Rml::Vertex v[4];
     int idx[6];
-    Rml::GeometryUtilities::GenerateQuad(v, idx, {1, 2}, {10, 20}, Rml::Colourb(1, 2, 3, 4), {0.1f, 0.2f}, {0.9f, 0.8f}, 4);
+    Rml::GeometryUtilities::GenerateQuad(v, idx, {1, 2}, {10, 20}, Rml::Colourb(1, 2, 3, 4), {0.1f, 0.2f}, {0.9f, 0.8f},
+                                         4);
     EXPECT_EQ(v[0].position, Rml::Vector2f(1, 2));
     EXPECT_EQ(v[1].position, Rml::Vector2f(11, 2));
     EXPECT_EQ(v[2].position, Rml::Vector2f(11, 22));
@@ -263,8 +268,8 @@ TEST_F(DecoratorTest, ProgressFillFollowsValueOverMax) {
     EXPECT_EQ(progress->GetNumChildren(true), 1);
 
     // Full content width: 200 - 4 margin - 2 padding = 194.
-    for (const auto& [value, width] : std::vector<std::pair<float, float>>{{0.f, 0.f}, {37.5f, 72.75f}, {100.f, 194.f},
-                                                                           {150.f, 194.f}, {-3.f, 0.f}}) {
+    for (const auto& [value, width] : std::vector<std::pair<float, float>>{
+             {0.f, 0.f}, {37.5f, 72.75f}, {100.f, 194.f}, {150.f, 194.f}, {-3.f, 0.f}}) {
         progress->SetValue(value);
         Frame();
         Rml::Box box;

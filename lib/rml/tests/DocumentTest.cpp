@@ -49,7 +49,8 @@ TEST_F(DocumentTest, SourceUrlForms) {
 
 TEST_F(DocumentTest, TextIsTranslatedBeforeEntitiesAreDecoded) {
     system.translations["$[[HELLO]]$"] = "Szia &amp; <b id='bold'>hi</b>";
-    auto* doc = LoadStyled("", "<div id='t'>$[[HELLO]]$</div><div id='e'>a &lt; b &#x41;&#66;</div><div id='w'>   </div>");
+    auto* doc =
+        LoadStyled("", "<div id='t'>$[[HELLO]]$</div><div id='e'>a &lt; b &#x41;&#66;</div><div id='w'>   </div>");
     ASSERT_NE(doc, nullptr);
     Rml::Element* t = Get(doc, "t");
     ASSERT_EQ(t->GetNumChildren(), 2);
@@ -111,14 +112,20 @@ TEST_F(DocumentTest, BadInputIsLoggedAndTheDocumentStaysUsable) {
         std::string rml;
         const char* logged;
     };
-    files.files["bad.rcss"] = "div { width: 10px; } }}} garbage { ;; div { height: : 1px; } @media (x) { a { b: c } } #ok { height: 3px; }";
+    files.files["bad.rcss"] =
+        "div { width: 10px; } }}} garbage { ;; div { height: : 1px; } @media (x) { a { b: c } } #ok { height: 3px; }";
     const Case cases[] = {
         {"unclosed tags", "<rml><head></head><body><div id='ok'><div>text", "Failed to parse"},
-        {"missing style sheet", "<rml><head><link type='text/rcss' href='missing.rcss'/></head><body><div id='ok'/></body></rml>", "missing.rcss"},
-        {"malformed style sheet", "<rml><head><link type='text/rcss' href='bad.rcss'/></head><body><div id='ok'/></body></rml>", "bad.rcss"},
+        {"missing style sheet",
+         "<rml><head><link type='text/rcss' href='missing.rcss'/></head><body><div id='ok'/></body></rml>",
+         "missing.rcss"},
+        {"malformed style sheet",
+         "<rml><head><link type='text/rcss' href='bad.rcss'/></head><body><div id='ok'/></body></rml>", "bad.rcss"},
         {"link without href", "<rml><head><link type='text/rcss'/></head><body><div id='ok'/></body></rml>", "href"},
-        {"unsupported link type", "<rml><head><link type='text/template' href='x'/></head><body><div id='ok'/></body></rml>", "text/template"},
-        {"bad inline style", "<rml><head></head><body><div id='ok' style='width: ; color: red; height:3px'/></body></rml>", "width"},
+        {"unsupported link type",
+         "<rml><head><link type='text/template' href='x'/></head><body><div id='ok'/></body></rml>", "text/template"},
+        {"bad inline style",
+         "<rml><head></head><body><div id='ok' style='width: ; color: red; height:3px'/></body></rml>", "width"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -158,9 +165,11 @@ TEST_F(DocumentTest, DefaultJoinPath) {
         const char* path;
         const char* joined;
     };
-    for (const Case& c : {Case{"assets/main.rml", "css/a.rcss", "assets/css/a.rcss"}, Case{"assets/main.rml", "/assets/img/x.png", "assets/img/x.png"},
-                          Case{"C:\\data\\d.rml", "..\\blue.png", "C:/blue.png"}, Case{"a/b.rml", "C:/abs.png", "C:/abs.png"},
-                          Case{"/d.rml", "../x", "/../x"}, Case{"a/b.rml", "./c.png?v=2", "a/./c.png"}}) {
+    for (const Case& c :
+         {Case{"assets/main.rml", "css/a.rcss", "assets/css/a.rcss"},
+          Case{"assets/main.rml", "/assets/img/x.png", "assets/img/x.png"},
+          Case{"C:\\data\\d.rml", "..\\blue.png", "C:/blue.png"}, Case{"a/b.rml", "C:/abs.png", "C:/abs.png"},
+          Case{"/d.rml", "../x", "/../x"}, Case{"a/b.rml", "./c.png?v=2", "a/./c.png"}}) {
         Rml::String out;
         s.JoinPath(out, c.document, c.path);
         EXPECT_EQ(out, c.joined) << c.document << " + " << c.path;

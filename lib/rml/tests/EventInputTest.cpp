@@ -20,10 +20,14 @@ div { display: block; position: absolute; }
 
 const char* PhaseName(Rml::EventPhase phase) {
     switch (phase) {
-    case Rml::EventPhase::Capture: return "capture";
-    case Rml::EventPhase::Target: return "target";
-    case Rml::EventPhase::Bubble: return "bubble";
-    default: return "none";
+        case Rml::EventPhase::Capture:
+            return "capture";
+        case Rml::EventPhase::Target:
+            return "target";
+        case Rml::EventPhase::Bubble:
+            return "bubble";
+        default:
+            return "none";
     }
 }
 
@@ -34,8 +38,7 @@ public:
     void ProcessEvent(Rml::Event& event) override {
         log_.push_back(name_ + ":" + event.GetType() + ":" + PhaseName(event.GetPhase()));
         last_button = event.GetParameter<int>("button", -1);
-        if (action)
-            action(event);
+        if (action) action(event);
     }
     void OnAttach(Rml::Element*) override { ++attached; }
     void OnDetach(Rml::Element*) override { ++detached; }
@@ -108,7 +111,8 @@ TEST_F(EventInputTest, ClickRunsCaptureTargetAndBubbleInOrder) {
 }
 
 TEST_F(EventInputTest, StopPropagationEndsAfterTheCurrentElement) {
-    Recorder doc_capture(log, "doc"), outer_first(log, "outer1"), outer_second(log, "outer2"), inner_target(log, "inner");
+    Recorder doc_capture(log, "doc"), outer_first(log, "outer1"), outer_second(log, "outer2"),
+        inner_target(log, "inner");
     document->AddEventListener("click", &doc_capture, true);
     outer->AddEventListener("click", &outer_first, true);
     outer->AddEventListener("click", &outer_second, true);
@@ -132,8 +136,7 @@ TEST_F(EventInputTest, ListenerDeletedInItsOwnHandlerIsNeverCalledAgain) {
     inner->AddEventListener("mousedown", self_deleting);
     document->AddEventListener("click", &doc_bubble);
     self_deleting->action = [self_deleting](Rml::Event& e) {
-        if (e.GetType() == "click")
-            delete self_deleting;
+        if (e.GetType() == "click") delete self_deleting;
     };
 
     ClickAt(40, 40);
@@ -231,8 +234,7 @@ TEST_F(EventInputTest, CursorReachesTheSystemInterfaceOnlyWhenItChanges) {
 
 TEST_F(EventInputTest, DoubleClickNeedsTwoPressesCloseInTimeAndPlace) {
     Recorder recorder(log, "inner");
-    for (const char* type : {"mousedown", "mouseup", "click", "dblclick"})
-        inner->AddEventListener(type, &recorder);
+    for (const char* type : {"mousedown", "mouseup", "click", "dblclick"}) inner->AddEventListener(type, &recorder);
     system.now = 1.0;
     ClickAt(40, 40);
     system.now = 1.2;
@@ -293,22 +295,14 @@ TEST_F(EventInputTest, HandlersThatDestroyHeldElementsLeaveNoDanglingState) {
         Removal removal;
     };
     const std::vector<Case> cases = {
-        {"mousedown", "inner", Removal::RemoveChildOfOuter},
-        {"mousedown", "outer", Removal::InnerRmlOfBody},
-        {"click", "inner", Removal::RemoveChildOfOuter},
-        {"click", "outer", Removal::InnerRmlOfBody},
-        {"click", "inner", Removal::CloseDocument},
-        {"mouseup", "inner", Removal::InnerRmlOfBody},
-        {"mouseup", "inner", Removal::CloseDocument},
-        {"dblclick", "inner", Removal::RemoveChildOfOuter},
-        {"dragstart", "inner", Removal::RemoveChildOfOuter},
-        {"drag", "inner", Removal::InnerRmlOfBody},
-        {"dragend", "inner", Removal::RemoveChildOfOuter},
-        {"focus", "inner", Removal::RemoveChildOfOuter},
-        {"blur", "other", Removal::RemoveChildOfOuter},
-        {"blur", "other", Removal::InnerRmlOfBody},
-        {"mouseover", "inner", Removal::InnerRmlOfBody},
-        {"mouseout", "inner", Removal::RemoveChildOfOuter},
+        {"mousedown", "inner", Removal::RemoveChildOfOuter}, {"mousedown", "outer", Removal::InnerRmlOfBody},
+        {"click", "inner", Removal::RemoveChildOfOuter},     {"click", "outer", Removal::InnerRmlOfBody},
+        {"click", "inner", Removal::CloseDocument},          {"mouseup", "inner", Removal::InnerRmlOfBody},
+        {"mouseup", "inner", Removal::CloseDocument},        {"dblclick", "inner", Removal::RemoveChildOfOuter},
+        {"dragstart", "inner", Removal::RemoveChildOfOuter}, {"drag", "inner", Removal::InnerRmlOfBody},
+        {"dragend", "inner", Removal::RemoveChildOfOuter},   {"focus", "inner", Removal::RemoveChildOfOuter},
+        {"blur", "other", Removal::RemoveChildOfOuter},      {"blur", "other", Removal::InnerRmlOfBody},
+        {"mouseover", "inner", Removal::InnerRmlOfBody},     {"mouseout", "inner", Removal::RemoveChildOfOuter},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -320,23 +314,29 @@ TEST_F(EventInputTest, HandlersThatDestroyHeldElementsLeaveNoDanglingState) {
         Rml::Element* oth = doc->GetElementById("other");
         in->SetProperty("drag", "drag");
         context->Update();
-        Rml::Element* listen = std::string(c.listen_on) == "inner" ? in : std::string(c.listen_on) == "outer" ? out : oth;
+        Rml::Element* listen = std::string(c.listen_on) == "inner"   ? in
+                               : std::string(c.listen_on) == "outer" ? out
+                                                                     : oth;
         bool removed = false;
         std::vector<std::string> events;
         Recorder remover(events, c.listen_on);
         remover.action = [&](Rml::Event&) {
-            if (removed)
-                return;
+            if (removed) return;
             removed = true;
             switch (c.removal) {
-            case Removal::InnerRmlOfBody: doc->SetInnerRML("<div id='fresh'/>"); break;
-            case Removal::RemoveChildOfOuter: out->RemoveChild(in); break;
-            case Removal::CloseDocument: doc->Close(); break;
+                case Removal::InnerRmlOfBody:
+                    doc->SetInnerRML("<div id='fresh'/>");
+                    break;
+                case Removal::RemoveChildOfOuter:
+                    out->RemoveChild(in);
+                    break;
+                case Removal::CloseDocument:
+                    doc->Close();
+                    break;
             }
         };
         listen->AddEventListener(c.event, &remover);
-        if (listen == oth)
-            oth->Focus();
+        if (listen == oth) oth->Focus();
         system.now = 10.0 * double(i + 1);
         // Two clicks in place (a double click), then a drag.
         context->ProcessMouseMove(40, 40, 0);
@@ -361,8 +361,7 @@ TEST_F(EventInputTest, HandlersThatDestroyHeldElementsLeaveNoDanglingState) {
         context->ProcessMouseButtonDown(0, 0);
         context->ProcessMouseButtonUp(0, 0);
         context->ProcessMouseLeave();
-        if (c.removal != Removal::CloseDocument)
-            doc->Close();
+        if (c.removal != Removal::CloseDocument) doc->Close();
         Frame();
     }
 }
@@ -370,18 +369,50 @@ TEST_F(EventInputTest, HandlersThatDestroyHeldElementsLeaveNoDanglingState) {
 TEST(InputValues, KeyIdentifiersAndModifiersHaveTheirFixedNumbers) {
     using namespace Rml::Input;
     const std::vector<std::pair<int, int>> table = {
-        {KI_UNKNOWN, 0}, {KI_SPACE, 1},   {KI_0, 2},       {KI_9, 11},           {KI_A, 12},        {KI_Z, 37},
-        {KI_OEM_1, 38},  {KI_OEM_PLUS, 39}, {KI_OEM_102, 50}, {KI_NUMPAD0, 51},  {KI_NUMPADENTER, 61}, {KI_OEM_NEC_EQUAL, 68},
-        {KI_BACK, 69},   {KI_CAPITAL, 74}, {KI_KANJI, 80}, {KI_ESCAPE, 81},       {KI_MODECHANGE, 85}, {KI_PRIOR, 86},
-        {KI_DOWN, 93},   {KI_HELP, 100},  {KI_APPS, 103},  {KI_WAKE, 106},        {KI_F1, 107},      {KI_F24, 130},
-        {KI_NUMLOCK, 131}, {KI_SCROLL, 132}, {KI_OEM_FJ_ROYA, 137}, {KI_LSHIFT, 138}, {KI_RMENU, 143},
-        {KI_BROWSER_BACK, 144}, {KI_LAUNCH_APP2, 161}, {KI_OEM_AX, 162}, {KI_OEM_CLEAR, 174}, {KI_LMETA, 175},
+        {KI_UNKNOWN, 0},
+        {KI_SPACE, 1},
+        {KI_0, 2},
+        {KI_9, 11},
+        {KI_A, 12},
+        {KI_Z, 37},
+        {KI_OEM_1, 38},
+        {KI_OEM_PLUS, 39},
+        {KI_OEM_102, 50},
+        {KI_NUMPAD0, 51},
+        {KI_NUMPADENTER, 61},
+        {KI_OEM_NEC_EQUAL, 68},
+        {KI_BACK, 69},
+        {KI_CAPITAL, 74},
+        {KI_KANJI, 80},
+        {KI_ESCAPE, 81},
+        {KI_MODECHANGE, 85},
+        {KI_PRIOR, 86},
+        {KI_DOWN, 93},
+        {KI_HELP, 100},
+        {KI_APPS, 103},
+        {KI_WAKE, 106},
+        {KI_F1, 107},
+        {KI_F24, 130},
+        {KI_NUMLOCK, 131},
+        {KI_SCROLL, 132},
+        {KI_OEM_FJ_ROYA, 137},
+        {KI_LSHIFT, 138},
+        {KI_RMENU, 143},
+        {KI_BROWSER_BACK, 144},
+        {KI_LAUNCH_APP2, 161},
+        {KI_OEM_AX, 162},
+        {KI_OEM_CLEAR, 174},
+        {KI_LMETA, 175},
         {KI_RMETA, 176},
-        {KM_CTRL, 1},    {KM_SHIFT, 2},   {KM_ALT, 4},     {KM_META, 8},          {KM_CAPSLOCK, 16}, {KM_NUMLOCK, 32},
+        {KM_CTRL, 1},
+        {KM_SHIFT, 2},
+        {KM_ALT, 4},
+        {KM_META, 8},
+        {KM_CAPSLOCK, 16},
+        {KM_NUMLOCK, 32},
         {KM_SCROLLLOCK, 64},
     };
-    for (size_t i = 0; i < table.size(); ++i)
-        EXPECT_EQ(table[i].first, table[i].second) << "row " << i;
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].first, table[i].second) << "row " << i;
     static_assert(sizeof(KeyIdentifier) == 1);
 }
 
@@ -433,17 +464,18 @@ TEST_F(HandleTest, TargetsDestroyedAfterTheyWereFoundAreNotTouched) {
         const char* attribute;
         bool during_drag;  // destroyed by a handledrag listener rather than between two drags
     };
-    const std::vector<Case> cases = {{"move_target", false}, {"size_target", false}, {"move_target", true},
-                                     {"size_target", true}};
+    const std::vector<Case> cases = {
+        {"move_target", false}, {"size_target", false}, {"move_target", true}, {"size_target", true}};
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "row " << i << " " << c.attribute << (c.during_drag ? " during" : " between"));
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << c.attribute
+                                        << (c.during_drag ? " during" : " between"));
         Rml::ElementDocument* document = Load(std::string(R"(<rml><head><style>
             body { display: block; width: 400px; height: 300px; }
             div { display: block; position: absolute; left: 50px; top: 40px; width: 100px; height: 100px; }
             handle { display: block; position: absolute; left: 0px; top: 200px; width: 100px; height: 20px; }
             </style></head><body><div id="win"></div><handle id="h" )") +
-                                                 c.attribute + R"(="win"></handle></body></rml>)");
+                                              c.attribute + R"(="win"></handle></body></rml>)");
         ASSERT_NE(document, nullptr);
         Rml::Element* handle = document->GetElementById("h");
         auto drag = [&](int dx) {
@@ -457,8 +489,7 @@ TEST_F(HandleTest, TargetsDestroyedAfterTheyWereFoundAreNotTouched) {
         std::vector<std::string> log;
         Recorder remover(log, "h");
         remover.action = [&](Rml::Event&) {
-            if (Rml::Element* win = document->GetElementById("win"))
-                document->RemoveChild(win);
+            if (Rml::Element* win = document->GetElementById("win")) document->RemoveChild(win);
         };
         if (c.during_drag) {
             handle->AddEventListener("handledrag", &remover);

@@ -25,8 +25,7 @@ public:
         out = in;
         for (const auto& [key, text] : translations) {
             const std::string token = "$[[" + key + "]]$";
-            for (size_t pos; (pos = out.find(token)) != std::string::npos;)
-                out.replace(pos, token.size(), text);
+            for (size_t pos; (pos = out.find(token)) != std::string::npos;) out.replace(pos, token.size(), text);
         }
         return 0;
     }
@@ -69,8 +68,7 @@ public:
     bool LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions, const Rml::String& source) override {
         loads.push_back(source);
         auto it = texture_sizes.find(source);
-        if (it == texture_sizes.end())
-            return false;
+        if (it == texture_sizes.end()) return false;
         dimensions = it->second;
         handle = Rml::TextureHandle(100 + loads.size());
         handles[handle] = source;
@@ -87,8 +85,7 @@ public:
         std::vector<Draw> out;
         for (const Draw& d : draws) {
             auto it = handles.find(d.texture);
-            if (it != handles.end() && it->second == source)
-                out.push_back(d);
+            if (it != handles.end() && it->second == source) out.push_back(d);
         }
         return out;
     }
@@ -120,8 +117,7 @@ protected:
 
     Rml::ElementDocument* Load(const std::string& rml) {
         Rml::ElementDocument* document = context->LoadDocumentFromMemory(rml);
-        if (document)
-            document->Show();
+        if (document) document->Show();
         context->Update();
         return document;
     }

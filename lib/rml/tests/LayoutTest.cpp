@@ -27,7 +27,8 @@ TEST_F(LayoutTest, NestedBlocksWithMarginsPaddingAndPercentages) {
 }
 
 TEST_F(LayoutTest, ElementsAreInlineWithoutASheetAndTheBodyShrinksToFit) {
-    files.files["plain.rml"] = "<rml><head></head><body style='font-family: Lato'><div id='x'>ab</div><div id='y'>cd</div></body></rml>";
+    files.files["plain.rml"] =
+        "<rml><head></head><body style='font-family: Lato'><div id='x'>ab</div><div id='y'>cd</div></body></rml>";
     auto* doc = context->LoadDocument("plain.rml");
     ASSERT_NE(doc, nullptr);
     context->Update();
@@ -43,9 +44,10 @@ TEST_F(LayoutTest, ElementsAreInlineWithoutASheetAndTheBodyShrinksToFit) {
 }
 
 TEST_F(LayoutTest, InlineTextWrapsAtSpacesAndAligns) {
-    auto* doc = LoadStyled("p { display: block; width: 100px; font-size: 20px; line-height: 25px; }"
-                           "#r { text-align: right; } #c { text-align: center; }",
-                           "<p id='l'>aaa bbb ccc ddd</p><p id='r'>aaa</p><p id='c'>aaa</p>");
+    auto* doc = LoadStyled(
+        "p { display: block; width: 100px; font-size: 20px; line-height: 25px; }"
+        "#r { text-align: right; } #c { text-align: center; }",
+        "<p id='l'>aaa bbb ccc ddd</p><p id='r'>aaa</p><p id='c'>aaa</p>");
     ASSERT_NE(doc, nullptr);
     Rml::Element* l = Get(doc, "l");
     // Four words of three letters do not fit 100px at 20px: several lines of 25px each.
@@ -57,12 +59,14 @@ TEST_F(LayoutTest, InlineTextWrapsAtSpacesAndAligns) {
     const float w = text_r->GetBox().GetSize().x;
     ASSERT_GT(w, 0);
     EXPECT_FLOAT_EQ(text_r->GetAbsoluteOffset(Rml::Box::BORDER).x - Get(doc, "r")->GetAbsoluteOffset().x, 100 - w);
-    EXPECT_FLOAT_EQ(text_c->GetAbsoluteOffset(Rml::Box::BORDER).x - Get(doc, "c")->GetAbsoluteOffset().x, (100 - w) / 2);
+    EXPECT_FLOAT_EQ(text_c->GetAbsoluteOffset(Rml::Box::BORDER).x - Get(doc, "c")->GetAbsoluteOffset().x,
+                    (100 - w) / 2);
 }
 
 TEST_F(LayoutTest, InlineBlocksFormARowAndWrap) {
-    auto* doc = LoadStyled("#row { width: 250px; } span { display: inline-block; width: 100px; height: 40px; margin-right: 10px; }",
-                           "<div id='row'><span id='s1'/><span id='s2'/><span id='s3'/></div>");
+    auto* doc = LoadStyled(
+        "#row { width: 250px; } span { display: inline-block; width: 100px; height: 40px; margin-right: 10px; }",
+        "<div id='row'><span id='s1'/><span id='s2'/><span id='s3'/></div>");
     ASSERT_NE(doc, nullptr);
     const Rect r1 = BorderRect(Get(doc, "s1")), r2 = BorderRect(Get(doc, "s2")), r3 = BorderRect(Get(doc, "s3"));
     EXPECT_EQ(r1.x, 0);
@@ -86,7 +90,8 @@ TEST_F(LayoutTest, RightFloatSitsBesideText) {
 
 TEST_F(LayoutTest, AbsoluteBoxesInsideARelativeOne) {
     auto* doc = LoadStyled(
-        "#rel { position: relative; top: 5px; left: 7px; margin-left: 50px; width: 300px; height: 200px; border-width: 3px; }"
+        "#rel { position: relative; top: 5px; left: 7px; margin-left: 50px; width: 300px; height: 200px; border-width: "
+        "3px; }"
         "#tl { position: absolute; top: 10px; left: 20px; width: 30px; height: 40px; }"
         "#br { position: absolute; right: 10px; bottom: 20px; width: 30px; height: 40px; }"
         "#fill { position: absolute; left: 0; right: 0; top: 0; bottom: 50%; }",
@@ -117,8 +122,9 @@ TEST_F(LayoutTest, FlexRowJustifyAndAlign) {
     };
     for (const FlexCase& c : cases) {
         SCOPED_TRACE(std::string(c.justify) + " / " + c.align);
-        auto* doc = LoadStyled(std::string("#f { display: flex; width: 400px; height: 100px; justify-content: ") + c.justify +
-                                   "; align-items: " + c.align + "; } #i0 { width: 50px; height: 20px; } #i1 { width: 100px; height: 40px; }"
+        auto* doc = LoadStyled(std::string("#f { display: flex; width: 400px; height: 100px; justify-content: ") +
+                                   c.justify + "; align-items: " + c.align +
+                                   "; } #i0 { width: 50px; height: 20px; } #i1 { width: 100px; height: 40px; }"
                                    " #i2 { width: 50px; height: 30px; }",
                                "<div id='f'><div id='i0'/><div id='i1'/><div id='i2'/></div>");
         ASSERT_NE(doc, nullptr);
@@ -133,11 +139,12 @@ TEST_F(LayoutTest, FlexRowJustifyAndAlign) {
 }
 
 TEST_F(LayoutTest, FlexGrowShrinkAndStretch) {
-    auto* doc = LoadStyled("#f { display: flex; width: 300px; height: 60px; } #a { flex-grow: 1; } #b { flex-grow: 2; }"
-                           " #c { width: 60px; flex-shrink: 0; }"
-                           "#g { display: flex; flex-direction: column; width: 100px; height: 200px; } #g div { height: 50px; }"
-                           " #g #last { flex: 1; }",
-                           "<div id='f'><div id='a'/><div id='b'/><div id='c'/></div><div id='g'><div id='g1'/><div id='last'/></div>");
+    auto* doc = LoadStyled(
+        "#f { display: flex; width: 300px; height: 60px; } #a { flex-grow: 1; } #b { flex-grow: 2; }"
+        " #c { width: 60px; flex-shrink: 0; }"
+        "#g { display: flex; flex-direction: column; width: 100px; height: 200px; } #g div { height: 50px; }"
+        " #g #last { flex: 1; }",
+        "<div id='f'><div id='a'/><div id='b'/><div id='c'/></div><div id='g'><div id='g1'/><div id='last'/></div>");
     ASSERT_NE(doc, nullptr);
     // 240px free space shared 1:2; height stretched to the line.
     EXPECT_EQ(BorderRect(Get(doc, "a")), (Rect{0, 0, 80, 60}));
@@ -149,14 +156,16 @@ TEST_F(LayoutTest, FlexGrowShrinkAndStretch) {
 }
 
 TEST_F(LayoutTest, DpAndEmUnitsAtTwoPixelRatios) {
-    const char* rcss = "#a { width: 100dp; height: 2em; font-size: 10px; } #b { width: 10em; height: 1rem; font-size: 2em; }"
-                       " body { font-size: 8px; } #c { width: 50vw; height: 10vh; }";
+    const char* rcss =
+        "#a { width: 100dp; height: 2em; font-size: 10px; } #b { width: 10em; height: 1rem; font-size: 2em; }"
+        " body { font-size: 8px; } #c { width: 50vw; height: 10vh; }";
     const char* body = "<div id='a'><div id='b'/></div><div id='c'/>";
     struct Expect {
         float ratio;
         Rect a, b;
     };
-    for (const Expect& e : {Expect{1.0f, {0, 0, 100, 20}, {0, 0, 200, 8}}, Expect{2.0f, {0, 0, 200, 20}, {0, 0, 200, 8}}}) {
+    for (const Expect& e :
+         {Expect{1.0f, {0, 0, 100, 20}, {0, 0, 200, 8}}, Expect{2.0f, {0, 0, 200, 20}, {0, 0, 200, 8}}}) {
         SCOPED_TRACE(e.ratio);
         context->SetDensityIndependentPixelRatio(e.ratio);
         auto* doc = LoadStyled(rcss, body);
@@ -184,7 +193,8 @@ TEST_F(LayoutTest, AbsoluteInsideAbsoluteWithBordersOnTheFirstLayout) {
 }
 
 TEST_F(LayoutTest, DisplayNoneTakesNoSpace) {
-    auto* doc = LoadStyled("#a, #c { height: 10px; } #b { display: none; height: 50px; }", "<div id='a'/><div id='b'/><div id='c'/>");
+    auto* doc = LoadStyled("#a, #c { height: 10px; } #b { display: none; height: 50px; }",
+                           "<div id='a'/><div id='b'/><div id='c'/>");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(BorderRect(Get(doc, "c")).y, 10);
 }

@@ -15,7 +15,8 @@ const char* const kSeedRml =
     "<style>body { display: block; width: 300px; height: 200px; font-family: Lato; } .f { display: flex; }"
     " #a > span + em ~ b:not(.x) { float: right; width: 10%; }</style></head>"
     "<body id='b' class='c' style='padding: 2px'><div class='f'><span>one &lt; two</span><em>x</em><b>y</b></div>"
-    "<p style='position: absolute; left: 3px'>text text text $[[KEY]]$ {{value}}</p><br/><![CDATA[raw < data]]></body></rml>";
+    "<p style='position: absolute; left: 3px'>text text text $[[KEY]]$ {{value}}</p><br/><![CDATA[raw < "
+    "data]]></body></rml>";
 
 const char* const kSeedRcss =
     "div, p { display: block; margin: 1px 2px; border: 1px #ff000080; } .a[b=c]:hover > d { color: rgba(1,2,3,4); }"
@@ -29,15 +30,23 @@ std::string Mutate(const std::string& seed, std::mt19937& rng) {
     for (int e = 0; e < edits && !s.empty(); ++e) {
         const size_t pos = rng() % s.size();
         switch (rng() % 5) {
-        case 0: s[pos] = alphabet[rng() % (sizeof(alphabet) - 1)]; break;
-        case 1: s.insert(pos, 1, alphabet[rng() % (sizeof(alphabet) - 1)]); break;
-        case 2: s.erase(pos, 1 + rng() % 16); break;
-        case 3: {
-            const size_t len = 1 + rng() % 32;
-            s.insert(pos, s.substr(rng() % s.size(), len));
-            break;
-        }
-        default: s[pos] = char(rng() % 256); break;
+            case 0:
+                s[pos] = alphabet[rng() % (sizeof(alphabet) - 1)];
+                break;
+            case 1:
+                s.insert(pos, 1, alphabet[rng() % (sizeof(alphabet) - 1)]);
+                break;
+            case 2:
+                s.erase(pos, 1 + rng() % 16);
+                break;
+            case 3: {
+                const size_t len = 1 + rng() % 32;
+                s.insert(pos, s.substr(rng() % s.size(), len));
+                break;
+            }
+            default:
+                s[pos] = char(rng() % 256);
+                break;
         }
     }
     return s;

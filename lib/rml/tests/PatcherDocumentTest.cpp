@@ -1,8 +1,8 @@
 // The launcher's own document, read from the source tree: its data model texts, buttons, hover
 // cursor, the hover transition of a registered property and its decorators.
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "InteractionFixture.h"
@@ -74,11 +74,12 @@ protected:
         context = Rml::CreateContext("main", {1034, 571});
         ASSERT_NE(context, nullptr);
 
-        system.translations = {{"CHECKING_FILES", "Fájlok ellenőrzése..."},
-                               {"DOWNLOADING", "Letöltés..."},
-                               {"DOWNLOAD_SPEED", "Letöltési sebesség: {{download_speed}}/s"},
-                               {"DOWNLOAD_INFO", "Hátra van: {{download_time_remaining}} [{{data_downloaded}}/{{data_max_size}}]"},
-                               {"START GAME", "Játék Indítása"}};
+        system.translations = {
+            {"CHECKING_FILES", "Fájlok ellenőrzése..."},
+            {"DOWNLOADING", "Letöltés..."},
+            {"DOWNLOAD_SPEED", "Letöltési sebesség: {{download_speed}}/s"},
+            {"DOWNLOAD_INFO", "Hátra van: {{download_time_remaining}} [{{data_downloaded}}/{{data_max_size}}]"},
+            {"START GAME", "Játék Indítása"}};
         Rml::DataModelConstructor model = context->CreateDataModel("patcher");
         ASSERT_TRUE(model);
         model.Bind("info_label", &info_label);
@@ -182,8 +183,7 @@ TEST_F(PatcherDocumentTest, ButtonsClickHoverAndDecorate) {
     struct Capture : Rml::EventListener {
         std::vector<int>* out;
         void ProcessEvent(Rml::Event& e) override {
-            if (e.GetId() == Rml::EventId::Mousedown)
-                out->push_back(e.GetParameter<int>("button", -1));
+            if (e.GetId() == Rml::EventId::Mousedown) out->push_back(e.GetParameter<int>("button", -1));
         }
     } capture;
     capture.out = &buttons;

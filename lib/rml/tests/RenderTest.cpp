@@ -23,9 +23,12 @@ TEST_F(RenderTest, BackgroundsBordersAndStackingOrder) {
     auto* doc = LoadStyled(
         "#a { width: 100px; height: 100px; background-color: #ff0000; border: 10px #0000ff; }"
         "#pos { position: absolute; left: 50px; top: 50px; width: 100px; height: 100px; background-color: #00ff00; }"
-        "#low { position: absolute; z-index: -1; left: 0; top: 0; width: 300px; height: 300px; background-color: #ffff00; }"
-        "#high { position: absolute; z-index: 2; left: 140px; top: 140px; width: 20px; height: 20px; background-color: #ffffff; }"
-        "#half { position: absolute; left: 300px; top: 0; width: 10px; height: 10px; background-color: #000000; opacity: 0.5; }",
+        "#low { position: absolute; z-index: -1; left: 0; top: 0; width: 300px; height: 300px; background-color: "
+        "#ffff00; }"
+        "#high { position: absolute; z-index: 2; left: 140px; top: 140px; width: 20px; height: 20px; background-color: "
+        "#ffffff; }"
+        "#half { position: absolute; left: 300px; top: 0; width: 10px; height: 10px; background-color: #000000; "
+        "opacity: 0.5; }",
         "<div id='high'/><div id='pos'/><div id='a'/><div id='low'/><div id='half'/>");
     ASSERT_NE(doc, nullptr);
     struct Probe {
@@ -46,14 +49,16 @@ TEST_F(RenderTest, BackgroundsBordersAndStackingOrder) {
     context->Render();
     for (const Probe& p : probes) {
         const Rml::Colourb c = render->GetImage().At(p.x, p.y);
-        EXPECT_EQ(c, p.colour) << p.why << " got " << int(c.red) << "," << int(c.green) << "," << int(c.blue) << "," << int(c.alpha);
+        EXPECT_EQ(c, p.colour) << p.why << " got " << int(c.red) << "," << int(c.green) << "," << int(c.blue) << ","
+                               << int(c.alpha);
     }
 }
 
 TEST_F(RenderTest, HiddenDocumentsAndElementsAreNotDrawn) {
-    auto* doc = LoadStyled("#a { width: 10px; height: 10px; background-color: red; } #b { visibility: hidden; width: 10px; height: 10px;"
-                           " background-color: red; } #b div { width: 5px; height: 5px; background-color: blue; }",
-                           "<div id='a'/><div id='b'><div/></div>");
+    auto* doc = LoadStyled(
+        "#a { width: 10px; height: 10px; background-color: red; } #b { visibility: hidden; width: 10px; height: 10px;"
+        " background-color: red; } #b div { width: 5px; height: 5px; background-color: blue; }",
+        "<div id='a'/><div id='b'><div/></div>");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(Pixel(2, 2).alpha, 255);
     EXPECT_EQ(Pixel(2, 12).alpha, 0) << "a hidden element hides its subtree";
@@ -113,18 +118,20 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
         std::function<Rml::Vector2i(Doc*)> probe;  // evaluated after the change
         Rml::Colourb before, after;
     };
-    const Rml::Colourb none(0, 0, 0, 0), red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255), yellow(255, 255, 0, 255);
+    const Rml::Colourb none(0, 0, 0, 0), red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255),
+        yellow(255, 255, 0, 255);
     auto at = [](int x, int y) { return [x, y](Doc*) { return Rml::Vector2i(x, y); }; };
     const Case cases[] = {
         {"class on an in-flow block", [&](Doc* d) { Get(d, "flow")->SetClass("blue", true); }, at(10, 10), red, blue},
         {"pseudo-class", [&](Doc* d) { Get(d, "flow")->SetPseudoClass("hover", true); }, at(10, 10), red, green},
         {"attribute selector", [&](Doc* d) { Get(d, "flow")->SetAttribute("data-on", 1); }, at(10, 10), red, yellow},
-        {"inline colour of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("background-color", "#0000ff"); }, at(310, 10),
-         red, blue},
-        {"width of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("width", "100px"); }, at(380, 10), none, red},
+        {"inline colour of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("background-color", "#0000ff"); },
+         at(310, 10), red, blue},
+        {"width of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("width", "100px"); }, at(380, 10), none,
+         red},
         {"absolute box hidden", [&](Doc* d) { Get(d, "abs")->SetProperty("display", "none"); }, at(310, 10), red, none},
-        {"containing block resized from outside", [&](Doc* d) { Get(d, "rel")->SetProperty("width", "150px"); }, at(145, 25), none,
-         green},
+        {"containing block resized from outside", [&](Doc* d) { Get(d, "rel")->SetProperty("width", "150px"); },
+         at(145, 25), none, green},
         {"text inside an absolute box moves what follows",
          [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("abcdefghijklmn"); },
          [&](Doc* d) {
@@ -134,11 +141,12 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
          none, blue},
         {"progress value", [&](Doc* d) { Get(d, "bar")->SetAttribute("value", 100); }, at(90, 305), none, green},
         // Paint-only changes: no layout, new geometry for the element.
-        {"inline colour of an in-flow block", [&](Doc* d) { Get(d, "flow")->SetProperty("background-color", "#00ff00"); },
-         at(10, 10), red, green},
-        {"opacity of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("opacity", "0"); }, at(310, 10), red, none},
-        {"visibility of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("visibility", "hidden"); }, at(310, 10), red,
+        {"inline colour of an in-flow block",
+         [&](Doc* d) { Get(d, "flow")->SetProperty("background-color", "#00ff00"); }, at(10, 10), red, green},
+        {"opacity of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("opacity", "0"); }, at(310, 10), red,
          none},
+        {"visibility of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("visibility", "hidden"); },
+         at(310, 10), red, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -92,10 +92,11 @@ TEST_F(StyleTest, ClassAndPseudoClassChangesRematch) {
 }
 
 TEST_F(StyleTest, InheritanceTable) {
-    auto* doc = LoadStyled("#p { color: #ff0000; opacity: 0.5; width: 120px; font-size: 20px; line-height: 1.5; visibility: hidden;"
-                           " background-color: blue; }"
-                           "#c2 { opacity: 0.8; font-size: 10px; }",
-                           "<div id='p'><div id='c1'/><div id='c2'/></div>");
+    auto* doc = LoadStyled(
+        "#p { color: #ff0000; opacity: 0.5; width: 120px; font-size: 20px; line-height: 1.5; visibility: hidden;"
+        " background-color: blue; }"
+        "#c2 { opacity: 0.8; font-size: 10px; }",
+        "<div id='p'><div id='c1'/><div id='c2'/></div>");
     ASSERT_NE(doc, nullptr);
     const auto& c1 = Get(doc, "c1")->GetComputedValues();
     const auto& c2 = Get(doc, "c2")->GetComputedValues();
@@ -112,9 +113,10 @@ TEST_F(StyleTest, InheritanceTable) {
 }
 
 TEST_F(StyleTest, ValuesShorthandsAndUnits) {
-    auto* doc = LoadStyled("#t { margin: 1px 2px 3px; padding: 4px; border: 2px #00ff00; color: rgba(10, 20, 30, 128);"
-                           " background: #abc; font-weight: bold; flex: 2 3 10px; }",
-                           "<div id='t'/>");
+    auto* doc = LoadStyled(
+        "#t { margin: 1px 2px 3px; padding: 4px; border: 2px #00ff00; color: rgba(10, 20, 30, 128);"
+        " background: #abc; font-weight: bold; flex: 2 3 10px; }",
+        "<div id='t'/>");
     ASSERT_NE(doc, nullptr);
     Rml::Element* t = Get(doc, "t");
     const Rml::Box& box = t->GetBox();
@@ -138,9 +140,10 @@ TEST_F(StyleTest, ValuesShorthandsAndUnits) {
 }
 
 TEST_F(StyleTest, BadDeclarationsAreLoggedAndSkipped) {
-    auto* doc = LoadStyled("#t { width: 10px; letter-spacing: 2px; height: 5; color: nocolour; margin: 1px 2px 3px 4px 5px; }"
-                           " #t { width: 20px !important; }",
-                           "<div id='t'/>");
+    auto* doc = LoadStyled(
+        "#t { width: 10px; letter-spacing: 2px; height: 5; color: nocolour; margin: 1px 2px 3px 4px 5px; }"
+        " #t { width: 20px !important; }",
+        "<div id='t'/>");
     ASSERT_NE(doc, nullptr);
     Rml::Element* t = Get(doc, "t");
     EXPECT_EQ(t->GetBox().GetSize().x, 10);
@@ -170,16 +173,38 @@ struct SelectorCase {
 };
 
 TEST_F(StyleTest, SelectorMatchingTable) {
-    auto* doc = LoadStyled("", "<div id='p'><span id='s'/><div id='t' class='a b' lang='en-GB' data-x='hello'/><p id='q'/></div>");
+    auto* doc = LoadStyled(
+        "", "<div id='p'><span id='s'/><div id='t' class='a b' lang='en-GB' data-x='hello'/><p id='q'/></div>");
     ASSERT_NE(doc, nullptr);
     Rml::Element* t = Get(doc, "t");
     const SelectorCase cases[] = {
-        {"div", true}, {"span", false}, {".a.b", true}, {".a.c", false}, {"#t", true}, {"*", true},
-        {"[lang]", true}, {"[lang=en-GB]", true}, {"[lang|=en]", true}, {"[data-x^=he]", true}, {"[data-x$=lo]", true},
-        {"[data-x*=ll]", true}, {"[class~=b]", true}, {"[data-x=nope]", false},
-        {"#p > div", true}, {"body div", true}, {"span + div", true}, {"span ~ div", true}, {"p ~ div", false},
-        {":nth-child(2)", true}, {":nth-child(odd)", false}, {":first-child", false}, {":last-child", false},
-        {":nth-last-child(2)", true}, {":first-of-type", true}, {":not(span)", true}, {":not(.a)", false},
+        {"div", true},
+        {"span", false},
+        {".a.b", true},
+        {".a.c", false},
+        {"#t", true},
+        {"*", true},
+        {"[lang]", true},
+        {"[lang=en-GB]", true},
+        {"[lang|=en]", true},
+        {"[data-x^=he]", true},
+        {"[data-x$=lo]", true},
+        {"[data-x*=ll]", true},
+        {"[class~=b]", true},
+        {"[data-x=nope]", false},
+        {"#p > div", true},
+        {"body div", true},
+        {"span + div", true},
+        {"span ~ div", true},
+        {"p ~ div", false},
+        {":nth-child(2)", true},
+        {":nth-child(odd)", false},
+        {":first-child", false},
+        {":last-child", false},
+        {":nth-last-child(2)", true},
+        {":first-of-type", true},
+        {":not(span)", true},
+        {":not(.a)", false},
     };
     for (const SelectorCase& c : cases) {
         Rml::SelectorList list;

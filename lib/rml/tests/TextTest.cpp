@@ -121,7 +121,8 @@ TEST_F(TextTest, WhiteSpaceAndTransform) {
 }
 
 TEST_F(TextTest, BoldWeightPicksTheBoldFace) {
-    auto* doc = LoadStyled("div { white-space: nowrap; font-size: 20px; } #b { font-weight: bold; }", "<div id='r'>Wide</div><div id='b'>Wide</div>");
+    auto* doc = LoadStyled("div { white-space: nowrap; font-size: 20px; } #b { font-weight: bold; }",
+                           "<div id='r'>Wide</div><div id='b'>Wide</div>");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(FragmentsWidth(TextOf(doc, "r")), FreeTypeWidth(kLato, 20, U"Wide"));
     EXPECT_EQ(FragmentsWidth(TextOf(doc, "b")), FreeTypeWidth(kLatoBold, 20, U"Wide"));
@@ -132,7 +133,8 @@ TEST_F(TextTest, UnknownFamilyAndMissingFontFileAreLoggedNotFatal) {
     EXPECT_TRUE(system.Logged("fonts/none.ttf", Rml::Log::LT_ERROR));
     files.files["fonts/garbage.ttf"] = "not a font";
     EXPECT_FALSE(Rml::LoadFontFace("fonts/garbage.ttf"));
-    auto* doc = LoadStyled("#t { font-family: NoSuchFamily; width: 100px; height: 20px; }", "<div id='t'>text</div><div id='after'/>");
+    auto* doc = LoadStyled("#t { font-family: NoSuchFamily; width: 100px; height: 20px; }",
+                           "<div id='t'>text</div><div id='after'/>");
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(system.Logged("NoSuchFamily"));
     EXPECT_TRUE(context->Render());

@@ -15,12 +15,12 @@ TEST(TweenTest, CurvesAndDirections) {
         float expected;
     };
     const std::vector<Case> cases = {
-        {"linear-in", 0.25f, 0.25f},     {"linear-in-out", 0.8f, 0.8f},   {"quadratic-in", 0.5f, 0.25f},
-        {"quadratic-out", 0.5f, 0.75f},  {"cubic-in-out", 0.25f, 0.0625f}, {"cubic-in-out", 0.75f, 0.9375f},
-        {"quartic-in", 0.5f, 0.0625f},   {"quintic-in", 0.5f, 0.03125f},  {"sine-in", 1.f, 1.f},
-        {"sine-out", 0.f, 0.f},          {"circular-in", 1.f, 1.f},       {"exponential-in", 0.f, 0.f},
-        {"elastic-out", 1.f, 1.f},       {"bounce-out", 1.f, 1.f},        {"bounce-in", 0.f, 0.f},
-        {"back-in", 0.f, 0.f},           {"quadratic-in", -1.f, 0.f},     {"quadratic-in", 2.f, 1.f},
+        {"linear-in", 0.25f, 0.25f},    {"linear-in-out", 0.8f, 0.8f},    {"quadratic-in", 0.5f, 0.25f},
+        {"quadratic-out", 0.5f, 0.75f}, {"cubic-in-out", 0.25f, 0.0625f}, {"cubic-in-out", 0.75f, 0.9375f},
+        {"quartic-in", 0.5f, 0.0625f},  {"quintic-in", 0.5f, 0.03125f},   {"sine-in", 1.f, 1.f},
+        {"sine-out", 0.f, 0.f},         {"circular-in", 1.f, 1.f},        {"exponential-in", 0.f, 0.f},
+        {"elastic-out", 1.f, 1.f},      {"bounce-out", 1.f, 1.f},         {"bounce-in", 0.f, 0.f},
+        {"back-in", 0.f, 0.f},          {"quadratic-in", -1.f, 0.f},      {"quadratic-in", 2.f, 1.f},
     };
     for (const Case& c : cases) {
         Rml::Tween tween;
@@ -65,11 +65,12 @@ TEST(TransitionValueTest, ParsesItemsAndBlendsValues) {
     EXPECT_EQ(out.unit, Rml::Property::PX);
     // Colours blend in linear light: halfway between black and white is brighter than 128.
     EXPECT_TRUE(Rml::InterpolateProperty(Rml::Property(Rml::Colourb(0, 0, 0, 0), Rml::Property::COLOUR),
-                                         Rml::Property(Rml::Colourb(255, 255, 255, 255), Rml::Property::COLOUR), 0.5f, out));
+                                         Rml::Property(Rml::Colourb(255, 255, 255, 255), Rml::Property::COLOUR), 0.5f,
+                                         out));
     EXPECT_EQ(out.Get<Rml::Colourb>(), Rml::Colourb(188, 188, 188, 128));
     // Keywords switch halfway.
-    EXPECT_FALSE(Rml::InterpolateProperty(Rml::Property(0, Rml::Property::KEYWORD), Rml::Property(1, Rml::Property::KEYWORD),
-                                          0.4f, out));
+    EXPECT_FALSE(Rml::InterpolateProperty(Rml::Property(0, Rml::Property::KEYWORD),
+                                          Rml::Property(1, Rml::Property::KEYWORD), 0.4f, out));
     EXPECT_EQ(out.Get<int>(), 0);
     Rml::Shutdown();
     Rml::SetSystemInterface(nullptr);

@@ -16,11 +16,13 @@ struct AllocatorI;
 namespace bgfx {
 
 // ---- Handles: 16-bit indices, 0xffff is invalid -----------------------------------------------
-#define BGFX_RENDERER_HANDLE(name) \
-  struct name {                    \
-    uint16_t idx;                  \
-  };                               \
-  inline bool isValid(name handle) { return handle.idx != UINT16_MAX; }
+#define BGFX_RENDERER_HANDLE(name)   \
+  struct name {                      \
+    uint16_t idx;                    \
+  };                                 \
+  inline bool isValid(name handle) { \
+    return handle.idx != UINT16_MAX; \
+  }
 
 BGFX_RENDERER_HANDLE(FrameBufferHandle)
 BGFX_RENDERER_HANDLE(IndexBufferHandle)
@@ -90,7 +92,7 @@ struct TextureFormat {
 #define RENDERER_TF_ENUM(name) name,
     RENDERER_TEXTURE_FORMATS(RENDERER_TF_ENUM)
 #undef RENDERER_TF_ENUM
-    Count
+        Count
   };
 };
 
@@ -100,8 +102,8 @@ struct UniformType {
 
 struct ViewMode {
   enum Enum {
-    Default,          // opaque before blended, then by program, then by depth
-    Sequential,       // exactly the submission order
+    Default,     // opaque before blended, then by program, then by depth
+    Sequential,  // exactly the submission order
     DepthAscending,
     DepthDescending,
     Count
@@ -118,7 +120,7 @@ struct PlatformData {
   PlatformData();
   void* ndt;
   void* nwh;
-  void* context;       // not supported: OpenGL refuses a non-null context, so init starts the no-op back-end
+  void* context;  // not supported: OpenGL refuses a non-null context, so init starts the no-op back-end
   void* backBuffer;
   void* backBufferDS;
   NativeWindowHandleType::Enum type;
@@ -146,8 +148,8 @@ struct CallbackI {
   virtual void fatal(const char* filePath, uint16_t line, Fatal::Enum code, const char* str);
   // Pixels of a frame asked for with requestScreenShot: RGBA8, `pitch` bytes per row,
   // top row first when yflip is false (this library always delivers top row first).
-  virtual void screenShot(const char* filePath, uint32_t width, uint32_t height, uint32_t pitch,
-                          const void* data, uint32_t size, bool yflip);
+  virtual void screenShot(const char* filePath, uint32_t width, uint32_t height, uint32_t pitch, const void* data,
+                          uint32_t size, bool yflip);
 };
 
 struct Init {
@@ -214,16 +216,16 @@ struct Caps {
 
 // Figures of the last rendered frame and of the live resources.
 struct Stats {
-  uint32_t numDraw;            // draws rendered in the last frame (touch() items not counted)
-  uint32_t numViews;           // views that had at least one item in the last frame
+  uint32_t numDraw;   // draws rendered in the last frame (touch() items not counted)
+  uint32_t numViews;  // views that had at least one item in the last frame
   uint32_t numPrograms;
   uint32_t numShaders;
   uint32_t numTextures;
   uint32_t numUniforms;
-  uint32_t transientVbUsed;    // bytes of the transient vertex pool used by the last frame
-  uint32_t transientIbUsed;    // bytes of the transient index pool used by the last frame
+  uint32_t transientVbUsed;  // bytes of the transient vertex pool used by the last frame
+  uint32_t transientIbUsed;  // bytes of the transient index pool used by the last frame
   int64_t textureMemoryUsed;
-  uint16_t width;              // back buffer size
+  uint16_t width;  // back buffer size
   uint16_t height;
 };
 
@@ -321,20 +323,18 @@ struct TextureInfo {
 // Whether the active back-end can make such a texture (format, 3D, cube, array and RT support).
 bool isTextureValid(uint16_t depth, bool cubeMap, uint16_t numLayers, TextureFormat::Enum format, uint64_t flags);
 // Storage of a texture: per layer (per cube face) the whole mip chain, rows tightly packed.
-void calcTextureSize(TextureInfo& info, uint16_t width, uint16_t height, uint16_t depth, bool cubeMap,
-                     bool hasMips, uint16_t numLayers, TextureFormat::Enum format);
+void calcTextureSize(TextureInfo& info, uint16_t width, uint16_t height, uint16_t depth, bool cubeMap, bool hasMips,
+                     uint16_t numLayers, TextureFormat::Enum format);
 
 // A non-null mem makes the texture immutable with those contents. On failure the handle is
 // invalid and mem is released at once.
 TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uint16_t numLayers,
                               TextureFormat::Enum format, uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE,
                               const Memory* mem = nullptr);
-TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, bool hasMips,
-                              TextureFormat::Enum format, uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE,
-                              const Memory* mem = nullptr);
+TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, bool hasMips, TextureFormat::Enum format,
+                              uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE, const Memory* mem = nullptr);
 TextureHandle createTextureCube(uint16_t size, bool hasMips, uint16_t numLayers, TextureFormat::Enum format,
-                                uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE,
-                                const Memory* mem = nullptr);
+                                uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE, const Memory* mem = nullptr);
 
 // ---- Shaders, programs, uniforms ---------------------------------------------------------------
 // A shader binary: "VSH"/"FSH"/"CSH" + version, hashes, uniforms, code (GLSL text for OpenGL).

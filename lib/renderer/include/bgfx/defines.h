@@ -76,13 +76,13 @@
 #define BGFX_STATE_BLEND_ALPHA_TO_COVERAGE UINT64_C(0x0000000800000000)
 
 // Writes RGB, alpha and depth, depth test less, clockwise faces culled, multisampling.
-#define BGFX_STATE_DEFAULT                                                                        \
-  (BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A | BGFX_STATE_WRITE_Z | BGFX_STATE_DEPTH_TEST_LESS | \
-   BGFX_STATE_CULL_CW | BGFX_STATE_MSAA)
+#define BGFX_STATE_DEFAULT                                                                                            \
+  (BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A | BGFX_STATE_WRITE_Z | BGFX_STATE_DEPTH_TEST_LESS | BGFX_STATE_CULL_CW | \
+   BGFX_STATE_MSAA)
 
 // Source factor in bits 12..15, destination in 16..19; alpha factors 8 bits higher.
-#define BGFX_STATE_BLEND_FUNC_SEPARATE(srcRGB, dstRGB, srcA, dstA) \
-  (UINT64_C(0) | (((uint64_t)(srcRGB) | ((uint64_t)(dstRGB) << 4))) |  \
+#define BGFX_STATE_BLEND_FUNC_SEPARATE(srcRGB, dstRGB, srcA, dstA)    \
+  (UINT64_C(0) | (((uint64_t)(srcRGB) | ((uint64_t)(dstRGB) << 4))) | \
    ((((uint64_t)(srcA) | ((uint64_t)(dstA) << 4))) << 8))
 #define BGFX_STATE_BLEND_EQUATION_SEPARATE(equationRGB, equationA) \
   ((uint64_t)(equationRGB) | ((uint64_t)(equationA) << 3))
@@ -183,9 +183,9 @@
 #define BGFX_SAMPLER_UVW_MIRROR (BGFX_SAMPLER_U_MIRROR | BGFX_SAMPLER_V_MIRROR | BGFX_SAMPLER_W_MIRROR)
 #define BGFX_SAMPLER_UVW_CLAMP (BGFX_SAMPLER_U_CLAMP | BGFX_SAMPLER_V_CLAMP | BGFX_SAMPLER_W_CLAMP)
 #define BGFX_SAMPLER_UVW_BORDER (BGFX_SAMPLER_U_BORDER | BGFX_SAMPLER_V_BORDER | BGFX_SAMPLER_W_BORDER)
-#define BGFX_SAMPLER_BITS_MASK                                                                \
-  (BGFX_SAMPLER_U_MASK | BGFX_SAMPLER_V_MASK | BGFX_SAMPLER_W_MASK | BGFX_SAMPLER_MIN_MASK | \
-   BGFX_SAMPLER_MAG_MASK | BGFX_SAMPLER_MIP_MASK)
+#define BGFX_SAMPLER_BITS_MASK                                                                                       \
+  (BGFX_SAMPLER_U_MASK | BGFX_SAMPLER_V_MASK | BGFX_SAMPLER_W_MASK | BGFX_SAMPLER_MIN_MASK | BGFX_SAMPLER_MAG_MASK | \
+   BGFX_SAMPLER_MIP_MASK)
 
 // ---- Capabilities (Caps::supported) ----------------------------------------------------------
 #define BGFX_CAPS_INDEX32 UINT64_C(0x0000000000000800)

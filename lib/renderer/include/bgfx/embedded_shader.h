@@ -13,7 +13,7 @@ struct EmbeddedShader {
     const uint8_t* data;
     uint32_t size;
   };
-  const char* name;  // nullptr ends a table
+  const char* name;                // nullptr ends a table
   Data data[RendererType::Count];  // ends at the first entry of type Count
 };
 
@@ -29,20 +29,19 @@ ShaderHandle createEmbeddedShader(const EmbeddedShader* table, RendererType::Enu
 
 // One table record for shader `name`, built from arrays `name_glsl` (OpenGL: GLSL text in a shader
 // binary) and the no-op placeholder. The back-ends this library can start are OpenGL and Noop.
-#define BGFX_EMBEDDED_SHADER(name)                                                           \
-  {                                                                                          \
-    #name, {                                                                                 \
-      {bgfx::RendererType::OpenGL, name##_glsl, uint32_t(sizeof(name##_glsl))},              \
-          {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, uint32_t(sizeof(bgfx::kNoopShaderBlob))}, \
-      {                                                                                      \
-        bgfx::RendererType::Count, nullptr, 0                                                \
-      }                                                                                      \
-    }                                                                                        \
+#define BGFX_EMBEDDED_SHADER(name)                                                                      \
+  {                                                                                                     \
+#name, {                                                                                            \
+      {bgfx::RendererType::OpenGL, name##_glsl, uint32_t(sizeof(name##_glsl))},                         \
+          {bgfx::RendererType::Noop, bgfx::kNoopShaderBlob, uint32_t(sizeof(bgfx::kNoopShaderBlob))}, { \
+        bgfx::RendererType::Count, nullptr, 0                                                           \
+      }                                                                                                 \
+    }                                                                                                   \
   }
 
-#define BGFX_EMBEDDED_SHADER_END()                 \
-  {                                                \
-    nullptr, {                                     \
-      { bgfx::RendererType::Count, nullptr, 0 }    \
-    }                                              \
+#define BGFX_EMBEDDED_SHADER_END()              \
+  {                                             \
+    nullptr, {                                  \
+      { bgfx::RendererType::Count, nullptr, 0 } \
+    }                                           \
   }

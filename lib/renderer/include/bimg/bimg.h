@@ -14,7 +14,7 @@ struct TextureFormat {
 #define RENDERER_TF_ENUM(name) name,
     RENDERER_TEXTURE_FORMATS(RENDERER_TF_ENUM)
 #undef RENDERER_TF_ENUM
-    Count
+        Count
   };
 };
 
@@ -35,7 +35,7 @@ struct ImageContainer {
   uint32_t m_offset;  // 0: pixels start at m_data
   uint32_t m_width;
   uint32_t m_height;
-  uint32_t m_depth;   // 1 for 2D images
+  uint32_t m_depth;  // 1 for 2D images
   uint16_t m_numLayers;
   uint8_t m_numMips;
   bool m_hasAlpha;

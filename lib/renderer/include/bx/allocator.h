@@ -26,11 +26,9 @@ class DefaultAllocator : public AllocatorI {
 };
 
 // Convenience wrappers over AllocatorI::realloc.
-void* alloc(AllocatorI* allocator, size_t size, size_t align = 0, const char* filePath = nullptr,
-            uint32_t line = 0);
-void free(AllocatorI* allocator, void* ptr, size_t align = 0, const char* filePath = nullptr,
-          uint32_t line = 0);
-void* realloc(AllocatorI* allocator, void* ptr, size_t size, size_t align = 0,
-              const char* filePath = nullptr, uint32_t line = 0);
+void* alloc(AllocatorI* allocator, size_t size, size_t align = 0, const char* filePath = nullptr, uint32_t line = 0);
+void free(AllocatorI* allocator, void* ptr, size_t align = 0, const char* filePath = nullptr, uint32_t line = 0);
+void* realloc(AllocatorI* allocator, void* ptr, size_t size, size_t align = 0, const char* filePath = nullptr,
+              uint32_t line = 0);
 
 }  // namespace bx

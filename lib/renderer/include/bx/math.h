@@ -12,7 +12,7 @@ struct Handedness {
 // Orthographic projection: x maps left -> -1 and right -> +1, y maps bottom -> -1 and top -> +1,
 // z maps near..far to -1..1 when homogeneousNdc, else to 0..1; right-handed looks down -z.
 // offset is added to the x translation.
-void mtxOrtho(float* result, float left, float right, float bottom, float top, float near_, float far_,
-              float offset, bool homogeneousNdc, Handedness::Enum handedness = Handedness::Left);
+void mtxOrtho(float* result, float left, float right, float bottom, float top, float near_, float far_, float offset,
+              bool homogeneousNdc, Handedness::Enum handedness = Handedness::Left);
 
 }  // namespace bx

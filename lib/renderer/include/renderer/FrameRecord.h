@@ -24,7 +24,7 @@ struct RecordedView {
 
 struct RecordedDraw {
   bgfx::ViewId view;
-  uint16_t program;   // program handle index
+  uint16_t program;  // program handle index
   uint64_t state;
   uint32_t rgba;
   uint16_t texture[16];  // texture handle index bound per stage; 0xffff: none

@@ -39,9 +39,12 @@ public:
     Rml::FileHandle Open(const Rml::String& path) override {
         opened.push_back(path);
         std::string bytes;
-        if (auto it = files.find(path); it != files.end()) bytes = it->second;
-        else if (auto d = disk.find(path); d != disk.end()) bytes = ReadDiskFile(d->second);
-        else return 0;
+        if (auto it = files.find(path); it != files.end())
+            bytes = it->second;
+        else if (auto d = disk.find(path); d != disk.end())
+            bytes = ReadDiskFile(d->second);
+        else
+            return 0;
         auto* file = new File{std::move(bytes), 0};
         return reinterpret_cast<Rml::FileHandle>(file);
     }
@@ -85,7 +88,8 @@ public:
         out = in;
         int count = 0;
         for (const auto& [token, text] : translations)
-            for (size_t pos; (pos = out.find(token)) != std::string::npos; ++count) out.replace(pos, token.size(), text);
+            for (size_t pos; (pos = out.find(token)) != std::string::npos; ++count)
+                out.replace(pos, token.size(), text);
         return count;
     }
     bool Logged(const std::string& fragment, Rml::Log::Type at_most = Rml::Log::LT_WARNING) const {
@@ -139,8 +143,10 @@ protected:
     }
     // A document with a style sheet, body given explicit size.
     Rml::ElementDocument* LoadStyled(const std::string& rcss, const std::string& body) {
-        return Load("<rml><head><style>body { display: block; width: 800px; height: 600px; font-family: Lato; } div { display: block; } " +
-                    rcss + "</style></head><body>" + body + "</body></rml>");
+        return Load(
+            "<rml><head><style>body { display: block; width: 800px; height: 600px; font-family: Lato; } div { display: "
+            "block; } " +
+            rcss + "</style></head><body>" + body + "</body></rml>");
     }
 
     Rml::Element* Get(Rml::ElementDocument* document, const std::string& id) {

@@ -32,7 +32,9 @@ private:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: rml2png [--size WxH] [--dp RATIO] [--font FILE]... [--fallback-font FILE]... DOCUMENT OUTPUT.png\n");
+    std::fprintf(
+        stderr,
+        "usage: rml2png [--size WxH] [--dp RATIO] [--font FILE]... [--fallback-font FILE]... DOCUMENT OUTPUT.png\n");
     return 2;
 }
 
@@ -45,9 +47,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--size" || arg == "--dp" || arg == "--font" || arg == "--fallback-font") && i + 1 >= argc) return Usage();
+        if ((arg == "--size" || arg == "--dp" || arg == "--font" || arg == "--fallback-font") && i + 1 >= argc)
+            return Usage();
         if (arg == "--size") {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 16384 ||
+                height > 16384)
                 return Usage();
         } else if (arg == "--dp") {
             dp = std::strtof(argv[++i], nullptr);
@@ -77,8 +81,10 @@ int main(int argc, char** argv) {
             document->Show();
             context->Update();
             context->Render();
-            if (render.WritePng(positional[1])) status = 0;
-            else std::fprintf(stderr, "could not write %s\n", positional[1].c_str());
+            if (render.WritePng(positional[1]))
+                status = 0;
+            else
+                std::fprintf(stderr, "could not write %s\n", positional[1].c_str());
         }
     }
     Rml::Shutdown();

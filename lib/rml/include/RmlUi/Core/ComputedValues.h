@@ -51,7 +51,19 @@ struct ZIndex {
     bool operator==(const ZIndex& o) const { return type == o.type && value == o.value; }
 };
 
-enum class Display : uint8_t { None, Block, Inline, InlineBlock, Flex, Table, TableRow, TableRowGroup, TableColumn, TableColumnGroup, TableCell };
+enum class Display : uint8_t {
+    None,
+    Block,
+    Inline,
+    InlineBlock,
+    Flex,
+    Table,
+    TableRow,
+    TableRowGroup,
+    TableColumn,
+    TableColumnGroup,
+    TableCell
+};
 enum class Position : uint8_t { Static, Relative, Absolute, Fixed };
 enum class Float : uint8_t { None, Left, Right };
 enum class Clear : uint8_t { None, Left, Right, Both };

@@ -32,7 +32,8 @@ public:
     ElementDocument* CreateDocument(const String& instancer_name = "body");
     // Null, with a warning, when the file cannot be opened.
     ElementDocument* LoadDocument(const String& document_path);
-    ElementDocument* LoadDocumentFromMemory(const String& document_rml, const String& source_url = "[document from memory]");
+    ElementDocument* LoadDocumentFromMemory(const String& document_rml,
+                                            const String& source_url = "[document from memory]");
     // Takes the document out of the list at once; it is destroyed during the next Update.
     void UnloadDocument(ElementDocument* document);
     void UnloadAllDocuments();
@@ -44,7 +45,8 @@ public:
 
     Element* GetRootElement() const { return root.get(); }
     // The topmost visible element whose border box holds the point.
-    Element* GetElementAtPoint(Vector2f point, const Element* ignore_element = nullptr, Element* element = nullptr) const;
+    Element* GetElementAtPoint(Vector2f point, const Element* ignore_element = nullptr,
+                               Element* element = nullptr) const;
 
     // ---- Input (defined by the interaction code) --------------------------------------------------
     bool ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifier_state);

@@ -29,7 +29,8 @@ int GetNumContexts();
 
 // Reads the face through the file interface; family and style come from the face. With Auto the
 // weight comes from the face as well. A fallback face is searched for glyphs other faces lack.
-bool LoadFontFace(const String& file_path, bool fallback_face = false, Style::FontWeight weight = Style::FontWeight::Auto);
+bool LoadFontFace(const String& file_path, bool fallback_face = false,
+                  Style::FontWeight weight = Style::FontWeight::Auto);
 bool LoadFontFace(const byte* data, int data_size, const String& family, Style::FontStyle style,
                   Style::FontWeight weight = Style::FontWeight::Auto, bool fallback_face = false);
 

@@ -31,8 +31,7 @@ public:
     bool Bind(const String& name, T* ptr) {
         static_assert(std::is_arithmetic_v<T> || std::is_same_v<T, String>,
                       "Bind takes a pointer to a scalar or a String");
-        if (!ptr)
-            return false;
+        if (!ptr) return false;
         DataGetFunc get = [ptr](Variant& out) { out = ToVariant(*ptr); };
         DataSetFunc set = [ptr](const Variant& in) { in.GetInto(*ptr); };
         return BindVariable(name, std::move(get), std::move(set));
@@ -43,11 +42,11 @@ public:
 
     template <typename T>
     bool BindEventCallback(const String& name, DataEventMemberFunc<T> member_func, T* object) {
-        if (!member_func || !object)
-            return false;
-        return BindEventCallback(name, [member_func, object](DataModelHandle handle, Event& event, const VariantList& args) {
-            (object->*member_func)(handle, event, args);
-        });
+        if (!member_func || !object) return false;
+        return BindEventCallback(name,
+                                 [member_func, object](DataModelHandle handle, Event& event, const VariantList& args) {
+                                     (object->*member_func)(handle, event, args);
+                                 });
     }
 
     bool RegisterTransformFunc(const String& name, DataTransformFunc transform_func);

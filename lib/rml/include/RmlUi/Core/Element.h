@@ -184,7 +184,7 @@ public:
     bool style_descendant_dirty = true;
 
     Box box;
-    Vector2f absolute_position;  // top-left of the border box
+    Vector2f absolute_position;        // top-left of the border box
     Element* offset_parent = nullptr;  // the element layout_offset is measured from
     Vector2f layout_offset;            // border-box top-left from offset_parent's border-box top-left
     Vector2f relative_offset;          // shift of position: relative

@@ -14,11 +14,37 @@ enum class EventPhase { None = 0, Capture = 1, Target = 2, Bubble = 4 };
 
 enum class EventId : uint16_t {
     Invalid = 0,
-    Mousedown, Mouseup, Click, Dblclick, Mouseover, Mouseout, Mousemove, Mousescroll,
-    Keydown, Keyup, Textinput,
-    Dragmove, Dragover, Dragout, Dragdrop, Dragend, Submit,
-    Drag, Dragstart, Handledrag, Scroll, Change, Animationend, Transitionend,
-    Focus, Blur, Load, Unload, Show, Hide, Resize,
+    Mousedown,
+    Mouseup,
+    Click,
+    Dblclick,
+    Mouseover,
+    Mouseout,
+    Mousemove,
+    Mousescroll,
+    Keydown,
+    Keyup,
+    Textinput,
+    Dragmove,
+    Dragover,
+    Dragout,
+    Dragdrop,
+    Dragend,
+    Submit,
+    Drag,
+    Dragstart,
+    Handledrag,
+    Scroll,
+    Change,
+    Animationend,
+    Transitionend,
+    Focus,
+    Blur,
+    Load,
+    Unload,
+    Show,
+    Hide,
+    Resize,
     NumDefinedIds,
     FirstCustomId = NumDefinedIds,
     MaxNumIds = 0xFFFF
@@ -68,8 +94,7 @@ public:
     template <typename T>
     T GetParameter(const String& key, const T& default_value) const {
         auto it = parameters_.find(key);
-        if (it == parameters_.end())
-            return default_value;
+        if (it == parameters_.end()) return default_value;
         return it->second.template Get<T>(default_value);
     }
     Vector2f GetUnprojectedMouseScreenPos() const;

@@ -9,13 +9,21 @@ namespace Rml {
 namespace Math {
 
 template <typename T>
-inline T Max(T a, T b) { return a > b ? a : b; }
+inline T Max(T a, T b) {
+    return a > b ? a : b;
+}
 template <typename T>
-inline T Min(T a, T b) { return a < b ? a : b; }
+inline T Min(T a, T b) {
+    return a < b ? a : b;
+}
 template <typename T>
-inline T Clamp(T value, T lo, T hi) { return value < lo ? lo : (value > hi ? hi : value); }
+inline T Clamp(T value, T lo, T hi) {
+    return value < lo ? lo : (value > hi ? hi : value);
+}
 template <typename T>
-inline T Absolute(T value) { return value < 0 ? -value : value; }
+inline T Absolute(T value) {
+    return value < 0 ? -value : value;
+}
 
 // Nearest integer, halves away from zero.
 inline float Round(float value) { return std::round(value); }

@@ -26,7 +26,7 @@ public:
         PX = 1u << 4,
         DEG = 1u << 5,
         RAD = 1u << 6,
-        COLOUR = 1u << 7,   // value: Colourb
+        COLOUR = 1u << 7,  // value: Colourb
         DP = 1u << 8,
         X = 1u << 9,
         VW = 1u << 10,
@@ -57,13 +57,16 @@ public:
 
     Property() : unit(UNKNOWN) {}
     template <typename T>
-    Property(const T& value_, Unit unit_, int specificity_ = -1) : value(value_), unit(unit_), specificity(specificity_) {}
+    Property(const T& value_, Unit unit_, int specificity_ = -1)
+        : value(value_), unit(unit_), specificity(specificity_) {}
 
     // The value as written in a style sheet ("10px", "50%", "#ff0000ff", a keyword).
     String ToString() const;
 
     template <typename T>
-    T Get() const { return value.Get<T>(); }
+    T Get() const {
+        return value.Get<T>();
+    }
 
     bool operator==(const Property& o) const { return unit == o.unit && value == o.value; }
     bool operator!=(const Property& o) const { return !(*this == o); }

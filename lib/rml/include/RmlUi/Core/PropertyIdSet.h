@@ -16,7 +16,10 @@ public:
     bool Empty() const { return bits.none(); }
     size_t Size() const { return bits.count(); }
     void Clear() { bits.reset(); }
-    PropertyIdSet& operator|=(const PropertyIdSet& o) { bits |= o.bits; return *this; }
+    PropertyIdSet& operator|=(const PropertyIdSet& o) {
+        bits |= o.bits;
+        return *this;
+    }
     bool operator==(const PropertyIdSet& o) const { return bits == o.bits; }
     Vector<PropertyId> ToVector() const {
         Vector<PropertyId> ids;

@@ -12,8 +12,8 @@ public:
     virtual ~RenderInterface();
 
     // Draws the triangles at once, moved by the translation (whole pixels).
-    virtual void RenderGeometry(Vertex* vertices, int num_vertices, int* indices, int num_indices, TextureHandle texture,
-                                const Vector2f& translation) = 0;
+    virtual void RenderGeometry(Vertex* vertices, int num_vertices, int* indices, int num_indices,
+                                TextureHandle texture, const Vector2f& translation) = 0;
     // Keeps the triangles for later draws; 0 (the default) means compiling is not supported, and the
     // engine then draws that geometry through RenderGeometry every frame.
     virtual CompiledGeometryHandle CompileGeometry(Vertex* vertices, int num_vertices, int* indices, int num_indices,

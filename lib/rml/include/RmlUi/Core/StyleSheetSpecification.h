@@ -7,8 +7,8 @@ namespace Rml {
 
 class StyleSheetSpecification {
 public:
-    static PropertyDefinition& RegisterProperty(const String& property_name, const String& default_value, bool inherited,
-                                                bool forces_layout = false);
+    static PropertyDefinition& RegisterProperty(const String& property_name, const String& default_value,
+                                                bool inherited, bool forces_layout = false);
     static const PropertyDefinition* GetProperty(const String& property_name);
     static const PropertyDefinition* GetProperty(PropertyId id);
     static PropertyId GetPropertyId(const String& property_name);
@@ -17,7 +17,8 @@ public:
     static const PropertyIdSet& GetRegisteredInheritedProperties();
     static const PropertyIdSet& GetRegisteredPropertiesForcingLayout();
 
-    static ShorthandId RegisterShorthand(const String& shorthand_name, const String& property_names, ShorthandType type);
+    static ShorthandId RegisterShorthand(const String& shorthand_name, const String& property_names,
+                                         ShorthandType type);
     static ShorthandId GetShorthandId(const String& shorthand_name);
 
     static bool ParsePropertyDeclaration(PropertyDictionary& dictionary, const String& property_name,

@@ -32,9 +32,13 @@ using UniquePtr = std::unique_ptr<T>;
 template <typename T>
 using SharedPtr = std::shared_ptr<T>;
 template <typename T, typename... Args>
-inline UniquePtr<T> MakeUnique(Args&&... args) { return std::make_unique<T>(std::forward<Args>(args)...); }
+inline UniquePtr<T> MakeUnique(Args&&... args) {
+    return std::make_unique<T>(std::forward<Args>(args)...);
+}
 template <typename T, typename... Args>
-inline SharedPtr<T> MakeShared(Args&&... args) { return std::make_shared<T>(std::forward<Args>(args)...); }
+inline SharedPtr<T> MakeShared(Args&&... args) {
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
 
 // Handles given out by the application's interfaces; 0 always means "none".
 using TextureHandle = uintptr_t;

@@ -86,8 +86,14 @@ bool Variant::GetInto(T& value) const {
         return true;
     } else if constexpr (std::is_same_v<T, bool>) {
         if (auto s = std::get_if<String>(&data)) {
-            if (*s == "true" || *s == "1") { value = true; return true; }
-            if (*s == "false" || *s == "0") { value = false; return true; }
+            if (*s == "true" || *s == "1") {
+                value = true;
+                return true;
+            }
+            if (*s == "false" || *s == "0") {
+                value = false;
+                return true;
+            }
             return false;
         }
         double d;
@@ -104,10 +110,16 @@ bool Variant::GetInto(T& value) const {
         value = T(d);
         return true;
     } else if constexpr (std::is_same_v<T, Vector2f> || std::is_same_v<T, Colourb>) {
-        if (auto v = std::get_if<T>(&data)) { value = *v; return true; }
+        if (auto v = std::get_if<T>(&data)) {
+            value = *v;
+            return true;
+        }
         return false;
     } else if constexpr (std::is_pointer_v<T>) {
-        if (auto v = std::get_if<void*>(&data)) { value = static_cast<T>(*v); return true; }
+        if (auto v = std::get_if<void*>(&data)) {
+            value = static_cast<T>(*v);
+            return true;
+        }
         return false;
     } else {
         static_assert(sizeof(T) == 0, "Variant cannot convert to this type");

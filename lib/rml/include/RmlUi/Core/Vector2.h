@@ -21,10 +21,26 @@ struct Vector2 {
     constexpr Vector2 operator/(T s) const { return {x / s, y / s}; }
     constexpr Vector2 operator*(const Vector2& o) const { return {x * o.x, y * o.y}; }
     constexpr Vector2 operator/(const Vector2& o) const { return {x / o.x, y / o.y}; }
-    constexpr Vector2& operator+=(const Vector2& o) { x += o.x; y += o.y; return *this; }
-    constexpr Vector2& operator-=(const Vector2& o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vector2& operator*=(T s) { x *= s; y *= s; return *this; }
-    constexpr Vector2& operator/=(T s) { x /= s; y /= s; return *this; }
+    constexpr Vector2& operator+=(const Vector2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vector2& operator-=(const Vector2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vector2& operator*=(T s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    constexpr Vector2& operator/=(T s) {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     constexpr bool operator==(const Vector2& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vector2& o) const { return !(*this == o); }
     constexpr T& operator[](int i) { return i == 0 ? x : y; }
@@ -37,11 +53,15 @@ struct Vector2 {
     T Magnitude() const { return T(std::sqrt(SquaredMagnitude())); }
 
     template <typename U>
-    constexpr explicit operator Vector2<U>() const { return {U(x), U(y)}; }
+    constexpr explicit operator Vector2<U>() const {
+        return {U(x), U(y)};
+    }
 };
 
 template <typename T>
-constexpr Vector2<T> operator*(T s, const Vector2<T>& v) { return v * s; }
+constexpr Vector2<T> operator*(T s, const Vector2<T>& v) {
+    return v * s;
+}
 
 using Vector2f = Vector2<float>;
 using Vector2i = Vector2<int>;
