@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# From nothing to a passed test suite: dependencies, the build, every test (under Xvfb), then the
-# unit and integration tests again under AddressSanitizer+UBSan and under ThreadSanitizer.
+# From nothing to a passed test suite: dependencies, the format check, the build, every test (under
+# Xvfb), then the unit and integration tests again under AddressSanitizer+UBSan and under
+# ThreadSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 jobs=$(nproc)
 
 run_suite() { # preset, ctest label filter (empty: all)

@@ -187,22 +187,19 @@ void BM_GlFrame(benchmark::State& state)
 
 // ---- The same frame in raw GL (the floor) -------------------------------------------------------
 
-#define RAW_GL(X)                                                                                            \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                                     \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer) X(PFNGLBUFFERDATAPROC, glBufferData)                                \
-        X(PFNGLCREATESHADERPROC, glCreateShader) X(PFNGLSHADERSOURCEPROC, glShaderSource)                    \
-            X(PFNGLCOMPILESHADERPROC, glCompileShader) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)            \
-                X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram)              \
-                    X(PFNGLUSEPROGRAMPROC, glUseProgram) X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation)  \
-                        X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                 \
-                            X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                 \
-                                X(PFNGLUNIFORM1IPROC, glUniform1i)                                           \
-                                    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                   \
-                                        X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)       \
-                                            X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)               \
-                                                X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                   \
-                                                    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)               \
-                                                        X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)
+// clang-format off
+#define RAW_GL(X)                                                                                          \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers) X(PFNGLBINDBUFFERPROC, glBindBuffer) X(PFNGLBUFFERDATAPROC, glBufferData) \
+  X(PFNGLCREATESHADERPROC, glCreateShader) X(PFNGLSHADERSOURCEPROC, glShaderSource)                        \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                    \
+  X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram)                          \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram) X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation)                  \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)    \
+  X(PFNGLUNIFORM1IPROC, glUniform1i) X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate) \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture) X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                    \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)
+// clang-format on
 
 struct RawGl
 {
