@@ -37,23 +37,12 @@ namespace
 
 constexpr int kWidth = 1034;
 constexpr int kHeight = 571;
-constexpr e2e::Rect kStartButton{683, 432, 339, 125}; // from the patcher document's style sheet
+using e2e::ReadFile;
+using e2e::WriteFile;
 
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // ---- /proc ---------------------------------------------------------------------------------
@@ -194,7 +183,6 @@ public:
         x = XOpenDisplay(nullptr);
         XSetErrorHandler(IgnoreErrors);
         xServer = XServerPid();
-        work = RUNEVA_BENCH_WORK_DIR;
         fs::remove_all(work);
         fs::create_directories(work);
     }
@@ -270,7 +258,8 @@ public:
         if (launcher)
         {
             const fs::path shot = work / "finished.png";
-            if (!e2e::WaitFor([&] { return e2e::Screenshot(*window, shot) && StartButtonLit(shot); }, 180s))
+            if (!e2e::WaitFor(
+                    [&] { return e2e::Screenshot(*window, shot) && startButton.LooksEnabled(shot); }, 180s))
                 return Fail(f, "the launcher did not reach the finished screen (stderr in " +
                                    errors.string() + ")");
             f.finishedMs = Ms(Clock::now() - start);
@@ -327,39 +316,13 @@ private:
         return f;
     }
 
-    // Whether the start button's pixels are nearer the enabled image's mean colour than the
-    // disabled one's (as the end-to-end test decides).
-    bool StartButtonLit(const fs::path& shot)
-    {
-        if (!enabled)
-            enabled = ImageColour("assets/img/big_button.tga");
-        if (!disabled)
-            disabled = ImageColour("assets/img/big_button_disabled.tga");
-        const auto seen = e2e::MeanColour(shot, kStartButton);
-        if (!seen || !enabled || !disabled)
-            return false;
-        auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b)
-        { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); };
-        return distance(*seen, *enabled) < distance(*seen, *disabled);
-    }
-
-    std::optional<std::array<double, 3>> ImageColour(const std::string& path)
-    {
-        std::vector<uint8_t> bytes;
-        if (!ReadEmbeddedFile(path, bytes))
-            return std::nullopt;
-        const fs::path file = work / fs::path(path).filename();
-        WriteFile(file, std::string(bytes.begin(), bytes.end()));
-        return e2e::MeanColour(file, std::nullopt);
-    }
-
     Options options;
     Display* x = nullptr;
     e2e::Display display;
     pid_t xServer = -1;
-    fs::path work;
+    fs::path work = RUNEVA_BENCH_WORK_DIR;
+    e2e::StartButtonCheck startButton{work};
     std::unique_ptr<e2e::StaticServer> server;
-    std::optional<std::array<double, 3>> enabled, disabled;
 };
 
 // ---- report ----------------------------------------------------------------------------------

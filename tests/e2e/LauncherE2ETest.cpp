@@ -22,21 +22,11 @@ constexpr int kWindowWidth = 1034;
 constexpr int kWindowHeight = 571;
 
 // Places inside the window, from the patcher document's style sheet.
-constexpr e2e::Rect kStartButton{683, 432, 339, 125};
+using e2e::kStartButton;
+using e2e::ReadFile;
+using e2e::WriteFile;
 constexpr int kCloseX = 1008, kCloseY = 22;
 constexpr int kBackgroundX = 400, kBackgroundY = 200; // the artwork, away from every control
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void WriteScript(const fs::path& path, const std::string& body)
 {
@@ -71,6 +61,7 @@ protected:
         fs::remove_all(work);
         fs::create_directories(work);
         fs::create_directories(shots);
+        startButton.emplace(work);
         serverRoot = work / "server";
         install = work / "install";
         fs::create_directories(serverRoot);
@@ -138,35 +129,6 @@ protected:
             e2e::Screenshot(*window, shots / name);
     }
 
-    // Whether the start button's pixels are closer to the enabled image than to the disabled one.
-    bool StartButtonLooksEnabled(const fs::path& screenshot)
-    {
-        const auto seen = e2e::MeanColour(screenshot, kStartButton);
-        if (!enabled)
-            enabled = EmbeddedImageColour("assets/img/big_button.tga");
-        if (!disabled)
-            disabled = EmbeddedImageColour("assets/img/big_button_disabled.tga");
-        if (!seen || !enabled || !disabled)
-            return false;
-        return Distance(*seen, *enabled) < Distance(*seen, *disabled);
-    }
-
-    std::optional<std::array<double, 3>> EmbeddedImageColour(const std::string& path)
-    {
-        std::vector<uint8_t> bytes;
-        if (!ReadEmbeddedFile(path, bytes))
-            return std::nullopt;
-        const fs::path file = work / fs::path(path).filename();
-        WriteFile(file, std::string(bytes.begin(), bytes.end()));
-        return e2e::MeanColour(file, std::nullopt);
-    }
-
-    static double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
-    {
-        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                         (a[2] - b[2]) * (a[2] - b[2]));
-    }
-
     // The command line of the dialog process behind a window, words joined by newlines.
     std::string DialogCommandLine(unsigned long dialog)
     {
@@ -189,8 +151,8 @@ protected:
     std::unique_ptr<e2e::StaticServer> server;
     std::unique_ptr<e2e::Process> launcher;
     std::optional<unsigned long> window;
+    std::optional<e2e::StartButtonCheck> startButton;
     e2e::Rect geometry;
-    std::optional<std::array<double, 3>> enabled, disabled; // mean colours of the two button images
 };
 
 TEST_F(LauncherTest, FullUpdateThenStartAndClose)
@@ -215,7 +177,7 @@ TEST_F(LauncherTest, FullUpdateThenStartAndClose)
     EXPECT_TRUE(e2e::WaitFor([&] { return fs::exists(big) && fs::file_size(big) > 0; }, 20s));
     std::this_thread::sleep_for(300ms);
     Shot("full-update-downloading.png");
-    EXPECT_FALSE(StartButtonLooksEnabled(shots / "full-update-downloading.png"));
+    EXPECT_FALSE(startButton->LooksEnabled(shots / "full-update-downloading.png"));
 
     // The end: every file verified, the start button lit.
     ASSERT_TRUE(e2e::WaitFor([&] { return FilesVerified(files); }, 60s)) << "the files did not arrive intact";
@@ -223,7 +185,7 @@ TEST_F(LauncherTest, FullUpdateThenStartAndClose)
         [&]
         {
             Shot("full-update-finished.png");
-            return StartButtonLooksEnabled(shots / "full-update-finished.png");
+            return startButton->LooksEnabled(shots / "full-update-finished.png");
         },
         10s))
         << "the start button does not show its enabled image";
@@ -285,7 +247,7 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
         [&]
         {
             Shot("drag-finished.png");
-            return StartButtonLooksEnabled(shots / "drag-finished.png");
+            return startButton->LooksEnabled(shots / "drag-finished.png");
         },
         20s));
 

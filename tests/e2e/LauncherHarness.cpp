@@ -1,11 +1,14 @@
 #include "LauncherHarness.h"
 
+#include "resources/embedded/EmbeddedFilesystem.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -332,6 +335,42 @@ bool Screenshot(unsigned long window, const std::filesystem::path& file)
     int status = 0;
     Run({"import", "-window", std::to_string(window), file.string()}, &status);
     return status == 0 && std::filesystem::exists(file);
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool StartButtonCheck::LooksEnabled(const std::filesystem::path& screenshot)
+{
+    const auto seen = MeanColour(screenshot, kStartButton);
+    if (!enabled)
+        enabled = EmbeddedImageColour("assets/img/big_button.tga");
+    if (!disabled)
+        disabled = EmbeddedImageColour("assets/img/big_button_disabled.tga");
+    if (!seen || !enabled || !disabled)
+        return false;
+    auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b)
+    { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); };
+    return distance(*seen, *enabled) < distance(*seen, *disabled);
+}
+
+std::optional<std::array<double, 3>> StartButtonCheck::EmbeddedImageColour(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadEmbeddedFile(path, bytes))
+        return std::nullopt;
+    const std::filesystem::path file = work / std::filesystem::path(path).filename();
+    WriteFile(file, std::string(bytes.begin(), bytes.end()));
+    return MeanColour(file, std::nullopt);
 }
 
 } // namespace e2e

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace e2e
@@ -117,5 +118,28 @@ std::optional<std::array<double, 3>> MeanColour(const std::filesystem::path& ima
 
 // Saves the window to a PNG file; true on success.
 bool Screenshot(unsigned long window, const std::filesystem::path& file);
+
+std::string ReadFile(const std::filesystem::path& path);
+// Writes `bytes` to `path`, making its parent directories.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The start button's place in the window, from the patcher document's style sheet.
+inline constexpr Rect kStartButton{683, 432, 339, 125};
+
+// Tells from a screenshot of the window whether the start button shows its enabled image: its mean
+// colour is nearer the enabled image's than the disabled one's. The two images come from the
+// embedded tree, written once as files under `work` for imagemagick.
+class StartButtonCheck
+{
+public:
+    explicit StartButtonCheck(std::filesystem::path workDir) : work(std::move(workDir)) {}
+    bool LooksEnabled(const std::filesystem::path& screenshot);
+
+private:
+    std::optional<std::array<double, 3>> EmbeddedImageColour(const std::string& path);
+
+    std::filesystem::path work;
+    std::optional<std::array<double, 3>> enabled, disabled;
+};
 
 } // namespace e2e
