@@ -20,6 +20,12 @@ DefaultRenderInterface::DrawObserver& Observer()
     return observer;
 }
 
+DefaultRenderInterface::InterpolationObserver& InterpolationObserverSlot()
+{
+    static DefaultRenderInterface::InterpolationObserver observer;
+    return observer;
+}
+
 bgfx::TextureHandle TextureOf(Rml::TextureHandle handle)
 {
     if (handle == 0)
@@ -256,4 +262,14 @@ bool DefaultRenderInterface::EndFrame()
     return true;
 }
 
-void DefaultRenderInterface::SetInterpolationState(bool, float, Rml::TextureHandle, const float*) {}
+void DefaultRenderInterface::SetInterpolationState(bool enabled, float amount, Rml::TextureHandle destination,
+                                                   const float* uvMatrix)
+{
+    if (InterpolationObserverSlot())
+        InterpolationObserverSlot()(enabled, amount, destination, uvMatrix);
+}
+
+void DefaultRenderInterface::SetInterpolationObserver(InterpolationObserver observer)
+{
+    InterpolationObserverSlot() = std::move(observer);
+}

@@ -90,7 +90,7 @@ public:
     bool EndFrame();
 
     // The image-interpolation decorator's hook around its draw; this interface draws the source
-    // image only, so it does nothing.
+    // image only, so it only tells the interpolation observer.
     void SetInterpolationState(bool enabled, float amount, Rml::TextureHandle destination,
                                const float* uvMatrix);
 
@@ -101,6 +101,11 @@ public:
         std::function<void(const UiVertex* vertices, uint32_t vertexCount, const int32_t* indices,
                            uint32_t indexCount, bgfx::TextureHandle texture)>;
     static void SetDrawObserver(DrawObserver observer);
+
+    // Called with every SetInterpolationState call; for tests and diagnostics.
+    using InterpolationObserver = std::function<void(bool enabled, float amount,
+                                                     Rml::TextureHandle destination, const float* uvMatrix)>;
+    static void SetInterpolationObserver(InterpolationObserver observer);
 
 private:
     void Submit(const UiVertex* vertices, uint32_t vertexCount, const int32_t* indices, uint32_t indexCount,
