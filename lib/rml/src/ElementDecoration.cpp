@@ -110,22 +110,25 @@ void DestroyDecoration(Element* element) {
 
 void RenderDecorators(Element* element) {
     const Property* property = element->GetProperty(PropertyId::Decorator);
-    String text;
-    String source;
-    if (property && property->unit == Property::DECORATOR) {
-        text = property->value.Get<String>();
-        if (property->source) source = property->source->path;
-    }
-    if (text.empty() && !element->decoration) return;
+    const bool declared = property && property->unit == Property::DECORATOR;
+    if (!declared && !element->decoration) return;
 
     ElementDecoration& decoration = GetDecoration(element);
-    const String key = text + '\n' + source;
+    // Compared as held, without copying the declaration text every frame.
+    static const Variant no_value;
+    static const String no_source;
+    const Variant& value = declared ? property->value : no_value;
+    const String& source = declared && property->source ? property->source->path : no_source;
     const float dp_ratio = ElementUtilities::GetDensityIndependentPixelRatio(element);
-    if (!decoration.instanced || key != decoration.key || dp_ratio != decoration.dp_ratio) {
+    if (!decoration.instanced || value != decoration.value || source != decoration.source ||
+        dp_ratio != decoration.dp_ratio) {
+        const String text = value.Get<String>();
         decoration.ReleaseData(element);
-        decoration.key = key;
+        decoration.value = value;
+        decoration.source = source;
         decoration.dp_ratio = dp_ratio;
         decoration.instanced = true;
+        const String key = text + '\n' + source;
         auto& cache = DecoratorCache();
         auto it = cache.find(key);
         if (it == cache.end()) it = cache.emplace(key, InstanceList(text, source)).first;

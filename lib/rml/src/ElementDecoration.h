@@ -27,7 +27,8 @@ public:
     ~ElementDecoration() = default;
 
     // Decorators
-    String key;  // declaration text + declaring file
+    Variant value;  // the declaration as last instanced, and its file
+    String source;
     bool instanced = false;
     float dp_ratio = 0;
     Vector<SharedPtr<Decorator>> decorators;

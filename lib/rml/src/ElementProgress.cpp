@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "ElementAccess.h"
+#include "FrameState.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/StringUtilities.h"
 
@@ -17,7 +18,7 @@ public:
         if (box == new_box && absolute_position == absolute_border_position && in_layout) return;
         box = new_box;
         absolute_position = absolute_border_position;
-        in_layout = true;
+        Detail::SetInLayout(in_layout, true);
         ElementAccess::MarkPaintDirty(this);
     }
 };

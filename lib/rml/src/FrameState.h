@@ -13,6 +13,14 @@ namespace Rml::Detail {
 inline uint64_t change_epoch = 1;
 inline void NoteChange() { ++change_epoch; }
 
+// Bumped when an element enters or leaves the layout: the painting order has to be made again.
+inline uint64_t layout_membership = 0;
+inline void SetInLayout(bool& flag, bool in_layout) {
+    if (flag == in_layout) return;
+    flag = in_layout;
+    ++layout_membership;
+}
+
 struct DrawCommand {
     enum class Kind : uint8_t { Compiled, Triangles, Decorator, OnRender };
     explicit DrawCommand(Kind kind_) : kind(kind_) {}

@@ -2,6 +2,7 @@
 // inline-level children in line boxes, floats beside them, clearance.
 
 #include "ElementAccess.h"
+#include "FrameState.h"
 #include "LayoutBox.h"
 #include "RmlUi/Core/ElementText.h"
 
@@ -104,7 +105,7 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         }
         if (IsPositionedOut(child)) {
             frame.absolutes->push_back({child, element, Vector2f(0, y + (has_pending ? pending_margin : 0))});
-            child->in_layout = true;
+            Detail::SetInLayout(child->in_layout, true);
             continue;
         }
         if (d.float_ != Float::None && child->GetTagName() != "#text") {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ElementAccess.h"
+#include "FrameState.h"
 #include "LayoutEngine.h"
 #include "Painter.h"
 #include "RmlUi/Core/Context.h"
@@ -74,7 +75,7 @@ void SetBox(Element* element, const BoxSizes& s, float cw, float ch) {
         box.SetEdge(Box::Area(a), Box::LEFT, edges[a]->left);
     }
     element->box = box;
-    element->in_layout = true;
+    Detail::SetInLayout(element->in_layout, true);
 }
 
 void FloatContext::Available(float top, float height, float& left, float& right) const {
@@ -121,7 +122,7 @@ bool EstablishesRoot(Element* element) {
 }
 
 void MarkOutOfLayout(Element* element) {
-    element->in_layout = false;
+    Detail::SetInLayout(element->in_layout, false);
     for (int i = 0; i < ElementAccess::NumChildren(element); ++i) MarkOutOfLayout(ElementAccess::Child(element, i));
 }
 

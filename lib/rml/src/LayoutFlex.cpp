@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ElementAccess.h"
+#include "FrameState.h"
 #include "LayoutBox.h"
 #include "RmlUi/Core/ElementText.h"
 
@@ -65,7 +66,7 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
         }
         if (child->GetTagName() != "#text" && IsPositionedOut(child)) {
             frame.absolutes->push_back({child, container, Vector2f(0, 0)});
-            child->in_layout = true;
+            Detail::SetInLayout(child->in_layout, true);
             continue;
         }
         Item item;

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "ElementAccess.h"
+#include "FrameState.h"
 #include "LayoutBox.h"
 #include "RmlUi/Core/ElementText.h"
 #include "TextLayout.h"
@@ -123,7 +124,7 @@ void Collect(PieceBuilder& builder, Element* element, const Frame& frame, Elemen
     }
     if (IsPositionedOut(element)) {
         frame.absolutes->push_back({element, container, Vector2f(0, 0)});
-        element->in_layout = true;
+        Detail::SetInLayout(element->in_layout, true);
         return;
     }
     if (element->GetTagName() == "br") {
@@ -401,13 +402,13 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (it == text_bounds.end()) {
             text->box = box;
             text->layout_offset = content_offset;
-            text->in_layout = true;
+            Detail::SetInLayout(text->in_layout, true);
             continue;
         }
         const InlineBoxState& st = it->second;
         box.SetContent(Vector2f(st.right - st.left, st.bottom - st.top));
         text->box = box;
-        text->in_layout = true;
+        Detail::SetInLayout(text->in_layout, true);
         text->layout_offset = content_offset + Vector2f(st.left, st.top);
         text->relative_offset = {};
         for (auto& [t, fragment] : placed_text)

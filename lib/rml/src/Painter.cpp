@@ -277,7 +277,8 @@ void CollectStackingContext(Element* root, Vector<Element*>& out) {
 
 const Vector<Element*>& DrawOrder(ElementDocument* document) {
     ElementPaintData& data = Data(document);
-    if (data.order_dirty) {
+    if (data.order_dirty || data.order_membership != Detail::layout_membership) {
+        data.order_membership = Detail::layout_membership;
         data.draw_order.clear();
         CollectStackingContext(document, data.draw_order);
         data.order_dirty = false;
@@ -330,7 +331,9 @@ void Painter::ReleaseGeometry(Element* element) {
 void Painter::OnLayout(ElementDocument* document) {
     // Geometry is drawn relative to each element's own origin: a box that only moved keeps it.
     // Boxes that changed size are found by NeedsRebuild, text whose lines changed was marked by layout.
-    Data(document).order_dirty = true;
+    // The painting order stays: style changes that alter it, tree changes and elements entering or
+    // leaving the layout make it again.
+    (void)document;
     Detail::NoteChange();
 }
 

@@ -37,6 +37,7 @@ struct ElementPaintData {
     Box painted_box;
     Vector<Element*> draw_order;  // documents only: the elements in painting order
     bool order_dirty = true;
+    uint64_t order_membership = 0;  // Detail::layout_membership when the order was made
     Vector<GeometryBatch> background;
     Vector<GeometryBatch> text;
     // Context roots only: the draw calls of the last full frame, valid while nothing changed.

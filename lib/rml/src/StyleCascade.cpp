@@ -400,7 +400,9 @@ void ClearPaintOnly(ComputedValuesData& d) {
 
 int Classify(const ComputedValuesData& before, const ComputedValuesData& after) {
     int change = kPaint;
-    if (!(before.z_index == after.z_index) || before.visibility != after.visibility) change |= kOrder;
+    if (!(before.z_index == after.z_index) || before.visibility != after.visibility ||
+        before.display != after.display || before.position != after.position || before.float_ != after.float_)
+        change |= kOrder;
     ComputedValuesData a = before, b = after;
     ClearPaintOnly(a);
     ClearPaintOnly(b);

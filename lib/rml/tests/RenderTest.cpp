@@ -107,10 +107,17 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
         "#line { position: absolute; left: 0; top: 200px; width: 400px; font-size: 20px; }"
         "#after { background-color: #0000ff; }"
         "#bar { position: absolute; left: 0; top: 300px; width: 100px; height: 10px; }"
-        "#bar fill { background-color: #00ff00; }";
+        "#bar fill { background-color: #00ff00; }"
+        "#under, #over { position: absolute; left: 500px; top: 0; width: 50px; height: 50px; }"
+        "#under { background-color: #0000ff; } #over { background-color: #ff0000; }"
+        "#cover { position: absolute; left: 600px; top: 120px; width: 50px; height: 50px; background-color: #ff0000; }"
+        "#slab { width: 50px; height: 50px; margin-left: 600px; background-color: #00ff00; }"
+        "#gone { display: none; position: absolute; left: 700px; top: 0; width: 20px; height: 20px;"
+        " background-color: #00ff00; }";
     const std::string body =
         "<div id='flow'/><div id='abs'/><div id='rel'><div id='pin'/></div>"
-        "<div id='line'><span id='t'>ab</span><span id='after'>X</span></div><progress id='bar' value='0' max='100'/>";
+        "<div id='line'><span id='t'>ab</span><span id='after'>X</span></div><progress id='bar' value='0' max='100'/>"
+        "<div id='under'/><div id='over'/><div id='cover'/><div id='slab'/><div id='gone'/>";
     using Doc = Rml::ElementDocument;
     struct Case {
         const char* what;
@@ -147,6 +154,12 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
          none},
         {"visibility of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("visibility", "hidden"); },
          at(310, 10), red, none},
+        // The painting order is kept across layouts: changes that alter it have to make it again.
+        {"z-index brings a box forward", [&](Doc* d) { Get(d, "under")->SetProperty("z-index", "1"); }, at(510, 10),
+         red, blue},
+        {"in-flow block made relative paints above an earlier absolute box",
+         [&](Doc* d) { Get(d, "slab")->SetProperty("position", "relative"); }, at(610, 130), red, green},
+        {"hidden box shown", [&](Doc* d) { Get(d, "gone")->SetProperty("display", "block"); }, at(705, 5), none, green},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
