@@ -3,16 +3,26 @@
 #include "ui/WindowContext.h"
 
 #include "resources/ResourceManager.h"
+#include "ui/DefaultSystemInterface.h"
 #include "ui/DocumentManagerInterface.h"
 #include "ui/RenderContext.h"
 #include "ui/WindowPlacement.h"
 
 #include <GLFW/glfw3.h>
 #include <RmlUi/Core/Context.h>
+#include <RmlUi/Core/Core.h>
 #include <RmlUi/Core/ElementDocument.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros clash with names of the document library.
+#if RUNEVA_HAVE_XFIXES
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/extensions/Xfixes.h>
+#undef None
+#endif
 
 namespace
 {
@@ -113,6 +123,74 @@ TEST_F(WindowContextTest, RegistryRunsTheHooksOfExactlyTheRegisteredPath)
     EXPECT_EQ(manager.calls,
               (std::vector<std::string>{"unloading assets/main.rml", "destroy assets/main.rml",
                                         "unloading assets/main.rml", "destroy assets/main.rml"}));
+}
+
+// Catches the document library's log while installed.
+class LogCatcher : public DefaultSystemInterface
+{
+public:
+    bool LogMessage(Rml::Log::Type, const Rml::String& message) override
+    {
+        messages.push_back(message);
+        return true;
+    }
+    std::vector<std::string> messages;
+};
+
+#if RUNEVA_HAVE_XFIXES
+// What the X server shows as the pointer, as width, height, hot spot and pixels.
+std::vector<unsigned long> PointerImage(Display* display)
+{
+    XSync(display, False);
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr)
+        return {};
+    std::vector<unsigned long> out{image->width, image->height, image->xhot, image->yhot};
+    out.insert(out.end(), image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return out;
+}
+#endif
+
+TEST_F(WindowContextTest, CursorNamesOfTheSystemInterface)
+{
+#if RUNEVA_HAVE_XFIXES
+    GLFWwindow* glfwWindow = window->windowData->window;
+    Display* display = glfwGetX11Display();
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(display, &event, &error))
+        GTEST_SKIP() << "the X server cannot show its pointer image";
+    window->Show();
+    XWarpPointer(display, 0 /* no source window */, glfwGetX11Window(glfwWindow), 0, 0, 0, 0, 40, 40);
+
+    GLFWcursor* hand = glfwCreateStandardCursor(GLFW_HAND_CURSOR);
+    ASSERT_NE(hand, nullptr);
+    glfwSetCursor(glfwWindow, hand);
+    const std::vector<unsigned long> handImage = PointerImage(display);
+    glfwSetCursor(glfwWindow, nullptr);
+    const std::vector<unsigned long> arrowImage = PointerImage(display);
+    ASSERT_FALSE(handImage.empty());
+    ASSERT_NE(handImage, arrowImage) << "the pointer is over the window";
+
+    LogCatcher log;
+    Rml::SetSystemInterface(&log);
+    DefaultSystemInterface& system = *window->systemInterface;
+    system.SetMouseCursor("pointer");
+    EXPECT_EQ(PointerImage(display), handImage);
+    system.SetMouseCursor("");
+    EXPECT_EQ(PointerImage(display), handImage) << "an empty name keeps the cursor";
+    EXPECT_TRUE(log.messages.empty());
+    system.SetMouseCursor("move");
+    EXPECT_EQ(PointerImage(display), handImage) << "an unknown name changes nothing";
+    EXPECT_EQ(log.messages, (std::vector<std::string>{"failed to load cursor for name move"}));
+    system.SetMouseCursor("100%d");
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[1], "failed to load cursor for name 100%d") << "the name is not a format";
+    Rml::SetSystemInterface(window->systemInterface.get());
+    glfwDestroyCursor(hand);
+#else
+    GTEST_SKIP() << "built without the X fixes extension's headers";
+#endif
 }
 
 TEST_F(WindowContextTest, CloseRequestEndsTheFrameStep)
