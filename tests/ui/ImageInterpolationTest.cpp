@@ -153,6 +153,11 @@ TEST_F(ImageInterpolatorTest, HookAroundTheDrawClampsTheValue)
         if (*r.value != '\0')
             style += std::string(" image-interpolation: ") + r.value + ";";
         ASSERT_NE(Show(style), nullptr);
+        if (*r.value != '\0') // the value reaches the element as written, unclamped
+        {
+            EXPECT_EQ(document->GetElementById("b")->GetProperty<float>("image-interpolation"),
+                      std::stof(r.value));
+        }
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].texture, min) << "the source image alone is drawn";
         if (r.amount == 0.0f)
