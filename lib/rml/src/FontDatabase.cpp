@@ -38,6 +38,7 @@ struct FontDatabase::Impl {
 };
 
 FontDatabase::FontDatabase() : impl(MakeUnique<Impl>()) {
+    ++font_generation;
     if (FT_Init_FreeType(&impl->library) != 0) {
         Log::Message(Log::LT_ERROR, "Failed to initialise the FreeType library; no text will be drawn.");
         impl->library = nullptr;
@@ -45,6 +46,7 @@ FontDatabase::FontDatabase() : impl(MakeUnique<Impl>()) {
 }
 
 FontDatabase::~FontDatabase() {
+    ++font_generation;
     for (auto& data : impl->faces) {
         data->sizes.clear();
         if (data->face) FT_Done_Face(data->face);
@@ -99,6 +101,7 @@ bool FontDatabase::LoadFace(String bytes, const String& family, Style::FontStyle
     }
     data->fallback = fallback_face;
     impl->faces.push_back(std::move(data));
+    ++font_generation;
     impl->fallbacks_by_size.clear();
     return true;
 }

@@ -9,6 +9,9 @@ namespace Rml {
 class FontFaceHandle;
 struct FontFaceData;
 
+// Bumped when a database is made or destroyed and when a face is added: resolved faces go stale.
+inline uint64_t font_generation = 0;
+
 class FontDatabase {
 public:
     FontDatabase();

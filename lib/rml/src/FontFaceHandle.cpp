@@ -26,7 +26,7 @@ FontFaceHandle::~FontFaceHandle() {
 
 bool FontFaceHandle::HasGlyph(char32_t code) { return FT_Get_Char_Index(face, FT_ULong(code)) != 0; }
 
-const FontGlyph* FontFaceHandle::GetGlyph(char32_t code) {
+const FontGlyph* FontFaceHandle::LoadGlyph(char32_t code) {
     if (auto it = glyphs.find(code); it != glyphs.end()) return it->second.exists ? &it->second : nullptr;
     FontGlyph& glyph = glyphs[code];
     const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(code));

@@ -3,6 +3,8 @@
 // textures of those pages (made through the render interface, kept until the page changes).
 
 #include <ft2build.h>
+
+#include <array>
 #include FT_FREETYPE_H
 
 #include "RmlUi/Core/Types.h"
@@ -46,7 +48,15 @@ public:
 
     bool HasGlyph(char32_t code);
     // The glyph, rasterised into an atlas page on first use; null when the face lacks it.
-    const FontGlyph* GetGlyph(char32_t code);
+    const FontGlyph* GetGlyph(char32_t code) {
+        if (code < latin.size() && latin_known[code]) return latin[code];
+        const FontGlyph* glyph = LoadGlyph(code);
+        if (code < latin.size()) {
+            latin[code] = glyph;
+            latin_known[code] = true;
+        }
+        return glyph;
+    }
     float GetKerning(char32_t left, char32_t right);
 
     // The page's texture for the render interface, made again when the page gained glyphs.
@@ -55,6 +65,7 @@ public:
     void ReleaseTextures(RenderInterface* render_interface);
 
 private:
+    const FontGlyph* LoadGlyph(char32_t code);
     bool Place(FontGlyph& glyph, const FT_Bitmap& bitmap);
     float LoadKerning(char32_t left, char32_t right);
 
@@ -62,7 +73,9 @@ private:
     int size;
     float ascent = 0, descent = 0, line_height = 0, underline_position = 0;
     bool has_kerning = false;
-    UnorderedMap<char32_t, FontGlyph> glyphs;
+    UnorderedMap<char32_t, FontGlyph> glyphs;   // nodes stay put: pointers to them are kept
+    std::array<const FontGlyph*, 256> latin{};  // GetGlyph's answers for the first 256 code points
+    std::array<bool, 256> latin_known{};
     UnorderedMap<uint64_t, float> kerning;  // pair of code points -> px
     Vector<UniquePtr<GlyphPage>> pages;
 };

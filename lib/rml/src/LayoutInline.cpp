@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "ElementAccess.h"
+#include "FontDatabase.h"
 #include "FrameState.h"
 #include "LayoutBox.h"
 #include "RmlUi/Core/ElementText.h"
@@ -20,8 +21,8 @@ namespace {
 // One unit of line breaking.
 struct Piece {
     enum class Kind { Word, Space, Break, Atomic, Open, Close } kind;
-    Element* element;  // the text element, the inline-block, or the inline element
-    std::u32string text;
+    Element* element;          // the text element, the inline-block, or the inline element
+    std::u32string_view text;  // into the text's TextUnits
     float width = 0;
     FontSet fonts;
 };
@@ -55,60 +56,89 @@ public:
 
     void AddText(ElementText* text) {
         const auto& d = text->GetComputedValues().d;
+        if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
+        TextUnits& c = text->text_layout->units;
+        if (!c.valid || c.after_space != last_was_space || c.white_space != d.white_space ||
+            c.transform != d.text_transform || c.font_style != d.font_style || c.font_weight != d.font_weight ||
+            c.font_size != int(d.font_size) || c.font_generation != font_generation || c.font_family != d.font_family ||
+            c.source != text->GetText())
+            MakeUnits(text, d, c);
+        for (const TextUnits::Unit& u : c.units)
+            pieces.push_back({Piece::Kind(u.kind), text, u.text, u.width, c.fonts});
+        last_was_space = c.ends_after_space;
+    }
+
+private:
+    void MakeUnits(ElementText* text, const Style::ComputedValuesData& d, TextUnits& c) {
+        c.valid = true;
+        c.source = text->GetText();
+        c.after_space = last_was_space;
+        c.white_space = d.white_space;
+        c.transform = d.text_transform;
+        c.font_family = d.font_family;
+        c.font_style = d.font_style;
+        c.font_weight = d.font_weight;
+        c.font_size = int(d.font_size);
+        c.font_generation = font_generation;
+        c.units.clear();
+        bool after_space = last_was_space;
         const WhiteSpace ws = d.white_space;
         const bool collapse = ws == WhiteSpace::Normal || ws == WhiteSpace::Nowrap || ws == WhiteSpace::Preline;
         const bool keep_newlines = ws == WhiteSpace::Pre || ws == WhiteSpace::Prewrap || ws == WhiteSpace::Preline;
         const bool wrap = ws != WhiteSpace::Nowrap && ws != WhiteSpace::Pre;
         const FontSet fonts = ResolveFontSet(d);
+        c.fonts = fonts;
+        auto& units = c.units;
+        auto add = [&](Piece::Kind kind, std::u32string unit_text, float width) {
+            units.push_back({uint8_t(kind), std::move(unit_text), width});
+        };
         const std::u32string content = Transform(Utf8::Decode(text->GetText()), d.text_transform);
         std::u32string word;
         auto flush_word = [&]() {
             if (word.empty()) return;
-            pieces.push_back({Piece::Kind::Word, text, word, ShapeText(fonts, word, nullptr), fonts});
+            add(Piece::Kind::Word, word, ShapeText(fonts, word, nullptr));
             word.clear();
         };
-        for (char32_t c : content) {
-            const bool newline = c == U'\n';
-            const bool space = c == U' ' || c == U'\t' || c == U'\r' || c == U'\f' || (newline && !keep_newlines);
+        for (char32_t ch : content) {
+            const bool newline = ch == U'\n';
+            const bool space = ch == U' ' || ch == U'\t' || ch == U'\r' || ch == U'\f' || (newline && !keep_newlines);
             if (newline && keep_newlines) {
                 flush_word();
-                pieces.push_back({Piece::Kind::Break, text, U"", 0, fonts});
-                last_was_space = true;
+                add(Piece::Kind::Break, U"", 0);
+                after_space = true;
                 continue;
             }
             if (space) {
                 if (collapse) {
-                    if (last_was_space) continue;
+                    if (after_space) continue;
                     flush_word();
-                    pieces.push_back({Piece::Kind::Space, text, U" ", ShapeText(fonts, U" ", nullptr), fonts});
-                    last_was_space = true;
+                    add(Piece::Kind::Space, U" ", ShapeText(fonts, U" ", nullptr));
+                    after_space = true;
                 } else if (wrap) {
                     flush_word();
-                    pieces.push_back(
-                        {Piece::Kind::Space, text, std::u32string(1, U' '), ShapeText(fonts, U" ", nullptr), fonts});
+                    add(Piece::Kind::Space, std::u32string(1, U' '), ShapeText(fonts, U" ", nullptr));
                 } else {
                     word += U' ';
                 }
                 continue;
             }
-            word += c;
-            last_was_space = false;
+            word += ch;
+            after_space = false;
         }
         flush_word();
         if (!wrap) {
-            // No break opportunities: glue every piece of this text into one unbreakable word.
-            Vector<Piece> glued;
-            size_t first = pieces.size();
-            while (first > 0 && pieces[first - 1].element == text && pieces[first - 1].kind != Piece::Kind::Break)
-                --first;
-            Piece merged{Piece::Kind::Word, text, U"", 0, fonts};
-            for (size_t i = first; i < pieces.size(); ++i) merged.text += pieces[i].text;
-            if (first < pieces.size()) {
-                pieces.resize(first);
-                merged.width = ShapeText(fonts, merged.text, nullptr);
-                pieces.push_back(std::move(merged));
+            // No break opportunities: glue every unit of this text into one unbreakable word.
+            size_t first = units.size();
+            while (first > 0 && units[first - 1].kind != uint8_t(Piece::Kind::Break)) --first;
+            if (first < units.size()) {
+                std::u32string merged;
+                for (size_t i = first; i < units.size(); ++i) merged += units[i].text;
+                units.resize(first);
+                const float width = ShapeText(fonts, merged, nullptr);
+                add(Piece::Kind::Word, std::move(merged), width);
             }
         }
+        c.ends_after_space = after_space;
     }
 };
 
@@ -338,7 +368,8 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                     placed_text.back().second.text += p.text;
                     placed_text.back().second.width = item_x + p.width - placed_text.back().second.position.x;
                 } else {
-                    placed_text.push_back({text, TextFragment{p.text, Vector2f(item_x, baseline), p.width}});
+                    placed_text.push_back(
+                        {text, TextFragment{std::u32string(p.text), Vector2f(item_x, baseline), p.width}});
                 }
                 float a, b;
                 TextExtent(p, a, b);

@@ -1,7 +1,9 @@
 #pragma once
 // The laid-out lines of a text element.
 
+#include "RmlUi/Core/ComputedValues.h"
 #include "RmlUi/Core/Types.h"
+#include "TextShaping.h"
 
 namespace Rml {
 
@@ -12,8 +14,31 @@ struct TextFragment {
     bool operator==(const TextFragment&) const = default;
 };
 
+// The text's line-breaking units as last made, kept while its text, font and white-space handling
+// stay the same.
+struct TextUnits {
+    struct Unit {
+        uint8_t kind;  // Piece::Kind of the inline layout
+        std::u32string text;
+        float width;
+    };
+    bool valid = false;
+    String source;
+    bool after_space = false, ends_after_space = false;  // collapsible space before and after
+    Style::WhiteSpace white_space = Style::WhiteSpace::Normal;
+    Style::TextTransform transform = Style::TextTransform::None;
+    String font_family;
+    Style::FontStyle font_style = Style::FontStyle::Normal;
+    Style::FontWeight font_weight = Style::FontWeight::Auto;
+    int font_size = 0;
+    uint64_t font_generation = 0;
+    FontSet fonts;
+    Vector<Unit> units;
+};
+
 struct TextLayout {
     Vector<TextFragment> fragments;
+    TextUnits units;
 };
 
 }  // namespace Rml

@@ -146,6 +146,13 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
              return Rml::Vector2i(int(after->GetAbsoluteLeft()) + 2, int(after->GetAbsoluteTop()) + 2);
          },
          none, blue},
+        {"font size of a text whose words are kept from the last layout",
+         [&](Doc* d) { Get(d, "t")->SetProperty("font-size", "40px"); },
+         [&](Doc* d) {
+             Rml::Element* after = Get(d, "after");
+             return Rml::Vector2i(int(after->GetAbsoluteLeft()) + 2, int(after->GetAbsoluteTop()) + 2);
+         },
+         none, blue},
         {"progress value", [&](Doc* d) { Get(d, "bar")->SetAttribute("value", 100); }, at(90, 305), none, green},
         // Paint-only changes: no layout, new geometry for the element.
         {"inline colour of an in-flow block",
