@@ -244,18 +244,21 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
     const float strut_height = strut_above + strut_below;
 
     UnorderedMap<Element*, InlineBoxState> inline_boxes;
-    UnorderedMap<ElementText*, TextLayout*> layouts;
-    // The previous lines, so that only text whose lines changed has its geometry made again.
-    UnorderedMap<ElementText*, Vector<TextFragment>> previous;
+    // The texts of this run, once each; their previous lines are kept so that only text whose
+    // lines changed has its geometry made again.
+    static uint64_t last_run = 0;
+    const uint64_t run = ++last_run;
+    Vector<ElementText*> texts;
     for (const Piece& piece : pieces) {
         if (piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Space || piece.kind == Piece::Kind::Break) {
             if (piece.element->GetTagName() != "#text") continue;
             auto* text = static_cast<ElementText*>(piece.element);
-            if (!layouts.count(text)) {
-                if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
-                previous[text] = std::move(text->text_layout->fragments);
-                text->text_layout->fragments.clear();
-                layouts[text] = text->text_layout.get();
+            TextLayout& layout = *text->text_layout;
+            if (layout.run != run) {
+                layout.run = run;
+                std::swap(layout.previous, layout.fragments);
+                layout.fragments.clear();
+                texts.push_back(text);
             }
         }
     }
@@ -264,7 +267,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (item->GetTagName() == "#text") {
             auto* text = static_cast<ElementText*>(item);
             if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
-            if (!layouts.count(text)) {
+            if (text->text_layout->run != run) {
                 if (!text->text_layout->fragments.empty()) ElementAccess::MarkPaintDirty(text);
                 text->text_layout->fragments.clear();
             }
@@ -415,41 +418,43 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (line.empty() && !forced_break && index >= pieces.size()) break;
     }
 
-    // Text elements: box = union of their fragments; fragments relative to that box.
-    UnorderedMap<ElementText*, InlineBoxState> text_bounds;
-    for (auto& [text, fragment] : placed_text) {
-        InlineBoxState& st = text_bounds[text];
+    // Text elements: box = union of their fragments; fragments relative to that box. The fragments
+    // of one text are next to each other.
+    for (size_t first = 0, last; first < placed_text.size(); first = last) {
+        ElementText* text = placed_text[first].first;
+        InlineBoxState st;
         const auto& d = text->GetComputedValues().d;
         const float a = d.font_size, b = d.font_size * 0.25f;
-        st.left = std::min(st.left, fragment.position.x);
-        st.right = std::max(st.right, fragment.position.x + fragment.width);
-        st.top = std::min(st.top, fragment.position.y - a);
-        st.bottom = std::max(st.bottom, fragment.position.y + b);
-    }
-    for (auto& [text, layout] : layouts) {
-        auto it = text_bounds.find(text);
-        Box box;
-        text->offset_parent = container;
-        if (it == text_bounds.end()) {
-            text->box = box;
-            text->layout_offset = content_offset;
-            Detail::SetInLayout(text->in_layout, true);
-            continue;
+        for (last = first; last < placed_text.size() && placed_text[last].first == text; ++last) {
+            const TextFragment& fragment = placed_text[last].second;
+            st.left = std::min(st.left, fragment.position.x);
+            st.right = std::max(st.right, fragment.position.x + fragment.width);
+            st.top = std::min(st.top, fragment.position.y - a);
+            st.bottom = std::max(st.bottom, fragment.position.y + b);
         }
-        const InlineBoxState& st = it->second;
+        Box box;
         box.SetContent(Vector2f(st.right - st.left, st.bottom - st.top));
+        text->offset_parent = container;
         text->box = box;
         Detail::SetInLayout(text->in_layout, true);
         text->layout_offset = content_offset + Vector2f(st.left, st.top);
         text->relative_offset = {};
-        for (auto& [t, fragment] : placed_text)
-            if (t == text) {
-                fragment.position -= Vector2f(st.left, st.top);
-                layout->fragments.push_back(fragment);
-            }
+        for (size_t i = first; i < last; ++i) {
+            TextFragment& fragment = placed_text[i].second;
+            fragment.position -= Vector2f(st.left, st.top);
+            text->text_layout->fragments.push_back(std::move(fragment));
+        }
     }
-    for (auto& [text, layout] : layouts)
-        if (layout->fragments != previous[text]) ElementAccess::MarkPaintDirty(text);
+    for (ElementText* text : texts) {
+        TextLayout& layout = *text->text_layout;
+        if (layout.fragments.empty()) {
+            text->offset_parent = container;
+            text->box = Box();
+            text->layout_offset = content_offset;
+            Detail::SetInLayout(text->in_layout, true);
+        }
+        if (layout.fragments != layout.previous) ElementAccess::MarkPaintDirty(text);
+    }
     // Inline elements: one box around everything they hold.
     for (auto& [element, st] : inline_boxes) {
         BoxSizes s = ResolveBox(element, cw, indefinite);

@@ -39,6 +39,9 @@ struct TextUnits {
 struct TextLayout {
     Vector<TextFragment> fragments;
     TextUnits units;
+    // Inline layout's scratch: the lines before the current layout, and which run last took the text.
+    Vector<TextFragment> previous;
+    uint64_t run = 0;
 };
 
 }  // namespace Rml

@@ -6,7 +6,9 @@
 
 namespace Rml {
 
-FontSet ResolveFontSet(const Style::ComputedValuesData& values) {
+namespace {
+
+FontSet LookUpFontSet(const Style::ComputedValuesData& values) {
     FontSet set;
     FontDatabase* fonts = GetCoreState().fonts.get();
     if (!fonts || values.font_family.empty()) return set;
@@ -20,6 +22,33 @@ FontSet ResolveFontSet(const Style::ComputedValuesData& values) {
         return set;
     }
     set.fallbacks = &fonts->GetFallbackHandles(size);
+    return set;
+}
+
+// The last answers, valid while the faces stay the same.
+struct FontSetMemo {
+    String family;
+    Style::FontStyle style;
+    Style::FontWeight weight;
+    int size = 0;
+    uint64_t generation = 0;
+    FontSet set;
+};
+
+}  // namespace
+
+FontSet ResolveFontSet(const Style::ComputedValuesData& values) {
+    static FontSetMemo memo[8];
+    static size_t next = 0;
+    const int size = int(values.font_size);
+    for (const FontSetMemo& m : memo)
+        if (m.generation == font_generation && m.generation != 0 && m.size == size && m.style == values.font_style &&
+            m.weight == values.font_weight && m.family == values.font_family)
+            return m.set;
+    const FontSet set = LookUpFontSet(values);
+    if (!GetCoreState().fonts) return set;
+    FontSetMemo& m = memo[next++ % std::size(memo)];
+    m = {values.font_family, values.font_style, values.font_weight, size, font_generation, set};
     return set;
 }
 
