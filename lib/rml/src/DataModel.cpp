@@ -52,9 +52,20 @@ public:
     const StringList& GetVariableNames() const override { return variables_; }
 
     void Update(DataModel& model) override {
+        // The same values give the same text: no formatting when none changed.
+        bool same = applied_ && values_.size() == pieces_.size();
+        values_.resize(pieces_.size());
+        for (size_t i = 0; i < pieces_.size(); ++i)
+            if (pieces_[i].is_expression) {
+                Variant v = pieces_[i].expression.Evaluate(model);
+                if (same && v == values_[i]) continue;
+                same = false;
+                values_[i] = std::move(v);
+            }
+        if (same) return;
         String value;
-        for (const Piece& piece : pieces_)
-            value += piece.is_expression ? DataExpression::ToText(piece.expression.Evaluate(model)) : piece.literal;
+        for (size_t i = 0; i < pieces_.size(); ++i)
+            value += pieces_[i].is_expression ? DataExpression::ToText(values_[i]) : pieces_[i].literal;
         if (applied_ && value == last_value_) return;
         applied_ = true;
         last_value_ = value;
@@ -67,6 +78,7 @@ private:
     Vector<Piece> pieces_;
     StringList variables_;
     String last_value_;
+    Vector<Variant> values_;  // of the expressions, when last_value_ was made
     bool applied_ = false;
 };
 
@@ -322,12 +334,14 @@ void DataModel::Update(bool clear_dirty) {
     // Views can add views (and assignments can dirty variables); a few rounds settle that.
     for (int round = 0; round < 10; ++round) {
         if (!all_dirty_ && dirty_.empty() && new_views_.empty()) break;
-        Vector<DataView*> pending;
+        Vector<DataView*> pending = std::move(pending_);  // the storage of the last update, reused
+        pending.clear();
         for (const auto& view : views_) {
-            const bool is_new = std::find(new_views_.begin(), new_views_.end(), view.get()) != new_views_.end();
+            const bool is_new =
+                !new_views_.empty() && std::find(new_views_.begin(), new_views_.end(), view.get()) != new_views_.end();
             bool reads_dirty = false;
             for (const String& v : view->GetVariableNames())
-                if ((all_dirty_ && variables_.count(v)) || dirty_.count(v)) {
+                if ((all_dirty_ && variables_.count(v)) || (!dirty_.empty() && dirty_.count(v))) {
                     reads_dirty = true;
                     break;
                 }
@@ -335,15 +349,18 @@ void DataModel::Update(bool clear_dirty) {
         }
         new_views_.clear();
         const bool handled_all = all_dirty_;
-        const UnorderedSet<String> handled = dirty_;
-        std::stable_sort(pending.begin(), pending.end(),
-                         [](const DataView* a, const DataView* b) { return a->GetDepth() < b->GetDepth(); });
+        UnorderedSet<String> handled;
+        if (clear_dirty && !dirty_.empty()) handled = dirty_;
+        if (pending.size() > 1)
+            std::stable_sort(pending.begin(), pending.end(),
+                             [](const DataView* a, const DataView* b) { return a->GetDepth() < b->GetDepth(); });
         for (DataView* view : pending) {
             // A view can remove other views (through the element tree); skip those.
             const bool alive = std::any_of(views_.begin(), views_.end(),
                                            [view](const UniquePtr<DataView>& v) { return v.get() == view; });
             if (alive) view->Update(*this);
         }
+        pending_ = std::move(pending);
         if (!clear_dirty) break;
         for (const String& name : handled) dirty_.erase(name);
         if (handled_all) all_dirty_ = false;
@@ -366,10 +383,14 @@ void UpdateContextDataModels(Context* context, bool clear_dirty) {
     bool work = false;
     for (auto& [name, model] : context->interaction->data_models) work = work || model->HasWork();
     if (!work) return;
-    Vector<DataModel*> models;
+    // The list's storage is kept between frames.
+    static Vector<DataModel*> storage;
+    Vector<DataModel*> models = std::move(storage);
+    models.clear();
     for (auto& [name, model] : context->interaction->data_models) models.push_back(model.get());
     for (DataModel* model : models)
         if (DataModel::IsLive(model)) model->Update(clear_dirty);
+    storage = std::move(models);
 }
 
 // ---- Public handles ------------------------------------------------------------------------------

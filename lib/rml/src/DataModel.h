@@ -86,6 +86,7 @@ private:
     bool all_dirty_ = false;  // every variable, without naming each (the launcher asks for it every frame)
     Vector<UniquePtr<DataView>> views_;
     Vector<DataView*> new_views_;
+    Vector<DataView*> pending_;  // Update's list, kept for its storage
     Vector<UniquePtr<Controller>> controllers_;
     UnorderedSet<const Element*> bound_elements_;
 };
