@@ -249,16 +249,19 @@ int main()
                                                    });
     Rml::Element* speed = document->GetElementById("speed");
     Rml::ElementText* text = speed ? dynamic_cast<Rml::ElementText*>(speed->GetFirstChild()) : nullptr;
-    const double changed_us =
-        MicrosecondsPerRun(frames / 4,
-                           [&](int i)
-                           {
-                               if (text)
-                                   text->SetText("Download Speed: " + std::to_string(i % 1000) + " KB/s");
-                               model.DirtyAllVariables();
-                               context->Update();
-                               context->Render();
-                           });
+    auto one_text_frame = [&](int i)
+    {
+        if (text)
+            text->SetText("Download Speed: " + std::to_string(i % 1000) + " KB/s");
+        model.DirtyAllVariables();
+        context->Update();
+        context->Render();
+    };
+    // Every glyph the changing text uses is rasterised once before timing: the figure is the
+    // steady cost of such a frame, not of filling the glyph pages.
+    for (int i = 0; i < 20; ++i)
+        one_text_frame(i);
+    const double changed_us = MicrosecondsPerRun(frames / 4, one_text_frame);
 
     std::printf("document engine, launcher document (%zu compiled geometries per frame)\n", recorded.size());
     std::printf("  load                 %10.1f us   reading its files %8.1f us   ratio %6.1f\n", load_us,
