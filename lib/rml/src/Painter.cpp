@@ -191,7 +191,8 @@ void DrawElement(Element* e, RenderInterface* ri) {
     for (auto& batch : data.background) batch.Render(ri, translation);
     if (e->computed.d.has_decorator) Detail::RenderDecorators(e);
     // The engine's own elements draw nothing in OnRender; others are called live every frame.
-    if (!PlainRender(e)) {
+    if (data.plain_render < 0) data.plain_render = PlainRender(e) ? 1 : 0;
+    if (!data.plain_render) {
         if (Detail::recording) {
             Detail::DrawCommand command{Detail::DrawCommand::Kind::OnRender};
             command.element = e;

@@ -34,6 +34,7 @@ struct GeometryBatch {
 // The drawn geometry of one element: background and border, then its text.
 struct ElementPaintData {
     bool dirty = true;
+    int8_t plain_render = -1;  // whether the element's class draws nothing in OnRender; -1 until known
     Box painted_box;
     Vector<Element*> draw_order;  // documents only: the elements in painting order
     bool order_dirty = true;
