@@ -6,7 +6,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
   libglfw3-dev libxrandr-dev libcurl4-openssl-dev libxxhash-dev xxhash nlohmann-json3-dev libstb-dev
-  libconcurrentqueue-dev libfreetype-dev libfmt-dev libpugixml-dev libx11-dev libgl-dev libegl-dev
+  libconcurrentqueue-dev libfreetype-dev libfmt-dev libpugixml-dev libx11-dev libxfixes-dev libgl-dev libegl-dev
   # embedded fonts
   fonts-lato fonts-open-sans fonts-linuxlibertine fonts-symbola
   # tests and demo

@@ -17,12 +17,10 @@
 #include <vector>
 
 // Last: Xlib's macros clash with names of the document library.
-#if RUNEVA_HAVE_XFIXES
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <X11/extensions/Xfixes.h>
 #undef None
-#endif
 
 namespace
 {
@@ -137,7 +135,6 @@ public:
     std::vector<std::string> messages;
 };
 
-#if RUNEVA_HAVE_XFIXES
 // What the X server shows as the pointer, as width, height, hot spot and pixels.
 std::vector<unsigned long> PointerImage(Display* display)
 {
@@ -150,11 +147,9 @@ std::vector<unsigned long> PointerImage(Display* display)
     XFree(image);
     return out;
 }
-#endif
 
 TEST_F(WindowContextTest, CursorNamesOfTheSystemInterface)
 {
-#if RUNEVA_HAVE_XFIXES
     GLFWwindow* glfwWindow = window->windowData->window;
     Display* display = glfwGetX11Display();
     int event = 0, error = 0;
@@ -188,9 +183,6 @@ TEST_F(WindowContextTest, CursorNamesOfTheSystemInterface)
     EXPECT_EQ(log.messages[1], "failed to load cursor for name 100%d") << "the name is not a format";
     Rml::SetSystemInterface(window->systemInterface.get());
     glfwDestroyCursor(hand);
-#else
-    GTEST_SKIP() << "built without the X fixes extension's headers";
-#endif
 }
 
 TEST_F(WindowContextTest, CloseRequestEndsTheFrameStep)
