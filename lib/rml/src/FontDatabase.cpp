@@ -100,9 +100,13 @@ bool FontDatabase::LoadFace(String bytes, const String& family, Style::FontStyle
         data->weight = weight;
     }
     data->fallback = fallback_face;
+    FontFaceData& added = *data;
     impl->faces.push_back(std::move(data));
     ++font_generation;
-    impl->fallbacks_by_size.clear();
+    // Lists already handed out stay valid: a new fallback face joins each of them at the end.
+    if (fallback_face)
+        for (auto& [size, list] : impl->fallbacks_by_size)
+            if (size > 0) list.push_back(impl->Sized(added, size));
     return true;
 }
 

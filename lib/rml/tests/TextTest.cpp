@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "FontDatabase.h"
 #include "RmlTestEnvironment.h"
 #include "TextLayout.h"
 #include "Utf8.h"
@@ -80,6 +81,18 @@ TEST_F(TextTest, MissingGlyphComesFromTheFallbackFace) {
     for (int y = int(r.y); y < int(r.y + r.h); ++y)
         for (int x = int(r.x); x < int(r.x + r.w); ++x) covered += render->GetImage().At(x, y).alpha > 0;
     EXPECT_GT(covered, 10);
+}
+
+TEST_F(TextTest, FallbackListsHandedOutStayValidWhenAFaceIsAdded) {
+    Rml::FontDatabase fonts;
+    ASSERT_TRUE(fonts.LoadFace("fonts/Lato-Regular.ttf", false, Rml::Style::FontWeight::Auto));
+    const Rml::Vector<Rml::FontFaceHandle*>& at16 = fonts.GetFallbackHandles(16);
+    EXPECT_TRUE(at16.empty());
+    ASSERT_TRUE(fonts.LoadFace("fonts/Symbola.ttf", true, Rml::Style::FontWeight::Auto));
+    ASSERT_TRUE(fonts.LoadFace("fonts/OpenSans-Regular.ttf", false, Rml::Style::FontWeight::Auto));
+    ASSERT_EQ(at16.size(), 1u) << "the list held before gains the new fallback face";
+    EXPECT_EQ(&fonts.GetFallbackHandles(16), &at16);
+    EXPECT_EQ(fonts.GetFallbackHandles(20).size(), 1u);
 }
 
 TEST_F(TextTest, LongTextWrapsAtSpacesWithinItsBox) {
