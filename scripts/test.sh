@@ -20,6 +20,6 @@ run_suite() { # preset, ctest label filter (empty: all)
 run_suite default ""
 if [ "${RUNEVA_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1 run_suite asan 'unit|integration'
-  TSAN_OPTIONS=halt_on_error=1 run_suite tsan 'unit|integration'
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" run_suite tsan 'unit|integration'
   bash scripts/fuzz.sh
 fi
