@@ -4,10 +4,12 @@
 #include "LauncherHarness.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <thread>
 #include <xxhash.h>
@@ -27,6 +29,22 @@ using e2e::ReadFile;
 using e2e::WriteFile;
 constexpr int kCloseX = 1008, kCloseY = 22;
 constexpr int kBackgroundX = 400, kBackgroundY = 200; // the artwork, away from every control
+
+// Pixels of the progress bar's fill along the middle row of its track (the fill is blue, the track
+// near black).
+std::optional<std::size_t> BarFill(const fs::path& shot)
+{
+    const e2e::Rect row{e2e::kProgressBar.x, e2e::kProgressBar.y + e2e::kProgressBar.height / 2,
+                        e2e::kProgressBar.width, 1};
+    return e2e::CountPixels(shot, row, [](const auto& rgb) { return rgb[2] > 100 && rgb[2] > 2 * rgb[0]; });
+}
+
+// Pixels of the status line's gold text on the dark panel.
+std::optional<std::size_t> StatusInk(const fs::path& shot)
+{
+    return e2e::CountPixels(shot, e2e::kStatusLine,
+                            [](const auto& rgb) { return rgb[0] > 120 && rgb[0] > rgb[2] + 40; });
+}
 
 void WriteScript(const fs::path& path, const std::string& body)
 {
@@ -178,6 +196,13 @@ TEST_F(LauncherTest, FullUpdateThenStartAndClose)
     std::this_thread::sleep_for(300ms);
     Shot("full-update-downloading.png");
     EXPECT_FALSE(startButton->LooksEnabled(shots / "full-update-downloading.png"));
+    // A status is shown and the bar is partly filled.
+    const auto downloadingInk = StatusInk(shots / "full-update-downloading.png");
+    const auto downloadingFill = BarFill(shots / "full-update-downloading.png");
+    ASSERT_TRUE(downloadingInk && downloadingFill);
+    EXPECT_GT(*downloadingInk, 50u) << "no status text while downloading";
+    EXPECT_GT(*downloadingFill, 0u) << "the progress bar is empty while downloading";
+    EXPECT_LT(*downloadingFill, e2e::kProgressBar.width * 9u / 10) << "the progress bar is full too early";
 
     // The end: every file verified, the start button lit.
     ASSERT_TRUE(e2e::WaitFor([&] { return FilesVerified(files); }, 60s)) << "the files did not arrive intact";
@@ -189,6 +214,14 @@ TEST_F(LauncherTest, FullUpdateThenStartAndClose)
         },
         10s))
         << "the start button does not show its enabled image";
+    // Another status than while downloading, and the bar full.
+    const auto finishedInk = StatusInk(shots / "full-update-finished.png");
+    const auto finishedFill = BarFill(shots / "full-update-finished.png");
+    ASSERT_TRUE(finishedInk && finishedFill);
+    EXPECT_GT(*finishedInk, 50u) << "no status text at the end";
+    EXPECT_GT(std::max(*finishedInk, *downloadingInk), std::min(*finishedInk, *downloadingInk) * 6 / 5)
+        << "the status line reads the same while downloading and at the end";
+    EXPECT_GE(*finishedFill, e2e::kProgressBar.width * 19u / 20) << "the progress bar is not full at the end";
 
     // Start runs the game program of the working directory; the launcher stays.
     ClickAt(geometry.x + kStartButton.x + kStartButton.width / 2,

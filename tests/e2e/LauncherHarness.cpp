@@ -306,7 +306,12 @@ unsigned long Display::CursorSerial()
 
 // ---- images ----------------------------------------------------------------------------------
 
-std::optional<std::array<double, 3>> MeanColour(const std::filesystem::path& image, std::optional<Rect> crop)
+namespace
+{
+// The pixels of `crop` (the whole image when empty) as imagemagick's text listing, one
+// "x,y: (r,g,b)  #RRGGBB  srgb(...)" line each after a header; nothing when convert fails.
+std::optional<std::string> PixelListing(const std::filesystem::path& image, std::optional<Rect> crop,
+                                        std::initializer_list<const char*> extra)
 {
     std::vector<std::string> args = {"convert", image.string()};
     if (crop)
@@ -316,18 +321,57 @@ std::optional<std::array<double, 3>> MeanColour(const std::filesystem::path& ima
                        std::to_string(crop->x) + "+" + std::to_string(crop->y));
         args.push_back("+repage");
     }
-    for (const char* a : {"-alpha", "off", "-scale", "1x1!", "-depth", "8", "txt:-"})
+    for (const char* a : {"-alpha", "off"})
+        args.push_back(a);
+    for (const char* a : extra)
+        args.push_back(a);
+    for (const char* a : {"-depth", "8", "txt:-"})
         args.push_back(a);
     int status = 0;
-    const std::string out = Run(args, &status);
-    // "0,0: (r,g,b)  #RRGGBB  srgb(...)"
-    const std::size_t open = out.find(": (");
-    if (status != 0 || open == std::string::npos)
+    std::string out = Run(args, &status);
+    if (status != 0)
         return std::nullopt;
+    return out;
+}
+
+// Reads the "r,g,b" after the ": (" at or after `from`; the position past it, or npos.
+std::size_t ReadPixel(const std::string& listing, std::size_t from, std::array<double, 3>& rgb)
+{
+    const std::size_t open = listing.find(": (", from);
+    if (open == std::string::npos ||
+        std::sscanf(listing.c_str() + open + 3, "%lf,%lf,%lf", &rgb[0], &rgb[1], &rgb[2]) != 3)
+        return std::string::npos;
+    return open + 3;
+}
+} // namespace
+
+std::optional<std::array<double, 3>> MeanColour(const std::filesystem::path& image, std::optional<Rect> crop)
+{
+    const auto listing = PixelListing(image, crop, {"-scale", "1x1!"});
     std::array<double, 3> rgb{};
-    if (std::sscanf(out.c_str() + open + 3, "%lf,%lf,%lf", &rgb[0], &rgb[1], &rgb[2]) != 3)
+    if (!listing || ReadPixel(*listing, 0, rgb) == std::string::npos)
         return std::nullopt;
     return rgb;
+}
+
+std::optional<std::size_t> CountPixels(const std::filesystem::path& image, Rect crop,
+                                       const std::function<bool(const std::array<double, 3>&)>& match)
+{
+    const auto listing = PixelListing(image, crop, {});
+    if (!listing)
+        return std::nullopt;
+    std::size_t count = 0, seen = 0;
+    std::array<double, 3> rgb{};
+    for (std::size_t at = ReadPixel(*listing, 0, rgb); at != std::string::npos;
+         at = ReadPixel(*listing, at, rgb))
+    {
+        ++seen;
+        if (match(rgb))
+            ++count;
+    }
+    if (seen != static_cast<std::size_t>(crop.width) * static_cast<std::size_t>(crop.height))
+        return std::nullopt;
+    return count;
 }
 
 bool Screenshot(unsigned long window, const std::filesystem::path& file)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -116,6 +117,10 @@ template <typename Condition> bool WaitFor(Condition&& condition, std::chrono::m
 // The mean colour of a rectangle of an image file (imagemagick), as r, g, b in 0..255.
 std::optional<std::array<double, 3>> MeanColour(const std::filesystem::path& image, std::optional<Rect> crop);
 
+// How many pixels of a rectangle of an image file satisfy `match` (r, g, b in 0..255).
+std::optional<std::size_t> CountPixels(const std::filesystem::path& image, Rect crop,
+                                       const std::function<bool(const std::array<double, 3>&)>& match);
+
 // Saves the window to a PNG file; true on success.
 bool Screenshot(unsigned long window, const std::filesystem::path& file);
 
@@ -125,6 +130,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The start button's place in the window, from the patcher document's style sheet.
 inline constexpr Rect kStartButton{683, 432, 339, 125};
+// The progress bar's track and the status line (the first of the patch texts).
+inline constexpr Rect kProgressBar{30, 532, 581, 8};
+inline constexpr Rect kStatusLine{36, 442, 570, 26};
 
 // Tells from a screenshot of the window whether the start button shows its enabled image: its mean
 // colour is nearer the enabled image's than the disabled one's. The two images come from the
