@@ -28,25 +28,30 @@ const Json* Member(const Json& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
-// A JSON number as unsigned 32-bit: an integer keeps its low 32 bits, a floating-point value is
-// truncated toward zero first. A value too large for a 64-bit integer does not read (casting it
-// would be undefined).
+// A JSON number as unsigned 32-bit, as the JSON library converts it: an integer keeps its low 32
+// bits, a floating-point value is truncated toward zero first, true and false give 1 and 0. The low
+// bits of a float are taken with fmod, which is exact, so that no cast overflows.
 bool ReadU32(const Json& object, const char* key, uint32_t& out)
 {
     const Json* value = Member(object, key);
-    if (value == nullptr || !value->is_number())
+    if (value == nullptr)
         return false;
-    if (value->is_number_unsigned())
+    if (value->is_boolean())
+        out = value->get<bool>() ? 1u : 0u;
+    else if (value->is_number_unsigned())
         out = static_cast<uint32_t>(value->get<uint64_t>());
     else if (value->is_number_integer())
         out = static_cast<uint32_t>(value->get<int64_t>());
-    else
+    else if (value->is_number_float() && std::isfinite(value->get<double>()))
     {
-        const double real = std::trunc(value->get<double>());
-        if (!(real > -9.2e18 && real < 9.2e18))
-            return false;
-        out = static_cast<uint32_t>(static_cast<int64_t>(real));
+        constexpr double kTwoTo32 = 4294967296.0;
+        double low = std::fmod(std::trunc(value->get<double>()), kTwoTo32);
+        if (low < 0)
+            low += kTwoTo32;
+        out = static_cast<uint32_t>(low);
     }
+    else
+        return false;
     return true;
 }
 

@@ -126,8 +126,9 @@ const char* const kFixture = R"({
     {"filename": "w-text", "frame": {"x": 0, "y": 0, "w": "1", "h": 1}, "rotated": false},
     {"filename": 7, "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, "rotated": false},
     {"filename": "no-frame", "rotated": false},
-    {"filename": "huge", "frame": {"x": 1e30, "y": 0, "w": 1, "h": 1}, "rotated": false},
+    {"filename": "huge", "frame": {"x": 1.8446744073709556e19, "y": 1e30, "w": 1, "h": 1}, "rotated": false},
     {"filename": "converted", "frame": {"x": 3.9, "y": -1, "w": 4294967297, "h": 2}, "rotated": false},
+    {"filename": "flags", "frame": {"x": true, "y": false, "w": 2.5, "h": -3.7}, "rotated": false},
     "not an object",
     42
   ],
@@ -140,7 +141,7 @@ TEST_F(Atlas, RegistersEveryWellFormedFrameAndSkipsTheRest)
 {
     restest::WriteFile("C:atlas.json", kFixture);
     ASSERT_TRUE(sprites().LoadAtlas("C:atlas.json"));
-    EXPECT_EQ(sprites().SpriteCount(), 4u) << "plain, turned, twice, converted";
+    EXPECT_EQ(sprites().SpriteCount(), 6u) << "plain, turned, twice, huge, converted, flags";
 
     const auto plain = Find("plain");
     ASSERT_TRUE(plain);
@@ -164,10 +165,20 @@ TEST_F(Atlas, RegistersEveryWellFormedFrameAndSkipsTheRest)
     EXPECT_EQ(converted->x, 3u) << "truncated toward zero";
     EXPECT_EQ(converted->y, 4294967295u) << "low 32 bits";
     EXPECT_EQ(converted->frameWidth, 1u) << "low 32 bits";
+    const auto huge = Find("huge");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->x, 4096u) << "2^64 + 4096: low 32 bits, although no 64-bit integer holds it";
+    EXPECT_EQ(huge->y, 0u) << "1e30 is a multiple of 2^32";
+    const auto flags = Find("flags");
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(flags->x, 1u) << "true";
+    EXPECT_EQ(flags->y, 0u) << "false";
+    EXPECT_EQ(flags->frameWidth, 2u) << "truncated toward zero";
+    EXPECT_EQ(flags->frameHeight, 4294967293u) << "truncated toward zero, then low 32 bits";
 
     ASSERT_EQ(sprites().AtlasNames().size(), 1u);
     EXPECT_EQ(sprites().AtlasNames()[0].Decrypt(), "fixture-missing.tga");
-    EXPECT_EQ(sprites().SpriteCount(), 4u) << "lookups of registered names add nothing";
+    EXPECT_EQ(sprites().SpriteCount(), 6u) << "lookups of registered names add nothing";
 }
 
 TEST_F(Atlas, LoadingAgainMakesNewSpritesAndKeepsOneName)
@@ -204,7 +215,7 @@ TEST_F(Atlas, BrokenFilesRegisterNothing)
         {"image not a string", R"({"meta": {"image": 3, "size": {"w": 4, "h": 4}}, )" + frames + "}"},
         {"no size", R"({"meta": {"image": "a.tga"}, )" + frames + "}"},
         {"size w not a number",
-         R"({"meta": {"image": "a.tga", "size": {"w": true, "h": 4}}, )" + frames + "}"},
+         R"({"meta": {"image": "a.tga", "size": {"w": "4", "h": 4}}, )" + frames + "}"},
         {"size h missing", R"({"meta": {"image": "a.tga", "size": {"w": 4}}, )" + frames + "}"},
         {"no frames", "{" + meta + "}"},
         {"frames is an object", "{" + meta + R"(, "frames": {"f": {}}})"},
