@@ -73,7 +73,7 @@ bgfx::TextureHandle createTexture(uint16_t width, uint16_t height, uint16_t dept
                                   const bgfx::Memory* mem) {
   Context* ctx = context();
   const bgfx::TextureHandle invalid = BGFX_INVALID_HANDLE;
-  // A texture that cannot be made releases its memory now, so a release callback never goes missing.
+  // A texture that cannot be made still releases its memory, so a release callback never goes missing.
   auto fail = [&] {
     consumeMemory(ctx, mem);
     return invalid;

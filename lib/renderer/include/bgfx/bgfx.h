@@ -327,7 +327,8 @@ void calcTextureSize(TextureInfo& info, uint16_t width, uint16_t height, uint16_
                      uint16_t numLayers, TextureFormat::Enum format);
 
 // A non-null mem makes the texture immutable with those contents. On failure the handle is
-// invalid and mem is released at once.
+// invalid and mem is still released, after the next frame like any other (at once when the
+// renderer is not running).
 TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uint16_t numLayers,
                               TextureFormat::Enum format, uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE,
                               const Memory* mem = nullptr);
