@@ -321,12 +321,9 @@ std::optional<std::string> PixelListing(const std::filesystem::path& image, std:
                        std::to_string(crop->x) + "+" + std::to_string(crop->y));
         args.push_back("+repage");
     }
-    for (const char* a : {"-alpha", "off"})
-        args.push_back(a);
-    for (const char* a : extra)
-        args.push_back(a);
-    for (const char* a : {"-depth", "8", "txt:-"})
-        args.push_back(a);
+    args.insert(args.end(), {"-alpha", "off"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-depth", "8", "txt:-"});
     int status = 0;
     std::string out = Run(args, &status);
     if (status != 0)

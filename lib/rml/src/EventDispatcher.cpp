@@ -56,7 +56,7 @@ struct PlannedCall {
 };
 }  // namespace
 
-bool EventDispatcher::Dispatch(Element* target, const EventSpecification& specification, const Dictionary& parameters) {
+bool EventDispatcher::Dispatch(Element* target, const EventSpecification& event_spec, const Dictionary& parameters) {
     Vector<Element*> chain;
     for (Element* e = target; e; e = e->GetParentNode()) chain.push_back(e);
 
@@ -65,7 +65,7 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& specif
         EventDispatcher* dispatcher = chain[level]->event_dispatcher;
         if (!dispatcher) return;
         for (const Entry& entry : dispatcher->entries_) {
-            if (entry.id != specification.id || entry.listener_life.expired()) continue;
+            if (entry.id != event_spec.id || entry.listener_life.expired()) continue;
             const bool wanted = phase == EventPhase::Target || (phase == EventPhase::Capture) == entry.in_capture_phase;
             if (wanted)
                 calls.push_back(PlannedCall{chain[level], dispatcher->life_, entry.listener, entry.listener_life,
@@ -74,11 +74,11 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& specif
     };
     for (size_t level = chain.size(); level-- > 1;) plan(level, EventPhase::Capture);
     plan(0, EventPhase::Target);
-    if (specification.bubbles) {
+    if (event_spec.bubbles) {
         for (size_t level = 1; level < chain.size(); ++level) plan(level, EventPhase::Bubble);
     }
 
-    Event event(target, specification, parameters);
+    Event event(target, event_spec, parameters);
     size_t current_level = calls.empty() ? 0 : calls.front().level;
     EventPhase current_phase = calls.empty() ? EventPhase::None : calls.front().phase;
     for (const PlannedCall& call : calls) {
@@ -91,7 +91,7 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& specif
         if (!event.IsImmediatePropagating()) break;
         if (call.element_life.expired() || call.listener_life.expired()) continue;
         EventDispatcher* dispatcher = call.element->event_dispatcher;
-        if (!dispatcher || !dispatcher->IsAttached(specification.id, call.listener, call.in_capture_phase))
+        if (!dispatcher || !dispatcher->IsAttached(event_spec.id, call.listener, call.in_capture_phase))
             continue;  // removed by an earlier handler
         event.SetPhase(call.phase);
         event.SetCurrentElement(call.element);

@@ -35,7 +35,7 @@ public:
     std::weak_ptr<const void> GetLifetimeToken() const { return life_; }
 
     // Sends the event from target along its ancestors. Returns false when a listener stopped it.
-    static bool Dispatch(Element* target, const EventSpecification& specification, const Dictionary& parameters);
+    static bool Dispatch(Element* target, const EventSpecification& event_spec, const Dictionary& parameters);
 
 private:
     void Prune();
