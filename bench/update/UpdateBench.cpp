@@ -6,9 +6,13 @@
 //   https    the same over HTTPS, both trusting one authority generated for the run
 //   small    2,000 files of 4 KiB against in-process libcurl loops (new handle / reused handle)
 //   memory   peak resident memory of a 10 MiB and a 1 GiB download
+//   stop     time from isRunning := 0 to the end of a list request that gets no answer, a download
+//            that stalls and one that drips, against libcurl's own 1 s time-out on the silent answer
 // Usage: update_bench [--quick] [NAME...]   (--quick divides the sizes by 16)
 
 #include "NginxServer.h"
+#include "TestHttpServer.h"
+#include "UpdateTestSupport.h"
 #include "core/Running.h"
 #include "update/ServerRequest.h"
 #include "update/ThreadPool.h"
@@ -26,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <netinet/in.h>
+#include <optional>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -41,16 +46,6 @@
 extern char** environ;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-struct UpdateManagerTestAccess
-{
-    static std::vector<PatchEntry>& PatchList(UpdateManager& m) { return m.patchList; }
-};
-
-struct RequestTestSettingsAccess
-{
-    static void SetTrustedCaFile(const std::string& path) { RequestTestSettings::SetTrustedCaFile(path); }
-};
 
 namespace
 {
@@ -276,9 +271,10 @@ void BenchDownload(bool https)
     Served served({(uint64_t{1} << 30) / g_divisor}, entries, https);
     const PatchEntry& e = entries[0];
     std::vector<std::string> peer = {"curl", "-s", "-o", "peer.bin"};
+    std::optional<TrustedAuthority> trusted;
     if (https)
     {
-        RequestTestSettingsAccess::SetTrustedCaFile(served.certificates->CaFile().string());
+        trusted.emplace(served.certificates->CaFile());
         peer.insert(peer.end(), {"--cacert", served.certificates->CaFile().string()});
     }
     peer.push_back(served.Url(e.name));
@@ -303,7 +299,6 @@ void BenchDownload(bool https)
                                       }));
     }
     fs::current_path("..");
-    RequestTestSettingsAccess::SetTrustedCaFile("");
     Report("download " + std::to_string(e.size >> 20) + " MiB over " + (https ? "HTTPS" : "HTTP") +
                " into tmpfs",
            ours, theirs, "curl -o", https ? 0.85 : 0.9);
@@ -393,6 +388,74 @@ void BenchMemory(const char* self)
                 static_cast<double>(rss[1]) / static_cast<double>(rss[0]));
 }
 
+// From isRunning := 0 (the close button) to the end of `request`, run on a thread of its own once
+// the server has seen it arrive and ~200 ms have passed.
+double StopSeconds(const TestHttpServer& server, const std::function<void()>& request)
+{
+    isRunning.exchange(1);
+    const std::size_t seen = server.Requests().size();
+    std::thread worker(request);
+    while (server.Requests().size() == seen)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto stopped = Clock::now();
+    isRunning.exchange(0);
+    worker.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
+    isRunning.exchange(1);
+    return seconds;
+}
+
+// What a bare libcurl request takes to give up on its own after one second of no answer.
+double CurlTimeoutSeconds(const std::string& url)
+{
+    CURL* h = curl_easy_init();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 1000L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    const double seconds = Seconds([&]() { curl_easy_perform(h); });
+    curl_easy_cleanup(h);
+    return seconds;
+}
+
+void BenchStop()
+{
+    WorkDir dir("/tmp");
+    TestHttpServer server;
+    TestHttpServer::Reply silent;
+    silent.fault = TestHttpServer::Fault::Silent;
+    server.Route("/silent", silent);
+    const std::string body(1 << 20, 'z');
+    server.Route("/stall", Reply(200, body, TestHttpServer::Fault::Stall, 4096));
+    TestHttpServer::Reply drip = Reply(200, std::string(64 << 20, 'z'), TestHttpServer::Fault::Drip);
+    drip.dripChunk = 16 << 10;
+    drip.dripMillis = 20;
+    server.Route("/drip", drip);
+    UpdateManager manager;
+    const PatchEntry entry{"x.pak", static_cast<uint32_t>(body.size()), 1, true};
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"list request, no answer",
+         [&]()
+         {
+             std::string text;
+             PerformListRequest(server.Url("/silent"), text);
+         }},
+        {"download, stalled", [&]() { manager.DownloadFileFromUrl(server.Url("/stall"), entry); }},
+        {"download, dripping", [&]() { manager.DownloadFileFromUrl(server.Url("/drip"), entry); }},
+    };
+    double peer = 1e9;
+    for (int round = 0; round < 3; ++round)
+        peer = std::min(peer, CurlTimeoutSeconds(server.Url("/silent")));
+    for (const auto& [what, request] : cases)
+    {
+        double ours = 1e9;
+        for (int round = 0; round < 3; ++round)
+            ours = std::min(ours, StopSeconds(server, request));
+        std::printf("stop: %-26s ours %6.3f s (target < 1.500 s)  libcurl 1 s time-out %6.3f s%s\n", what,
+                    ours, peer, ours < 1.5 ? "" : "  ABOVE TARGET");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -421,7 +484,8 @@ int main(int argc, char** argv)
         {"download", []() { BenchDownload(false); }},
         {"https", []() { BenchDownload(true); }},
         {"small", BenchSmall},
-        {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }}};
+        {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }},
+        {"stop", BenchStop}};
     for (const auto& [name, run] : benches)
         if (only.empty() || only.contains(name))
         {

@@ -183,9 +183,9 @@ void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
         fs::remove_all(path, error);
         return;
     }
-    // An empty patch list names no archive; removing every archive then would empty the
-    // installation for good.
-    if (patchList.empty() || !IsArchiveExtension(path))
+    // A patch list that names no archive cannot tell a stray one; removing every archive then
+    // would empty the installation for good.
+    if (!listNamesArchive || !IsArchiveExtension(path))
         return;
     if (!fs::is_regular_file(path, error))
         return;
@@ -209,8 +209,13 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
     deleteLines.clear();
     deleteLines.insert(deleteList.begin(), deleteList.end());
     listedPaths.clear();
+    listNamesArchive = false;
     for (const PatchEntry& entry : patchList)
-        listedPaths.insert(NameToPath(entry.name).lexically_normal().generic_string());
+    {
+        const fs::path listed = NameToPath(entry.name).lexically_normal();
+        listNamesArchive = listNamesArchive || IsArchiveExtension(listed);
+        listedPaths.insert(listed.generic_string());
+    }
 
     // Everything is listed before anything is removed, so no removal disturbs the walk.
     const std::vector<fs::directory_entry> entries = WalkWorkingDirectory();

@@ -12,7 +12,8 @@ UpdateManager::EResult UpdateManager::CheckVersionTask()
     std::string body;
     {
         const auto path = OBFUSCATED(RUNEVA_VERSION_PATH_TEXT);
-        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body))
+        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body,
+                                RequestSettingsHook::Current().versionAnswerLimit))
             return EResult::NetworkError;
     }
     const std::optional<int32_t> version = ReadVersionText(body);
@@ -26,11 +27,14 @@ UpdateManager::EResult UpdateManager::DownloadPatchlistTask()
     std::string body;
     {
         const auto path = OBFUSCATED(RUNEVA_PATCHLIST_PATH_TEXT);
-        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body))
+        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body,
+                                RequestSettingsHook::Current().listAnswerLimit))
             return EResult::NetworkError;
     }
     ParsePatchList(body, patchList);
-    return EResult::Success;
+    // An answer without a single entry is no patch list (an empty file, an error or portal page,
+    // garbage): going on with it would download nothing and take every archive for a stray.
+    return patchList.empty() ? EResult::NetworkError : EResult::Success;
 }
 
 UpdateManager::EResult UpdateManager::DownloadDeleteListTask()
@@ -38,7 +42,8 @@ UpdateManager::EResult UpdateManager::DownloadDeleteListTask()
     std::string body;
     {
         const auto path = OBFUSCATED(RUNEVA_DELETELIST_PATH_TEXT);
-        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body))
+        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body,
+                                RequestSettingsHook::Current().listAnswerLimit))
         {
             // A request ended by closing the launcher failed no one: no box holds the exit.
             if (isRunning.load() != 0)

@@ -91,13 +91,13 @@ void ParsePatchList(const std::string& body, std::vector<PatchEntry>& out)
         splitView(fields, line, ";");
         if (fields.size() != 3 || !IsSafeRelativeName(fields[0]))
             continue;
-        PatchEntry entry;
-        entry.name.assign(fields[0]);
-        // A number field that does not read counts as 0.
-        entry.size = static_cast<uint32_t>(
-            ReadNumberField(fields[1], std::numeric_limits<uint32_t>::max()).value_or(0));
-        entry.hash = ReadNumberField(fields[2], std::numeric_limits<uint64_t>::max()).value_or(0);
-        out.push_back(std::move(entry));
+        // A line whose numbers do not read is no entry: a page of "a:b;c:d;e" style text (CSS, for
+        // one) would otherwise list files that exist nowhere.
+        const std::optional<uint64_t> size = ReadNumberField(fields[1], std::numeric_limits<uint32_t>::max());
+        const std::optional<uint64_t> hash = ReadNumberField(fields[2], std::numeric_limits<uint64_t>::max());
+        if (!size || !hash)
+            continue;
+        out.push_back({std::string(fields[0]), static_cast<uint32_t>(*size), *hash, false});
     }
 }
 
@@ -108,7 +108,13 @@ void ParseDeleteList(const std::string& body, std::vector<std::string>& out)
     std::vector<std::string> lines;
     Split(lines, body, "\n");
     for (std::string& line : lines)
-        out.push_back(std::move(line));
+    {
+        // A list written with CRLF line ends names the same paths as one written with LF.
+        if (line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            out.push_back(std::move(line));
+    }
 }
 
 std::filesystem::path NameToPath(std::string_view name)

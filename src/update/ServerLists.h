@@ -23,10 +23,11 @@ std::optional<uint64_t> ReadNumberField(std::string_view field, uint64_t maximum
 // ("C:"), no ".." component ("/" and "\\" both separate) and no NUL byte.
 bool IsSafeRelativeName(std::string_view name);
 
-// Appends every well-formed "name;size;hash" line of `body` to `out`, in order.
+// Appends every well-formed "name;size;hash" line of `body` to `out`, in order: three fields, a
+// safe relative name, and a size and a hash that both read as numbers.
 void ParsePatchList(const std::string& body, std::vector<PatchEntry>& out);
 
-// Appends every non-empty line of `body` to `out`, byte for byte.
+// Appends every non-empty line of `body` to `out`, byte for byte but for a CR that ends it.
 void ParseDeleteList(const std::string& body, std::vector<std::string>& out);
 
 // A patch-list name as a relative file path: "\\" becomes "/".

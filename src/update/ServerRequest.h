@@ -3,14 +3,35 @@
 // Requests to the download server through libcurl's easy interface, one handle per request.
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
-// libcurl write callback of the list requests: appends the block to the std::string `body`.
-std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void* body);
+// The limits and trust of every request.
+struct RequestSettings
+{
+    long connectSeconds = 30; // to make a connection, TLS included
+    long stallSeconds = 60;   // below 1 byte/s for this long fails a transfer
+    std::string caFile;       // PEM authorities trusted instead of the system's store; empty: the store
+    // Longest answers taken; a longer one fails its request.
+    std::size_t versionAnswerLimit = 4 * 1024;
+    std::size_t listAnswerLimit = std::size_t{256} * 1024 * 1024; // the patch list and the delete list
+};
+
+// What a list request collects: the answer, never more than `limit` bytes of it.
+struct ListAnswer
+{
+    std::string& body;
+    std::size_t limit;
+};
+
+// libcurl write callback of the list requests: appends the block to the `ListAnswer`'s body, or
+// ends the transfer when the body would grow past its limit.
+std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void* answer);
 
 // GET `url` into `body`. False when the transfer failed, was ended because the launcher is
-// stopping, or the server answered 400 or above.
-bool PerformListRequest(const std::string& url, std::string& body);
+// stopping, the answer is longer than `limit`, or the server answered 400 or above.
+bool PerformListRequest(const std::string& url, std::string& body,
+                        std::size_t limit = RequestSettings{}.listAnswerLimit);
 
 // Settings every request shares: HTTP and HTTPS only (redirects are not followed), no signals,
 // a bounded connect time, the stall limit, and an end within about a second once `isRunning`
@@ -20,20 +41,18 @@ void ApplyTransferLimits(void* curlHandle);
 // Makes sure libcurl's process-wide state is set up once, before the first handle.
 void EnsureCurlInitialised();
 
-// What only the tests change, reached through their access class.
-class RequestTestSettings
+// Holds the settings requests are made with: the defaults above in the launcher. `Set` is defined
+// only by the tests' support library, the one place that declares the access struct, so nothing
+// the launcher links can change them.
+class RequestSettingsHook
 {
-    friend struct RequestTestSettingsAccess;
+public:
+    static RequestSettings Current();
 
-    // A PEM file of the certificate authorities that requests trust instead of the system's
-    // store; empty, the default, keeps the system's store. Certificates are verified either way.
-    static void SetTrustedCaFile(const std::string& path);
+private:
+    friend struct RequestSettingsAccess;
+    static void Set(RequestSettings settings);
+
+    static std::mutex mutex;
+    static RequestSettings settings;
 };
-
-namespace update_testing
-{
-// Seconds below 1 byte/s after which a transfer fails (60 by default).
-void SetStallSeconds(long seconds);
-// Seconds a connection may take to be made, TLS included (30 by default).
-void SetConnectSeconds(long seconds);
-} // namespace update_testing

@@ -107,6 +107,7 @@ private:
     std::filesystem::path workingDirectory;
     std::unordered_set<std::string> deleteLines;
     std::unordered_set<std::string> listedPaths;
+    bool listNamesArchive = false; // the stray-archive rule applies only then
 };
 
 // The one instance, created by the entry point.

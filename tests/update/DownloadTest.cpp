@@ -22,22 +22,6 @@ using namespace std::chrono_literals;
 namespace
 {
 
-PatchEntry Entry(const std::string& name, const std::string& content)
-{
-    return {name, static_cast<uint32_t>(content.size()), Xxh64(content), true};
-}
-
-TestHttpServer::Reply Reply(int status, std::string body, Fault fault = Fault::None,
-                            std::size_t faultAfter = 0)
-{
-    TestHttpServer::Reply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    reply.fault = fault;
-    reply.faultAfter = faultAfter;
-    return reply;
-}
-
 class Requests : public ::testing::Test
 {
 protected:

@@ -25,11 +25,6 @@ using EResult = UpdateManager::EResult;
 namespace
 {
 
-PatchEntry Entry(const std::string& name, const std::string& content)
-{
-    return {name, static_cast<uint32_t>(content.size()), Xxh64(content), false};
-}
-
 bool Marked(UpdateManager& manager, const std::string& name)
 {
     for (const PatchEntry& e : Access::PatchList(manager))

@@ -5,9 +5,11 @@
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
+#include "update/ServerLists.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -29,6 +31,11 @@ const std::string kVersionPath = kPrefix + RUNEVA_TEST_VERSION_PATH;
 const std::string kPatchlistPath = kPrefix + RUNEVA_TEST_PATCHLIST_PATH;
 const std::string kDeleteListPath = kPrefix + RUNEVA_TEST_DELETELIST_PATH;
 const std::string kFilesPath = kPrefix + RUNEVA_TEST_FILES_PATH + "/";
+
+// A transfer that gets nothing fails after the stall limit. A stop ends it within about a second
+// (bench/update measures how long); ending well after half the limit means the limit ended it.
+constexpr long kStallSeconds = 20;
+constexpr auto kStallLimitEnds = std::chrono::seconds(kStallSeconds / 2);
 
 const RecordedBox kNetworkBox{true, "Network error! Please check your internet connection!", "Error"};
 const RecordedBox kDiskBox{true, "Not enough disk space!", "Error"};
@@ -74,6 +81,49 @@ struct ServerContent
         WriteFile(root / ("." + kDeleteListPath), deleteList);
     }
 };
+
+// The peak resident memory of this process from construction on, beside what it held then.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        // Writing 5 starts the peak (VmHWM) afresh at the present size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start = Field("VmRSS:");
+    }
+    long GrowthKiB() const { return Field("VmHWM:") - start; }
+
+private:
+    static long Field(const std::string& name)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        while (status >> word)
+            if (word == name)
+            {
+                long kib = 0;
+                status >> kib;
+                return kib;
+            }
+        return 0;
+    }
+    long start = 0;
+};
+
+// A server on the launcher's port answering the version "1", `patchList` and an empty delete
+// list, and every file of `files`.
+std::unique_ptr<TestHttpServer> ServeRoad(TestHttpServer::Reply patchList,
+                                          const std::map<std::string, std::string>& files = {})
+{
+    auto server = std::make_unique<TestHttpServer>(kPort);
+    server->Route(kVersionPath, 200, "1");
+    server->Route(kPatchlistPath, std::move(patchList));
+    server->Route(kDeleteListPath, 200, "");
+    for (const auto& [name, content] : files)
+        server->Route(kFilesPath + name, 200, content);
+    return server;
+}
 
 class FullRoad : public ::testing::Test
 {
@@ -203,55 +253,72 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
         bool selfUpdate;
         bool gameFileArrives;
     };
-    auto reply = [](int status, std::string body, Fault fault = Fault::None, std::size_t after = 0)
-    {
-        TestHttpServer::Reply r;
-        r.status = status;
-        r.body = std::move(body);
-        r.fault = fault;
-        r.faultAfter = after;
-        return r;
-    };
     const Case cases[] = {
         {"server unreachable", {}, {kNetworkBox}, 0, false, false},
-        {"version not a number", {{kVersionPath, reply(200, "abc")}}, {kNetworkBox}, 0, false, false},
-        {"version behind an error status", {{kVersionPath, reply(404, "1")}}, {kNetworkBox}, 0, false, false},
-        {"other version", {{kVersionPath, reply(200, "2\n")}}, {kUpdateBox}, 0, true, false},
-        {"older version", {{kVersionPath, reply(200, "0")}}, {kUpdateBox}, 0, true, false},
+        {"version not a number", {{kVersionPath, Reply(200, "abc")}}, {kNetworkBox}, 0, false, false},
+        {"version behind an error status", {{kVersionPath, Reply(404, "1")}}, {kNetworkBox}, 0, false, false},
+        {"other version", {{kVersionPath, Reply(200, "2\n")}}, {kUpdateBox}, 0, true, false},
+        {"older version", {{kVersionPath, Reply(200, "0")}}, {kUpdateBox}, 0, true, false},
+        {"version answer longer than 4 KiB",
+         {{kVersionPath, Reply(200, "1" + std::string((1 << 20) - 1, ' '))},
+          {kPatchlistPath, Reply(200, list)},
+          {kDeleteListPath, Reply(200, "")},
+          {kFilesPath + "game.pak", Reply(200, file)}},
+         {kNetworkBox},
+         0,
+         false,
+         false},
+        {"version answer of exactly 4 KiB",
+         {{kVersionPath, Reply(200, "1" + std::string(4095, ' '))},
+          {kPatchlistPath, Reply(200, list)},
+          {kDeleteListPath, Reply(200, "")},
+          {kFilesPath + "game.pak", Reply(200, file)}},
+         {},
+         1,
+         false,
+         true},
+        {"patch list without an entry",
+         {{kVersionPath, Reply(200, "1")},
+          {kPatchlistPath, Reply(200, "\n\n")},
+          {kDeleteListPath, Reply(200, "")}},
+         {kNetworkBox},
+         0,
+         false,
+         false},
         {"patch list fails",
-         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(500, list)}},
+         {{kVersionPath, Reply(200, "1")}, {kPatchlistPath, Reply(500, list)}},
          {kNetworkBox},
          0,
          false,
          false},
         {"delete list missing",
-         {{kVersionPath, reply(200, "1")}, {kPatchlistPath, reply(200, list)}},
+         {{kVersionPath, Reply(200, "1")}, {kPatchlistPath, Reply(200, list)}},
          {kWhitelistBox, kNetworkBox},
          0,
          false,
          false},
         {"delete list cut short",
-         {{kVersionPath, reply(200, "1")},
-          {kPatchlistPath, reply(200, list)},
-          {kDeleteListPath, reply(200, "./a\n./b\n", Fault::CutShort, 3)}},
+         {{kVersionPath, Reply(200, "1")},
+          {kPatchlistPath, Reply(200, list)},
+          {kDeleteListPath, Reply(200, "./a\n./b\n", Fault::CutShort, 3)}},
          {kWhitelistBox, kNetworkBox},
          0,
          false,
          false},
         {"not enough disk space",
-         {{kVersionPath, reply(200, "1")},
-          {kPatchlistPath, reply(200, list + hugeList)},
-          {kDeleteListPath, reply(200, "")},
-          {kFilesPath + "game.pak", reply(200, file)}},
+         {{kVersionPath, Reply(200, "1")},
+          {kPatchlistPath, Reply(200, list + hugeList)},
+          {kDeleteListPath, Reply(200, "")},
+          {kFilesPath + "game.pak", Reply(200, file)}},
          {kDiskBox},
          0,
          false,
          false},
         {"everything fine",
-         {{kVersionPath, reply(200, "1")},
-          {kPatchlistPath, reply(200, list)},
-          {kDeleteListPath, reply(200, "")},
-          {kFilesPath + "game.pak", reply(200, file)}},
+         {{kVersionPath, Reply(200, "1")},
+          {kPatchlistPath, Reply(200, list)},
+          {kDeleteListPath, Reply(200, "")},
+          {kFilesPath + "game.pak", Reply(200, file)}},
          {},
          1,
          false,
@@ -286,6 +353,158 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
         while (c.selfUpdate && !fs::exists("patchupdater.ran") && Clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         EXPECT_EQ(fs::exists("patchupdater.ran"), c.selfUpdate);
+    }
+}
+
+TEST_F(FullRoad, AnswerThatIsNoPatchListLeavesTheInstallationAlone)
+{
+    // What a captive portal or a misconfigured server sends with status 200 for the patch list.
+    const std::string portal =
+        "<!DOCTYPE html>\n<html><head><title>Sign in to the network</title>\n"
+        "<meta http-equiv=\"refresh\" content=\"5;url=http://portal.invalid/login\">\n"
+        "<style>a{color:#06c;text-decoration:none} p{margin:0;padding:4px;font:12px/1.4 sans-serif}</style>\n"
+        "</head><body><p>Accept the terms of use to go on.</p>\n"
+        "<form method=\"post\" action=\"/accept\"><input type=\"submit\" value=\"Accept\"></form>\n"
+        "</body></html>\n";
+    const std::string css =
+        "<html><head><style>\nbody{margin:0;padding:0;color:#333}\n</style></head></html>\n";
+    const std::string garbage = RandomBytes(1 << 20, 21);
+    const std::string one = "one", two = "two";
+    const std::string garbageWithLines = RandomBytes(1 << 19, 22) + "\n" + ListLine("junk/one.dat", one) +
+                                         ListLine("two.dat", two) + RandomBytes(1 << 19, 23);
+    std::vector<PatchEntry> readable;
+    ParsePatchList(garbage, readable);
+    ASSERT_TRUE(readable.empty()) << "the random bytes were meant to hold no line that reads";
+
+    struct Case
+    {
+        const char* why;
+        std::string answer;
+        std::map<std::string, std::string> served; // what the server has besides the lists
+        std::vector<RecordedBox> boxes;
+        std::map<std::string, std::string> added; // what the installation gains
+    };
+    const Case cases[] = {
+        {"captive portal page", portal, {}, {kNetworkBox}, {}},
+        {"page with one CSS line", css, {}, {kNetworkBox}, {}},
+        {"1 MiB of random bytes", garbage, {}, {kNetworkBox}, {}},
+        // The two lines that read name no archive, so no archive is stray.
+        {"random bytes around two lines that read",
+         garbageWithLines,
+         {{"junk/one.dat", one}, {"two.dat", two}},
+         {},
+         {{"junk", "<dir>"}, {"junk/one.dat", Digest(one)}, {"two.dat", Digest(two)}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        WriteFile("Runeva.pak", RandomBytes(70000, 24));
+        WriteFile("data/maps/world.idx", RandomBytes(3000, 25));
+        WriteFile("data/maps/world.pak", RandomBytes(5000, 26));
+        WriteFile("bin/client.so", RandomBytes(2000, 27));
+        WriteFile("settings.cfg", "the player's own");
+        std::map<std::string, std::string> expected = Tree(".");
+        expected.insert(c.added.begin(), c.added.end());
+        const auto server = ServeRoad(Reply(200, c.answer), c.served);
+
+        UpdateManager manager;
+        RunUpdate(manager);
+        EXPECT_EQ(recorder.Boxes(), c.boxes);
+        EXPECT_EQ(isRunning.load(), c.boxes.empty() ? 1 : 0);
+        EXPECT_EQ(Tree("."), expected);
+        for (const std::string& request : server->Requests())
+            if (request.starts_with(kFilesPath))
+            {
+                EXPECT_TRUE(c.served.contains(request.substr(kFilesPath.size()))) << request;
+            }
+    }
+}
+
+TEST_F(FullRoad, DeleteListWithCrlfLineEndsRemovesWhatAnLfOneRemoves)
+{
+    const std::string game = "game";
+    const std::pair<const char*, std::string> deleteLists[] = {
+        {"LF", "./old.dll\n./cache\n./bin/stale.so\n"},
+        {"CRLF", "./old.dll\r\n./cache\r\n./bin/stale.so\r\n"},
+        {"CRLF, nothing after the last line", "./old.dll\r\n./cache\r\n./bin/stale.so"},
+        {"CRLF with empty lines", "\r\n./old.dll\r\n\r\n./cache\r\n./bin/stale.so\r\n\r\n"},
+        {"LF and CRLF mixed", "./old.dll\r\n./cache\n./bin/stale.so\r\n"},
+    };
+    for (const auto& [why, deleteList] : deleteLists)
+    {
+        SCOPED_TRACE(why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        WriteFile("game.pak", game);
+        WriteFile("old.dll", "old");
+        WriteFile("cache/blob/1.bin", "cached");
+        WriteFile("bin/stale.so", "stale");
+        WriteFile("bin/client.so", "kept");
+        WriteFile("settings.cfg", "kept");
+        const auto server = ServeRoad(Reply(200, ListLine("game.pak", game)));
+        server->Route(kDeleteListPath, 200, deleteList);
+
+        UpdateManager manager;
+        RunUpdate(manager);
+        EXPECT_TRUE(recorder.Boxes().empty());
+        EXPECT_EQ(Tree("."), (std::map<std::string, std::string>{{"game.pak", Digest(game)},
+                                                                 {"bin", "<dir>"},
+                                                                 {"bin/client.so", Digest("kept")},
+                                                                 {"settings.cfg", Digest("kept")}}));
+    }
+}
+
+TEST_F(FullRoad, ListAnswersLongerThanTheirBoundFailWithoutBeingHeld)
+{
+    // The bound is lowered for the test, so that an answer 64 times as long stays cheap; an answer
+    // collected whole would raise the peak memory by all of it.
+    constexpr std::size_t kBound = 1 << 20;
+    RequestSettings settings = RequestSettingsHook::Current();
+    settings.listAnswerLimit = kBound;
+    ScopedRequestSettings bounded(settings);
+    const std::string file = "content";
+    const std::string line = ListLine("game.pak", file);
+    // Each piece alone is a good list; the answer repeats it 1024 times.
+    TestHttpServer::Reply huge = Reply(200, line + std::string((64 << 10) - line.size(), '\n'));
+    huge.repeat = 1024;
+    const std::size_t hugeSize = huge.body.size() * huge.repeat;
+    struct Case
+    {
+        const char* why;
+        std::string path; // answered with `answer`
+        TestHttpServer::Reply answer;
+        std::vector<RecordedBox> boxes;
+    };
+    const Case cases[] = {
+        {"patch list of 64 MiB", kPatchlistPath, huge, {kNetworkBox}},
+        {"delete list of 64 MiB", kDeleteListPath, huge, {kWhitelistBox, kNetworkBox}},
+        {"patch list of exactly the bound",
+         kPatchlistPath,
+         Reply(200, line + std::string(kBound - line.size(), '\n')),
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        const auto server = ServeRoad(Reply(200, line), {{"game.pak", file}});
+        server->Route(c.path, c.answer);
+        const PeakMemory peak;
+
+        UpdateManager manager;
+        RunUpdate(manager);
+        EXPECT_EQ(recorder.Boxes(), c.boxes);
+        EXPECT_EQ(fs::exists("game.pak"), c.boxes.empty());
+        if (!c.boxes.empty())
+        {
+            EXPECT_LT(server->BodyBytesSent(c.path), hugeSize) << "the launcher took the whole answer";
+            EXPECT_LT(peak.GrowthKiB() * 1024, 16 * kBound) << "KiB beyond the memory held before the update";
+        }
     }
 }
 
@@ -349,20 +568,20 @@ TEST_F(FullRoad, ClosingDuringADownloadEndsItPromptly)
 
     UpdateManager manager;
     manager.Start();
-    Clock::time_point closed{};
-    const bool finished =
-        RunUntilFinished(manager, 60s,
-                         [&]()
-                         {
-                             if (closed == Clock::time_point{} && manager.GetDownloadedSize() > 0)
-                             {
-                                 closed = Clock::now();
-                                 isRunning.exchange(0); // the close button
-                             }
-                         });
+    bool closed = false;
+    const bool finished = RunUntilFinished(manager, 60s,
+                                           [&]()
+                                           {
+                                               if (!closed && manager.GetDownloadedSize() > 0)
+                                               {
+                                                   closed = true;
+                                                   isRunning.exchange(0); // the close button
+                                               }
+                                           });
     ASSERT_TRUE(finished);
-    ASSERT_NE(closed, Clock::time_point{});
-    EXPECT_LT(Clock::now() - closed, 1500ms);
+    ASSERT_TRUE(closed);
+    // The drip takes about ten seconds; the close, not the end of the file, ended the transfer.
+    EXPECT_LT(server.BodyBytesSent(kFilesPath + "first.pak"), big.size());
     EXPECT_EQ(server.RequestCount(kFilesPath + "first.pak"), 1) << "no further attempt";
     EXPECT_EQ(server.RequestCount(kFilesPath + "second.pak"), 0) << "no further file";
     EXPECT_EQ(manager.GetDownloadedSize(), 0u);
@@ -371,7 +590,7 @@ TEST_F(FullRoad, ClosingDuringADownloadEndsItPromptly)
 
 TEST_F(FullRoad, ClosingDuringAListRequestThatGetsNoAnswerEndsPromptly)
 {
-    ShortStallLimit stall(10);
+    ShortStallLimit stall(kStallSeconds);
     const std::string file = "content";
     for (const std::string& silentPath : {kVersionPath, kPatchlistPath, kDeleteListPath})
     {
@@ -402,7 +621,8 @@ TEST_F(FullRoad, ClosingDuringAListRequestThatGetsNoAnswerEndsPromptly)
         const auto closed = Clock::now();
         isRunning.exchange(0);
         manager.reset();
-        EXPECT_LT(Clock::now() - closed, 1500ms);
+        EXPECT_LT(Clock::now() - closed, kStallLimitEnds)
+            << "the stall limit, not the close, ended the request";
         EXPECT_EQ(recorder.Boxes(), std::vector<RecordedBox>{}) << "closing is no failure to report";
         EXPECT_FALSE(fs::exists("game.pak"));
     }
@@ -426,6 +646,7 @@ TEST_F(FullRoad, DownloadStageWithoutWorkOrAfterStopMakesNoRequest)
 
 TEST_F(FullRoad, DestructionDuringAStalledDownloadEndsOnceStopped)
 {
+    ShortStallLimit limit(kStallSeconds);
     TestHttpServer server(kPort);
     TestHttpServer::Reply stall;
     stall.body = std::string(100000, 'z');
@@ -441,7 +662,7 @@ TEST_F(FullRoad, DestructionDuringAStalledDownloadEndsOnceStopped)
     const auto stopped = Clock::now();
     isRunning.exchange(0);
     manager.reset();
-    EXPECT_LT(Clock::now() - stopped, 1500ms);
+    EXPECT_LT(Clock::now() - stopped, kStallLimitEnds) << "the stall limit, not the stop, ended the transfer";
     EXPECT_EQ(server.RequestCount(kFilesPath + "stuck.pak"), 1);
 }
 

@@ -168,19 +168,34 @@ TEST(ParsePatchList, SkipsMalformedAndUnsafeLines)
         EXPECT_EQ(Names(Parse(c.body)), c.names) << "body: '" << c.body << "'";
 }
 
-TEST(ParsePatchList, NumberFieldThatDoesNotReadIsZero)
+TEST(ParsePatchList, LineWhoseNumbersDoNotReadIsNoEntry)
 {
-    // The previous line must not leak into a field that does not read.
-    const auto entries = Parse("first;77;88\nsecond;abc;99999999999999999999999\nthird;12abc;5x\n");
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].size, 0u);
-    EXPECT_EQ(entries[1].hash, 0u);
-    EXPECT_EQ(entries[2].size, 12u);
-    EXPECT_EQ(entries[2].hash, 5u);
-    EXPECT_EQ(Parse("big;4294967296;1\n").at(0).size, 0u);
+    struct Case
+    {
+        std::string body;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"body{margin:0;padding:0;color:#333}\n", {}}, // a style sheet line has three fields too
+        {"x;abc;1", {}},
+        {"x;1;abc", {}},
+        {"x;;1", {}}, // empty size
+        {"x;1;", {}}, // empty hash
+        {"x;4294967296;1", {}},
+        {"x;1;18446744073709551616", {}},
+        {"x; 1;2", {}},
+        {"first;77;88\nsecond;abc;99999999999999999999999\nthird;12abc;5x\n", {"first", "third"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(Parse(c.body)), c.names) << "body: '" << c.body << "'";
+    // Digits up to the first other character still read.
+    const auto entries = Parse("third;12abc;5x\n");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].size, 12u);
+    EXPECT_EQ(entries[0].hash, 5u);
 }
 
-TEST(ParseDeleteList, KeepsLinesByteForByte)
+TEST(ParseDeleteList, KeepsLinesByteForByteButTheCrOfACrlfEnd)
 {
     struct Case
     {
@@ -188,7 +203,11 @@ TEST(ParseDeleteList, KeepsLinesByteForByte)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"./a\r\n./b\r\n", {"./a\r", "./b\r"}},
+        {"./a\r\n./b\r\n", {"./a", "./b"}},
+        {"./a\r\n./b", {"./a", "./b"}},
+        {"\r\n\r\n./x\r\n", {"./x"}}, // an empty CRLF line is no line
+        {"./a\r\r\n", {"./a\r"}},     // only the one CR of the line end goes
+        {"./a\rb\n", {"./a\rb"}},
         {"\n\n./x\n", {"./x"}},
         {"", {}},
         {"./bin/old.dll\n./cache", {"./bin/old.dll", "./cache"}},

@@ -100,6 +100,13 @@ int TestHttpServer::RequestCount(const std::string& path) const
     return static_cast<int>(std::count(requests.begin(), requests.end(), path));
 }
 
+std::size_t TestHttpServer::BodyBytesSent(const std::string& path) const
+{
+    std::lock_guard lock(mutex);
+    const auto it = bodyBytesSent.find(path);
+    return it == bodyBytesSent.end() ? 0 : it->second;
+}
+
 uint16_t TestHttpServer::UnusedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -146,6 +153,15 @@ bool TestHttpServer::SendAll(int fd, const char* data, std::size_t size)
         data += sent;
         size -= static_cast<std::size_t>(sent);
     }
+    return true;
+}
+
+bool TestHttpServer::SendBody(int fd, const std::string& path, const char* data, std::size_t size)
+{
+    if (!SendAll(fd, data, size))
+        return false;
+    std::lock_guard lock(mutex);
+    bodyBytesSent[path] += size;
     return true;
 }
 
@@ -203,8 +219,9 @@ void TestHttpServer::Serve(int fd)
         WaitUntilClientLeaves(fd);
         return;
     }
+    const std::size_t repeat = reply.fault == Fault::None ? reply.repeat : 1;
     const std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) +
-                               "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                               "\r\nContent-Length: " + std::to_string(reply.body.size() * repeat) +
                                "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
     if (!SendAll(fd, header.data(), header.size()))
         return;
@@ -212,13 +229,15 @@ void TestHttpServer::Serve(int fd)
     switch (reply.fault)
     {
     case Fault::None:
-        SendAll(fd, body.data(), body.size());
+        for (std::size_t i = 0; i < repeat; ++i)
+            if (!SendBody(fd, path, body.data(), body.size()))
+                return;
         break;
     case Fault::CutShort:
-        SendAll(fd, body.data(), std::min(reply.faultAfter, body.size()));
+        SendBody(fd, path, body.data(), std::min(reply.faultAfter, body.size()));
         break;
     case Fault::Stall:
-        if (!SendAll(fd, body.data(), std::min(reply.faultAfter, body.size())))
+        if (!SendBody(fd, path, body.data(), std::min(reply.faultAfter, body.size())))
             return;
         WaitUntilClientLeaves(fd);
         return;
@@ -227,7 +246,7 @@ void TestHttpServer::Serve(int fd)
     case Fault::Drip:
         for (std::size_t at = 0; at < body.size() && !stopping.load(); at += reply.dripChunk)
         {
-            if (!SendAll(fd, body.data() + at, std::min(reply.dripChunk, body.size() - at)))
+            if (!SendBody(fd, path, body.data() + at, std::min(reply.dripChunk, body.size() - at)))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.dripMillis));
         }
@@ -235,6 +254,16 @@ void TestHttpServer::Serve(int fd)
     }
     // Let the client read everything before the connection closes.
     ::shutdown(fd, SHUT_WR);
+}
+
+TestHttpServer::Reply Reply(int status, std::string body, TestHttpServer::Fault fault, std::size_t faultAfter)
+{
+    TestHttpServer::Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.fault = fault;
+    reply.faultAfter = faultAfter;
+    return reply;
 }
 
 UnansweredPort::UnansweredPort()

@@ -31,6 +31,7 @@ public:
         std::size_t faultAfter = 0;
         std::size_t dripChunk = 1024;
         int dripMillis = 10;
+        std::size_t repeat = 1; // without a fault: `body` this many times over, never held whole
     };
 
     // Port 0 takes a free port.
@@ -50,6 +51,8 @@ public:
     // Request paths in arrival order.
     std::vector<std::string> Requests() const;
     int RequestCount(const std::string& path) const;
+    // Body bytes the client took of the answers to `path` (those the system accepted for sending).
+    std::size_t BodyBytesSent(const std::string& path) const;
 
     // A port on 127.0.0.1 on which nothing listens (taken and released at once).
     static uint16_t UnusedPort();
@@ -58,6 +61,7 @@ private:
     void AcceptLoop();
     void Serve(int fd);
     bool SendAll(int fd, const char* data, std::size_t size);
+    bool SendBody(int fd, const std::string& path, const char* data, std::size_t size);
     void WaitUntilClientLeaves(int fd);
 
     int listenFd = -1;
@@ -66,9 +70,15 @@ private:
     mutable std::mutex mutex;
     std::map<std::string, Reply> routes;
     std::vector<std::string> requests;
+    std::map<std::string, std::size_t> bodyBytesSent;
     std::vector<std::thread> connections;
     std::thread acceptor;
 };
+
+// A reply of `status` with `body`, optionally with a fault after `faultAfter` bytes.
+TestHttpServer::Reply Reply(int status, std::string body,
+                            TestHttpServer::Fault fault = TestHttpServer::Fault::None,
+                            std::size_t faultAfter = 0);
 
 // A port on 127.0.0.1 that never answers a connection attempt, like a server behind a firewall
 // that drops packets: a listener whose accept queue is kept full, so the kernel drops new SYNs.

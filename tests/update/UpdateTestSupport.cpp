@@ -103,32 +103,56 @@ std::string ListLine(const std::string& name, const std::string& content)
     return name + ";" + std::to_string(content.size()) + ";" + std::to_string(Xxh64(content)) + "\n";
 }
 
-ShortStallLimit::ShortStallLimit(long seconds)
+PatchEntry Entry(const std::string& name, const std::string& content)
 {
-    update_testing::SetStallSeconds(seconds);
+    return {name, static_cast<uint32_t>(content.size()), Xxh64(content), false};
 }
 
-ShortStallLimit::~ShortStallLimit()
+// The one definition of the hook's setter: the launcher links none.
+void RequestSettingsHook::Set(RequestSettings settings)
 {
-    update_testing::SetStallSeconds(60);
+    std::lock_guard lock(mutex);
+    RequestSettingsHook::settings = std::move(settings);
+}
+
+struct RequestSettingsAccess
+{
+    static void Set(RequestSettings settings) { RequestSettingsHook::Set(std::move(settings)); }
+};
+
+namespace
+{
+template <typename Field, typename Value>
+RequestSettings CurrentWith(Field RequestSettings::*field, Value value)
+{
+    RequestSettings settings = RequestSettingsHook::Current();
+    settings.*field = std::move(value);
+    return settings;
+}
+} // namespace
+
+ScopedRequestSettings::ScopedRequestSettings(RequestSettings settings)
+    : previous(RequestSettingsHook::Current())
+{
+    RequestSettingsAccess::Set(std::move(settings));
+}
+
+ScopedRequestSettings::~ScopedRequestSettings()
+{
+    RequestSettingsAccess::Set(previous);
+}
+
+ShortStallLimit::ShortStallLimit(long seconds)
+    : ScopedRequestSettings(CurrentWith(&RequestSettings::stallSeconds, seconds))
+{
 }
 
 ShortConnectLimit::ShortConnectLimit(long seconds)
+    : ScopedRequestSettings(CurrentWith(&RequestSettings::connectSeconds, seconds))
 {
-    update_testing::SetConnectSeconds(seconds);
-}
-
-ShortConnectLimit::~ShortConnectLimit()
-{
-    update_testing::SetConnectSeconds(30);
 }
 
 TrustedAuthority::TrustedAuthority(const fs::path& caFile)
+    : ScopedRequestSettings(CurrentWith(&RequestSettings::caFile, caFile.string()))
 {
-    RequestTestSettingsAccess::SetTrustedCaFile(caFile.string());
-}
-
-TrustedAuthority::~TrustedAuthority()
-{
-    RequestTestSettingsAccess::SetTrustedCaFile("");
 }

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 // Reaches the manager's private parts: the lists, the clock of the speed sample, the starters.
+// Tests and benchmarks share this one definition.
 struct UpdateManagerTestAccess
 {
     static std::vector<PatchEntry>& PatchList(UpdateManager& m) { return m.patchList; }
@@ -32,21 +34,25 @@ struct UpdateManagerTestAccess
     static void StartDownloadFiles(UpdateManager& m) { m.DownloadFiles(); }
 };
 
-// Reaches the requests' test-only settings.
-struct RequestTestSettingsAccess
+// Puts `settings` in place for every request during the object's life; the settings in force
+// before come back at its end.
+class ScopedRequestSettings
 {
-    static void SetTrustedCaFile(const std::string& path) { RequestTestSettings::SetTrustedCaFile(path); }
+public:
+    explicit ScopedRequestSettings(RequestSettings settings);
+    ~ScopedRequestSettings();
+    ScopedRequestSettings(const ScopedRequestSettings&) = delete;
+    ScopedRequestSettings& operator=(const ScopedRequestSettings&) = delete;
+
+private:
+    RequestSettings previous;
 };
 
-// Requests trust only the authority in `caFile` for the object's life, the system's store again
-// afterwards.
-class TrustedAuthority
+// Requests trust only the authority in `caFile` for the object's life.
+class TrustedAuthority : public ScopedRequestSettings
 {
 public:
     explicit TrustedAuthority(const std::filesystem::path& caFile);
-    ~TrustedAuthority();
-    TrustedAuthority(const TrustedAuthority&) = delete;
-    TrustedAuthority& operator=(const TrustedAuthority&) = delete;
 };
 
 // A fresh directory made the working directory for the object's life; the previous one comes
@@ -76,6 +82,12 @@ struct RecordedBox
     bool operator==(const RecordedBox&) const = default;
 };
 
+inline std::ostream& operator<<(std::ostream& out, const RecordedBox& box)
+{
+    return out << (box.error ? "error" : "info") << " box \"" << box.text << "\" captioned \"" << box.caption
+               << "\"";
+}
+
 // Puts a recorder in place of the dialogs for the object's life.
 class BoxRecorder
 {
@@ -97,6 +109,9 @@ std::string RandomBytes(std::size_t size, uint32_t seed);
 
 // A patch-list line for `name` holding `content`.
 std::string ListLine(const std::string& name, const std::string& content);
+
+// The patch entry that ListLine(name, content) reads as.
+PatchEntry Entry(const std::string& name, const std::string& content);
 
 // Steps `manager` every ~33 ms until it reaches state 6 or `limit` passes; calls `perPass` after
 // every step. Returns whether it finished.
@@ -122,18 +137,16 @@ inline bool RunUntilFinished(UpdateManager& manager,
     return RunUntilFinished(manager, limit, []() {});
 }
 
-// Sets the stall limit for the object's life and restores the default afterwards.
-class ShortStallLimit
+// Sets the stall limit (seconds below 1 byte/s) for the object's life.
+class ShortStallLimit : public ScopedRequestSettings
 {
 public:
     explicit ShortStallLimit(long seconds);
-    ~ShortStallLimit();
 };
 
-// Sets the connect time limit for the object's life and restores the default afterwards.
-class ShortConnectLimit
+// Sets the connect time limit for the object's life.
+class ShortConnectLimit : public ScopedRequestSettings
 {
 public:
     explicit ShortConnectLimit(long seconds);
-    ~ShortConnectLimit();
 };
