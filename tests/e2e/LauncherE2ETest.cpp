@@ -148,21 +148,9 @@ protected:
     }
 
     // The command line of the dialog process behind a window, words joined by newlines.
-    std::string DialogCommandLine(unsigned long dialog)
-    {
-        const std::string pid = e2e::Run({"xdotool", "getwindowpid", std::to_string(dialog)});
-        std::string cmdline = ReadFile("/proc/" + std::to_string(std::atoi(pid.c_str())) + "/cmdline");
-        for (char& c : cmdline)
-            if (c == '\0')
-                c = '\n';
-        return cmdline;
-    }
+    std::string DialogCommandLine(unsigned long dialog) { return e2e::WindowCommandLine(dialog); }
 
-    void Dismiss(unsigned long dialog)
-    {
-        e2e::Run({"xdotool", "windowfocus", "--sync", std::to_string(dialog)});
-        e2e::Run({"xdotool", "key", "Return"});
-    }
+    void Dismiss(unsigned long dialog) { e2e::DismissDialog(dialog); }
 
     e2e::Display display;
     fs::path work, shots, serverRoot, install;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -412,6 +413,24 @@ std::optional<std::array<double, 3>> StartButtonCheck::EmbeddedImageColour(const
     const std::filesystem::path file = work / std::filesystem::path(path).filename();
     WriteFile(file, std::string(bytes.begin(), bytes.end()));
     return MeanColour(file, std::nullopt);
+}
+
+// ---- dialogs -------------------------------------------------------------------------------
+
+std::string WindowCommandLine(unsigned long window)
+{
+    const std::string pid = Run({"xdotool", "getwindowpid", std::to_string(window)});
+    std::string cmdline = ReadFile("/proc/" + std::to_string(std::atoi(pid.c_str())) + "/cmdline");
+    for (char& c : cmdline)
+        if (c == '\0')
+            c = '\n';
+    return cmdline;
+}
+
+void DismissDialog(unsigned long window)
+{
+    Run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    Run({"xdotool", "key", "Return"});
 }
 
 } // namespace e2e

@@ -150,4 +150,11 @@ private:
     std::optional<std::array<double, 3>> enabled, disabled;
 };
 
+// The command line of the process that shows `window` (a message box's dialog program), its words
+// joined by newlines.
+std::string WindowCommandLine(unsigned long window);
+
+// Answers a message box with Return, as a player does.
+void DismissDialog(unsigned long window);
+
 } // namespace e2e
