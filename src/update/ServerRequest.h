@@ -51,7 +51,7 @@ public:
 
 private:
     friend struct RequestSettingsAccess;
-    static void Set(RequestSettings settings);
+    static void Set(RequestSettings next);
 
     static std::mutex mutex;
     static RequestSettings settings;

@@ -109,10 +109,10 @@ PatchEntry Entry(const std::string& name, const std::string& content)
 }
 
 // The one definition of the hook's setter: the launcher links none.
-void RequestSettingsHook::Set(RequestSettings settings)
+void RequestSettingsHook::Set(RequestSettings next)
 {
     std::lock_guard lock(mutex);
-    RequestSettingsHook::settings = std::move(settings);
+    settings = std::move(next);
 }
 
 struct RequestSettingsAccess
