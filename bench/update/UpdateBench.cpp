@@ -448,9 +448,10 @@ void BenchStop()
         peer = std::min(peer, CurlTimeoutSeconds(server.Url("/silent")));
     for (const auto& [what, request] : cases)
     {
-        double ours = 1e9;
+        // A stop is a bound: the slowest of the rounds counts.
+        double ours = 0;
         for (int round = 0; round < 3; ++round)
-            ours = std::min(ours, StopSeconds(server, request));
+            ours = std::max(ours, StopSeconds(server, request));
         std::printf("stop: %-26s ours %6.3f s (target < 1.500 s)  libcurl 1 s time-out %6.3f s%s\n", what,
                     ours, peer, ours < 1.5 ? "" : "  ABOVE TARGET");
     }
