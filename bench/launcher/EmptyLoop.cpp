@@ -1,8 +1,9 @@
 // The launcher's main loop with an empty document: the floor of launcher_process_bench. The same
 // window, renderer and pacing as the launcher (src/patcher/main.cpp); no update engine, screen
 // manager, fonts or atlas. The document holds one 4-pixel mark at the window's centre, so that an
-// observer on the display can tell the first frame from the blank window. Ends on the window's
-// close request.
+// observer on the display can tell the first frame from the blank window. Every pass draws and
+// swaps, as the launcher did before it learnt to skip unchanged frames: the floor is the cost of a
+// paced loop that draws. Ends on the window's close request.
 
 #include "platform/Platform.h"
 #include "resources/ResourceManager.h"
@@ -63,6 +64,7 @@ int main()
         const int64_t t0 = SteadyNow();
         if (!floor.window->PollAndUpdate())
             break;
+        floor.window->windowData->redrawRequested = true;
         floor.window->Render();
         const PacingStep step = DecidePacing(static_cast<double>(SteadyNow() - t0) / 1000000.0);
         if (step.sleep)

@@ -59,7 +59,7 @@ struct Launcher
     void Frame(uint64_t tick)
     {
         UpdateSnapshot reading;
-        reading.state = 5;
+        reading.state = UpdateState::DownloadingFiles;
         reading.progress = static_cast<float>(tick % 100);
         reading.speed = 3u << 20;
         reading.timeRemaining = static_cast<int64_t>(600 - tick % 600);

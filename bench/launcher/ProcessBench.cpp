@@ -4,8 +4,11 @@
 // finished screen sits idle, and peak resident memory, beside the sizes of the embedded data.
 //
 // Each round serves a small game from nginx on the launcher's compiled-in loopback port and starts
-// the launcher in a fresh installation directory, so the run holds a whole update. Needs an X
-// display (scripts/with-xvfb.sh), nginx and imagemagick, as the end-to-end tests do.
+// the launcher in a fresh installation directory, so the run holds a whole update. Then, with the
+// server slowed down, the download itself: CPU per second and the frames drawn beside the distinct
+// pictures the window showed. With --reference, another launcher binary (an older build) is
+// measured beside it in the same rounds. Needs an X display (scripts/with-xvfb.sh), nginx and
+// imagemagick, as the end-to-end tests do.
 
 #include "LauncherHarness.h"
 #include "resources/embedded/EmbeddedFileTable.h"
@@ -24,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 #include <xxhash.h>
@@ -162,9 +166,20 @@ struct Figures
     bool ok = false;
     double mappedMs = 0, firstFrameMs = 0, finishedMs = 0;
     double cpuPerSecond = 0, xServerCpuPerSecond = 0;
+    double framesPerSecond = -1, passesPerSecond = -1; // from the pass log; -1 without one
     long hwmKiB = 0, rssAnonKiB = 0, rssFileKiB = 0;
     std::map<std::string, std::pair<int, double>> threads; // group: count, CPU per second
     int exitCode = -1;
+};
+
+// One launcher run while it downloads, over a window of the download.
+struct DownloadFigures
+{
+    bool ok = false;
+    double seconds = 0, cpuPerSecond = 0;
+    long frames = -1, passes = -1; // from the pass log; -1 without one
+    int pictures = 0;              // distinct window contents seen in a row, the first included
+    int grabs = 0;
 };
 
 struct Options
@@ -173,7 +188,21 @@ struct Options
     double idleSeconds = 10.0;
     double settleSeconds = 2.0;
     int gameMiB = 24;
+    std::string reference; // another launcher binary measured beside this one
+    int downloadRounds = 3;
+    int downloadKiB = 6144; // the server's rate while downloading, per connection
+    double downloadWindow = 2.0;
 };
+
+// Frames and passes per second between two lines of a pass log.
+std::pair<double, double> LoopRates(const e2e::LoopCounts& from, const e2e::LoopCounts& to)
+{
+    const double seconds = static_cast<double>(to.steadyNs - from.steadyNs) / 1e9;
+    if (seconds <= 0)
+        return {0.0, 0.0};
+    return {static_cast<double>(to.frames - from.frames) / seconds,
+            static_cast<double>(to.passes - from.passes) / seconds};
+}
 
 class Bench
 {
@@ -195,10 +224,17 @@ public:
 
     bool Ready() const { return x != nullptr && display.Open(); }
 
-    // The game on the server: version, patch list, empty delete list, the files.
-    void Serve()
+    // The game on the server: version, patch list, empty delete list, the files; rateLimitKiB > 0
+    // slows every answer down to that many KiB per second.
+    void Serve(int rateLimitKiB = 0)
     {
         const fs::path root = work / "server";
+        if (!files.empty())
+        {
+            server.reset();
+            server = std::make_unique<e2e::StaticServer>(root, RUNEVA_BENCH_PORT, rateLimitKiB);
+            return;
+        }
         std::mt19937_64 generator(7);
         auto bytes = [&](std::size_t size)
         {
@@ -210,7 +246,7 @@ public:
             }
             return out;
         };
-        const std::vector<std::pair<std::string, std::string>> files = {
+        files = {
             {"data/pack01.pak", bytes(static_cast<std::size_t>(options.gameMiB) << 20)},
             {"data/pack01.idx", bytes(256u << 10)},
             {"bin/client.dat", bytes(3u << 20)},
@@ -227,10 +263,12 @@ public:
         WriteFile(root / RUNEVA_BENCH_VERSION_PATH, "1\n");
         WriteFile(root / RUNEVA_BENCH_PATCHLIST_PATH, list);
         WriteFile(root / RUNEVA_BENCH_DELETELIST_PATH, "");
-        server = std::make_unique<e2e::StaticServer>(root, RUNEVA_BENCH_PORT);
+        server = std::make_unique<e2e::StaticServer>(root, RUNEVA_BENCH_PORT, rateLimitKiB);
     }
 
-    Figures RunOne(const std::string& binary, const std::string& title, bool launcher, int round)
+    // `logged`: the process writes its pass log (RUNEVA_FRAME_LOG), read for frames and passes.
+    Figures RunOne(const std::string& binary, const std::string& title, bool launcher, int round,
+                   bool logged = false)
     {
         Figures f;
         const fs::path install = work / ("install-" + std::to_string(round));
@@ -238,9 +276,13 @@ public:
         fs::create_directories(install);
         const fs::path errors =
             work / ((launcher ? "launcher-" : "floor-") + std::to_string(round) + ".stderr");
+        const fs::path log = work / ("loop-" + std::to_string(round) + ".log");
 
         const Clock::time_point start = Clock::now();
-        e2e::Process process({binary}, install, std::nullopt, errors);
+        e2e::Process process(
+            {binary}, install,
+            logged ? std::optional(e2e::EnvironmentWith({"RUNEVA_FRAME_LOG=" + log.string()})) : std::nullopt,
+            errors);
 
         std::optional<unsigned long> window;
         while (!(window = display.FindWindow(title, 0ms)) && Clock::now() - start < 30s && process.Running())
@@ -270,6 +312,7 @@ public:
         const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
         const fs::path xStat = "/proc/" + std::to_string(xServer) + "/stat";
         const ThreadTimes threadsBefore = ReadThreads(pid);
+        const std::optional<e2e::LoopCounts> loopBefore = logged ? e2e::LastLoopCounts(log) : std::nullopt;
         const double cpuBefore = CpuSeconds(stat);
         const double xBefore = xServer > 0 ? CpuSeconds(xStat) : 0.0;
         const Clock::time_point from = Clock::now();
@@ -277,9 +320,12 @@ public:
         const double cpuAfter = CpuSeconds(stat);
         const double xAfter = xServer > 0 ? CpuSeconds(xStat) : 0.0;
         const ThreadTimes threadsAfter = ReadThreads(pid);
+        const std::optional<e2e::LoopCounts> loopAfter = logged ? e2e::LastLoopCounts(log) : std::nullopt;
         const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
         if (!process.Running())
             return Fail(f, title + ": the process ended while idle");
+        if (loopBefore && loopAfter)
+            std::tie(f.framesPerSecond, f.passesPerSecond) = LoopRates(*loopBefore, *loopAfter);
         f.cpuPerSecond = (cpuAfter - cpuBefore) / seconds;
         f.xServerCpuPerSecond = (xAfter - xBefore) / seconds;
         for (const auto& [tid, after] : threadsAfter.byTid)
@@ -306,9 +352,82 @@ public:
         return f;
     }
 
+    // The launcher while it downloads the game from the slowed-down server: from 0.3 s after the
+    // first bytes of the big file arrived, for the download window, its CPU per second, the frames
+    // it drew (from its pass log, when `logged`) and the distinct pictures its window showed
+    // (whole-window grabs back to back, a new picture whenever the pixels differ from the last).
+    DownloadFigures RunDownload(const std::string& binary, int round, bool logged)
+    {
+        DownloadFigures f;
+        const fs::path install = work / ("download-" + std::to_string(round));
+        fs::remove_all(install);
+        fs::create_directories(install);
+        const fs::path errors = work / ("download-" + std::to_string(round) + ".stderr");
+        const fs::path log = work / ("download-loop-" + std::to_string(round) + ".log");
+        const fs::path big = install / files.front().first;
+        const std::size_t bigSize = files.front().second.size();
+        e2e::Process process(
+            {binary}, install,
+            logged ? std::optional(e2e::EnvironmentWith({"RUNEVA_FRAME_LOG=" + log.string()})) : std::nullopt,
+            errors);
+        const std::optional<unsigned long> window = display.FindWindow("Runeva Patcher", 30s);
+        if (!window)
+        {
+            Fail("download: no window");
+            return f;
+        }
+        std::error_code ec;
+        if (!e2e::WaitFor([&] { return fs::file_size(big, ec) > 0 && !ec; }, 60s))
+        {
+            Fail("download: the big file did not start to arrive");
+            return f;
+        }
+        std::this_thread::sleep_for(300ms);
+
+        const fs::path stat = "/proc/" + std::to_string(process.Pid()) + "/stat";
+        const std::optional<e2e::LoopCounts> loopBefore = logged ? e2e::LastLoopCounts(log) : std::nullopt;
+        const double cpuBefore = CpuSeconds(stat);
+        const Clock::time_point from = Clock::now();
+        uint64_t last = 0;
+        while (Clock::now() - from < std::chrono::duration<double>(options.downloadWindow))
+        {
+            XImage* image = XGetImage(x, *window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+            if (image == nullptr)
+                continue;
+            const uint64_t hash =
+                XXH64(image->data, static_cast<std::size_t>(image->bytes_per_line) * kHeight, 0);
+            XDestroyImage(image);
+            ++f.grabs;
+            if (f.grabs == 1 || hash != last)
+                ++f.pictures;
+            last = hash;
+        }
+        const double cpuAfter = CpuSeconds(stat);
+        const std::optional<e2e::LoopCounts> loopAfter = logged ? e2e::LastLoopCounts(log) : std::nullopt;
+        f.seconds = std::chrono::duration<double>(Clock::now() - from).count();
+        f.cpuPerSecond = (cpuAfter - cpuBefore) / f.seconds;
+        if (loopBefore && loopAfter)
+        {
+            f.frames = static_cast<long>(loopAfter->frames - loopBefore->frames);
+            f.passes = static_cast<long>(loopAfter->passes - loopBefore->passes);
+        }
+        if (fs::file_size(big, ec) >= bigSize)
+            std::fprintf(stderr,
+                         "download round %d: the big file was complete before the window ended; "
+                         "slow the server down (--download-kib)\n",
+                         round + 1);
+
+        display.RequestClose(*window);
+        process.WaitExit(20s);
+        f.ok = true;
+        return f;
+    }
+
     uint64_t gameBytes = 0;
 
 private:
+    void Fail(const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); }
+
     Figures Fail(Figures& f, const std::string& why)
     {
         std::fprintf(stderr, "%s\n", why.c_str());
@@ -323,6 +442,7 @@ private:
     fs::path work = RUNEVA_BENCH_WORK_DIR;
     e2e::StartButtonCheck startButton{work};
     std::unique_ptr<e2e::StaticServer> server;
+    std::vector<std::pair<std::string, std::string>> files; // the big file first
 };
 
 // ---- report ----------------------------------------------------------------------------------
@@ -390,7 +510,9 @@ int Usage()
 {
     std::fprintf(
         stderr,
-        "usage: launcher_process_bench [--rounds N] [--idle SECONDS] [--settle SECONDS] [--game-mib M]\n");
+        "usage: launcher_process_bench [--rounds N] [--idle SECONDS] [--settle SECONDS] [--game-mib M]\n"
+        "                              [--reference LAUNCHER] [--download-rounds N] [--download-kib K]\n"
+        "                              [--download-window SECONDS]\n");
     return 2;
 }
 
@@ -413,6 +535,14 @@ int main(int argc, char** argv)
             options.settleSeconds = std::atof(value);
         else if (arg == "--game-mib")
             options.gameMiB = std::max(0, std::atoi(value));
+        else if (arg == "--reference")
+            options.reference = value;
+        else if (arg == "--download-rounds")
+            options.downloadRounds = std::max(0, std::atoi(value));
+        else if (arg == "--download-kib")
+            options.downloadKiB = std::max(1, std::atoi(value));
+        else if (arg == "--download-window")
+            options.downloadWindow = std::atof(value);
         else
             return Usage();
     }
@@ -436,19 +566,31 @@ int main(int argc, char** argv)
         options.idleSeconds);
 
     // The two programs take turns, so that other load on the machine falls on both alike.
-    std::vector<Figures> launcher, emptyLoop;
+    std::vector<Figures> launcher, emptyLoop, reference;
     for (int round = 0; round < options.rounds; ++round)
     {
-        Figures l = bench.RunOne(RUNEVA_LAUNCHER_BINARY, "Runeva Patcher", true, round);
+        Figures l = bench.RunOne(RUNEVA_LAUNCHER_BINARY, "Runeva Patcher", true, round, true);
         Figures e = bench.RunOne(RUNEVA_EMPTY_LOOP_BINARY, "Runeva Floor", false, round);
         if (!l.ok || !e.ok)
             return 1;
         std::printf(
             "round %d  launcher:   window %.0f ms, first frame %.0f ms, finished %.0f ms, idle %.3f CPU s/s "
-            "(X server %.3f), VmHWM %ld KiB, exit %d\n",
+            "(X server %.3f), %.2f frames/s in %.1f passes/s, VmHWM %ld KiB, exit %d\n",
             round + 1, l.mappedMs, l.firstFrameMs, l.finishedMs, l.cpuPerSecond, l.xServerCpuPerSecond,
-            l.hwmKiB, l.exitCode);
+            l.framesPerSecond, l.passesPerSecond, l.hwmKiB, l.exitCode);
         std::printf("           threads:    %s\n", Threads(l).c_str());
+        if (!options.reference.empty())
+        {
+            Figures r = bench.RunOne(options.reference, "Runeva Patcher", true, round);
+            if (!r.ok)
+                return 1;
+            std::printf(
+                "round %d  reference:  window %.0f ms, first frame %.0f ms, finished %.0f ms, idle %.3f "
+                "CPU s/s (X server %.3f), VmHWM %ld KiB, exit %d\n",
+                round + 1, r.mappedMs, r.firstFrameMs, r.finishedMs, r.cpuPerSecond, r.xServerCpuPerSecond,
+                r.hwmKiB, r.exitCode);
+            reference.push_back(r);
+        }
         std::printf(
             "round %d  empty loop: window %.0f ms, first frame %.0f ms, idle %.3f CPU s/s (X server %.3f), "
             "VmHWM %ld KiB, exit %d\n",
@@ -507,5 +649,73 @@ int main(int argc, char** argv)
     const double embeddedKiB = static_cast<double>(ReportEmbedded()) / 1024.0;
     std::printf("peak RSS above the floor     %7.0f KiB  embedded data %7.0f KiB  ratio %.2fx\n", lHwm - eHwm,
                 embeddedKiB, (lHwm - eHwm) / embeddedKiB);
+    const double lFps = Median(launcher, [](const Figures& f) { return f.framesPerSecond; });
+    const double lPps = Median(launcher, [](const Figures& f) { return f.passesPerSecond; });
+    std::printf(
+        "idle frames (swaps) per second  launcher %.2f in %.1f passes/s; the empty loop draws every pass\n",
+        lFps, lPps);
+    std::printf("idle CPU per second          launcher %7.3f s     empty loop %7.3f s     ratio %.3fx "
+                "(target <= 0.01 s)\n",
+                lIdle, eIdle, lIdle / eIdle);
+    if (!reference.empty())
+    {
+        const double rIdle = Median(reference, [](const Figures& f) { return f.cpuPerSecond; });
+        const double rHwm = Median(reference, [](const Figures& f) { return static_cast<double>(f.hwmKiB); });
+        std::printf("reference launcher           idle %.3f CPU s/s (this one %.3fx of it), VmHWM %.0f KiB\n",
+                    rIdle, lIdle / rIdle, rHwm);
+    }
+
+    if (options.downloadRounds == 0)
+        return 0;
+    bench.Serve(options.downloadKiB);
+    std::printf(
+        "\nwhile downloading (server at %d KiB/s per request), %.1f s from 0.3 s after the first bytes\n",
+        options.downloadKiB, options.downloadWindow);
+    std::vector<DownloadFigures> downloads, referenceDownloads;
+    for (int round = 0; round < options.downloadRounds; ++round)
+    {
+        const DownloadFigures d = bench.RunDownload(RUNEVA_LAUNCHER_BINARY, round, true);
+        if (!d.ok)
+            return 1;
+        std::printf(
+            "round %d  launcher:   %.3f CPU s/s, %ld frames drawn in %ld passes, %d distinct pictures "
+            "in %d grabs\n",
+            round + 1, d.cpuPerSecond, d.frames, d.passes, d.pictures, d.grabs);
+        downloads.push_back(d);
+        if (!options.reference.empty())
+        {
+            const DownloadFigures r = bench.RunDownload(options.reference, round, false);
+            if (!r.ok)
+                return 1;
+            std::printf("round %d  reference:  %.3f CPU s/s, %d distinct pictures in %d grabs\n", round + 1,
+                        r.cpuPerSecond, r.pictures, r.grabs);
+            referenceDownloads.push_back(r);
+        }
+    }
+    auto medianOf = [](const std::vector<DownloadFigures>& runs, auto get)
+    {
+        std::vector<double> values;
+        for (const DownloadFigures& d : runs)
+            values.push_back(get(d));
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    };
+    const double dCpu = medianOf(downloads, [](const DownloadFigures& d) { return d.cpuPerSecond; });
+    long frames = 0, pictures = 0;
+    for (const DownloadFigures& d : downloads)
+    {
+        frames += d.frames;
+        pictures += d.pictures - 1; // the first picture was there before the window
+    }
+    std::printf("download CPU per second      launcher %7.3f s", dCpu);
+    if (!referenceDownloads.empty())
+    {
+        const double rCpu =
+            medianOf(referenceDownloads, [](const DownloadFigures& d) { return d.cpuPerSecond; });
+        std::printf("     reference %7.3f s     ratio %.2fx", rCpu, dCpu / rCpu);
+    }
+    std::printf("\nframes drawn while downloading %ld, new pictures seen %ld (all rounds)\n", frames,
+                pictures);
     return 0;
 }

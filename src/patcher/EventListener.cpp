@@ -17,6 +17,15 @@ std::optional<ScreenPoint> GetCursorPosition()
     return ScreenPoint{static_cast<float>(wx + cx), static_cast<float>(wy + cy)};
 }
 
+bool LeftButtonHeld()
+{
+    WindowContext* context = WindowContext::instance;
+    if (context == nullptr || !context->windowData || context->windowData->window == nullptr)
+        return false;
+    // The window sees every release of a press it got, also outside it (the press grabs the pointer).
+    return glfwGetMouseButton(context->windowData->window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+}
+
 void EventListener::ProcessEvent(Rml::Event& event)
 {
     switch (event.GetId())
@@ -52,7 +61,7 @@ void EventListener::UpdateDrag(Rml::Event&)
 {
     if (!drag.dragging)
         return;
-    if (const std::optional<WindowSpot> to = drag.Move(GetCursorPosition()))
+    if (const std::optional<WindowSpot> to = drag.Move(GetCursorPosition(), LeftButtonHeld()))
         WindowContext::instance->SetWindowPosition(to->x, to->y);
 }
 

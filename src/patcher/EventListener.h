@@ -30,3 +30,5 @@ private:
 // The cursor in screen pixels (the window's position plus the cursor inside it); none when there
 // is no window to ask.
 std::optional<ScreenPoint> GetCursorPosition();
+// Whether the window has seen the left button pressed and not yet released; false without a window.
+bool LeftButtonHeld();

@@ -19,6 +19,7 @@ std::unique_ptr<PatcherManager> g_patcherManager;
 namespace
 {
 constexpr const char* kModelName = "patcher";
+constexpr const char* kPercentageVariable = "download_percentage";
 
 void AttachDragListener(Rml::ElementDocument* document, EventListener* listener)
 {
@@ -57,12 +58,9 @@ void PatcherManager::OnCreateDataModel(const std::string&, Rml::Context* context
         Rml::Log::Message(Rml::Log::LT_ERROR, "failed to create data binding for patcher-stats");
         return;
     }
-    constructor.Bind("info_label", &stats.info_label);
-    constructor.Bind("data_max_size", &stats.data_max_size);
-    constructor.Bind("data_downloaded", &stats.data_downloaded);
-    constructor.Bind("download_speed", &stats.download_speed);
-    constructor.Bind("download_time_remaining", &stats.download_time_remaining);
-    constructor.Bind("download_percentage", &download_percentage);
+    for (const PatcherStatsField& field : kPatcherStatsFields)
+        constructor.Bind(field.name, &(stats.*field.text));
+    constructor.Bind(kPercentageVariable, &download_percentage);
 
     constructor.BindEventCallback("homepage", &PatcherManager::OnHomepage, this);
     constructor.BindEventCallback("register", &PatcherManager::OnRegister, this);
@@ -127,8 +125,11 @@ bool PatcherManager::Update()
     if (g_updateManager)
     {
         const UpdateManager& engine = *g_updateManager;
-        snapshot.state = engine.GetState();
-        if (snapshot.state == 5)
+        snapshot.state = static_cast<UpdateState>(engine.GetState());
+        // The first pass after the end reads the figures once more: the last download pass may
+        // have seen them short of their final values.
+        snapshot.finalFigures = snapshot.state == UpdateState::Finished && !finalFiguresShown;
+        if (snapshot.state == UpdateState::DownloadingFiles || snapshot.finalFigures)
         {
             snapshot.progress = engine.GetProgress();
             snapshot.speed = engine.GetDownloadSpeed();
@@ -136,6 +137,7 @@ bool PatcherManager::Update()
             snapshot.totalSize = engine.GetTotalSize();
             snapshot.downloadedSize = engine.GetDownloadedSize();
         }
+        finalFiguresShown = finalFiguresShown || snapshot.finalFigures;
     }
     Apply(snapshot);
     return true;
@@ -143,10 +145,20 @@ bool PatcherManager::Update()
 
 void PatcherManager::Apply(const UpdateSnapshot& snapshot)
 {
-    if (modelHandle)
-        modelHandle.DirtyAllVariables();
+    const PatcherStats before = stats;
+    const uint8_t percentageBefore = download_percentage;
     const ScreenChanges changes = ApplyUpdateSnapshot(stats, download_percentage, snapshot);
-    if (changes.progressBarValue && progressBar != nullptr)
+    // Only the variables whose value changed: an unchanged screen makes no layout and no geometry.
+    if (modelHandle)
+    {
+        for (const PatcherStatsField& field : kPatcherStatsFields)
+            if (before.*field.text != stats.*field.text)
+                modelHandle.DirtyVariable(field.name);
+        if (percentageBefore != download_percentage)
+            modelHandle.DirtyVariable(kPercentageVariable);
+    }
+    if (changes.progressBarValue && progressBar != nullptr &&
+        progressBar->GetValue() != *changes.progressBarValue)
         progressBar->SetValue(*changes.progressBarValue);
     if (changes.enableStartButton && document != nullptr)
     {
@@ -180,7 +192,7 @@ void PatcherManager::OnSettings(Rml::DataModelHandle, Rml::Event&, const Rml::Va
 
 void PatcherManager::OnStart(Rml::DataModelHandle, Rml::Event&, const Rml::VariantList&)
 {
-    if (g_updateManager && g_updateManager->GetState() == 6)
+    if (g_updateManager && static_cast<UpdateState>(g_updateManager->GetState()) == UpdateState::Finished)
         RunProgram(fmt::format("./{}", kGameProgramName));
 }
 

@@ -56,6 +56,8 @@ private:
     Rml::ElementDocument* document = nullptr;
     Rml::ElementProgress* progressBar = nullptr;
     std::unique_ptr<EventListener> dragListener;
+    // The end of the update has been read with its final figures.
+    bool finalFiguresShown = false;
 };
 
 // The one instance, created by the entry point.

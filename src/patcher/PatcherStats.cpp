@@ -1,6 +1,17 @@
 #include "patcher/PatcherStats.h"
 
-#include "ui/PatcherFormat.h"
+#include "patcher/PatcherFormat.h"
+
+namespace
+{
+void ApplySizesAndTime(PatcherStats& stats, const UpdateSnapshot& snapshot)
+{
+    stats.download_time_remaining = FormatTimeRemaining(snapshot.timeRemaining);
+    SizeTexts sizes = FormatSizes(snapshot.totalSize, snapshot.downloadedSize);
+    stats.data_max_size = std::move(sizes.total);
+    stats.data_downloaded = std::move(sizes.downloaded);
+}
+} // namespace
 
 ScreenChanges ApplyUpdateSnapshot(PatcherStats& stats, uint8_t& downloadPercentage,
                                   const UpdateSnapshot& snapshot)
@@ -8,23 +19,22 @@ ScreenChanges ApplyUpdateSnapshot(PatcherStats& stats, uint8_t& downloadPercenta
     ScreenChanges changes;
     switch (snapshot.state)
     {
-    case 4:
+    case UpdateState::CheckingFiles:
         stats.info_label = "$[[CHECKING_FILES]]$";
         break;
-    case 5:
+    case UpdateState::DownloadingFiles:
     {
         stats.info_label = "$[[DOWNLOADING]]$";
         const float p = snapshot.progress;
         downloadPercentage = PercentFigure(p);
         stats.download_speed = FormatDownloadSpeed(snapshot.speed);
-        stats.download_time_remaining = FormatTimeRemaining(snapshot.timeRemaining);
-        SizeTexts sizes = FormatSizes(snapshot.totalSize, snapshot.downloadedSize);
-        stats.data_max_size = std::move(sizes.total);
-        stats.data_downloaded = std::move(sizes.downloaded);
+        ApplySizesAndTime(stats, snapshot);
         changes.progressBarValue = p;
         break;
     }
-    case 6:
+    case UpdateState::Finished:
+        if (snapshot.finalFigures)
+            ApplySizesAndTime(stats, snapshot);
         stats.info_label = "$[[UPDATING_FINISHED]]$";
         downloadPercentage = 100;
         stats.download_speed = "0 KB";

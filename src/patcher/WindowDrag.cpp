@@ -9,8 +9,10 @@ void WindowDrag::Begin(int button, std::optional<ScreenPoint> cursor, WindowSpot
     offsetY = cursor->y - static_cast<float>(window.y);
 }
 
-std::optional<WindowSpot> WindowDrag::Move(std::optional<ScreenPoint> cursor) const
+std::optional<WindowSpot> WindowDrag::Move(std::optional<ScreenPoint> cursor, bool leftHeld)
 {
+    if (!leftHeld)
+        dragging = false;
     if (!dragging || !cursor)
         return std::nullopt;
     const float x = cursor->x - offsetX;

@@ -28,8 +28,10 @@ struct WindowDrag
     // A press of `button` (0 is the left one) with the cursor at `cursor` (none when it cannot
     // be read) on a window at `window`.
     void Begin(int button, std::optional<ScreenPoint> cursor, WindowSpot window);
-    // Where the window goes for a cursor at `cursor`; none when not dragging or unreadable.
-    std::optional<WindowSpot> Move(std::optional<ScreenPoint> cursor) const;
+    // Where the window goes for a cursor at `cursor`; none when not dragging or unreadable. A move
+    // without the left button held ends the drag: its release went elsewhere (outside the window,
+    // where the document sees no "mouseup"), and a pointer coming back must not carry the window.
+    std::optional<WindowSpot> Move(std::optional<ScreenPoint> cursor, bool leftHeld);
     // A release of `button`.
     void End(int button);
 };

@@ -4,6 +4,7 @@
 
 #include "core/Program.h"
 #include "core/Running.h"
+#include "patcher/FrameLog.h"
 #include "patcher/PatcherManager.h"
 #include "platform/Platform.h"
 #include "resources/ResourceManager.h"
@@ -110,6 +111,7 @@ int RunLauncher()
     launcher.window->LoadLocalization("localization/hu.json");
     launcher.window->LoadDocument(kMainDocument);
 
+    const std::unique_ptr<FrameLog> frameLog = FrameLog::FromEnvironment();
     while (isRunning.load() != 0)
     {
         const int64_t t0 = SteadyNow();
@@ -121,6 +123,8 @@ int RunLauncher()
             break; // the window was asked to close: no render, no sleep
         if (!launcher.window->Render())
             break;
+        if (frameLog)
+            frameLog->Pass(SteadyNow(), launcher.window->FramesDrawn());
         const double elapsed = static_cast<double>(SteadyNow() - t0) / 1000000.0;
         const PacingStep step = DecidePacing(elapsed);
         if (step.sleep)

@@ -16,3 +16,6 @@ void CharCallback(GLFWwindow* window, unsigned int codepoint);
 void ScrollCallback(GLFWwindow* window, double xoffset, double yoffset);
 void ContentScaleCallback(GLFWwindow* window, float xscale, float yscale);
 void WindowSizeCallback(GLFWwindow* window, int width, int height);
+// Not input, but events after which the window's picture has to be drawn again.
+void WindowRefreshCallback(GLFWwindow* window);
+void WindowFocusCallback(GLFWwindow* window, int focused);

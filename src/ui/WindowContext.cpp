@@ -136,6 +136,8 @@ bool WindowContext::OpenWindow(int width, int height, const std::string& title, 
     glfwSetScrollCallback(window, ScrollCallback);
     glfwSetWindowContentScaleCallback(window, ContentScaleCallback);
     glfwSetWindowSizeCallback(window, WindowSizeCallback);
+    glfwSetWindowRefreshCallback(window, WindowRefreshCallback);
+    glfwSetWindowFocusCallback(window, WindowFocusCallback);
 
     windowData =
         std::make_unique<WindowData>(window, std::move(renderInterface), context, this, width, height);
@@ -216,13 +218,19 @@ bool WindowContext::PollAndUpdate()
 
 bool WindowContext::Render()
 {
-    DefaultRenderInterface& ri = *windowData->renderInterface;
+    WindowData& data = *windowData;
+    // The window still shows this very picture: submit nothing, swap nothing.
+    if (!data.redrawRequested && !data.context->IsRenderPending())
+        return true;
+    data.redrawRequested = false;
+    DefaultRenderInterface& ri = *data.renderInterface;
     ri.BeginFrame(true);
-    const Rml::Vector2i size = windowData->context->GetDimensions();
+    const Rml::Vector2i size = data.context->GetDimensions();
     ri.BeginRender(size.x, size.y);
-    windowData->context->Render();
+    data.context->Render();
     ri.EndRender();
     ri.EndFrame();
+    ++framesDrawn;
     return true;
 }
 

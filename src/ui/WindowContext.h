@@ -6,6 +6,7 @@
 #include "core/Singleton.h"
 #include "ui/WindowData.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,7 +37,11 @@ public:
 
     // Polls events; false once the window has been asked to close.
     bool PollAndUpdate();
+    // Draws a frame when the picture can differ from the one shown (the document changed, or the
+    // window asked to be drawn again); otherwise submits and swaps nothing. Always true.
     bool Render();
+    // Frames Render has drawn so far.
+    uint64_t FramesDrawn() const { return framesDrawn; }
 
     void Show();
     void Hide();
@@ -58,6 +63,8 @@ public:
 
 private:
     DocumentManagerInterface* ManagerFor(const std::string& path) const;
+
+    uint64_t framesDrawn = 0;
 };
 
 // GLFW's error callback: errors are not reported.

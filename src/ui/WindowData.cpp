@@ -77,6 +77,18 @@ void WindowSizeCallback(GLFWwindow* window, int width, int height)
         data->OnWindowSize(width, height);
 }
 
+void WindowRefreshCallback(GLFWwindow* window)
+{
+    if (WindowData* data = DataOf(window))
+        data->redrawRequested = true;
+}
+
+void WindowFocusCallback(GLFWwindow* window, int)
+{
+    if (WindowData* data = DataOf(window))
+        data->redrawRequested = true;
+}
+
 // ---- WindowData ------------------------------------------------------------------------------
 
 WindowData::WindowData(GLFWwindow* w, std::unique_ptr<DefaultRenderInterface> ri, Rml::Context* c,
@@ -173,12 +185,17 @@ void WindowData::OnScroll(double, double yoffset)
 
 void WindowData::OnContentScale(float, float yscale)
 {
+    redrawRequested = true;
     if (context == nullptr)
         return;
     context->SetDensityIndependentPixelRatio(yscale);
 }
 
-void WindowData::OnWindowSize(int, int) {}
+void WindowData::OnWindowSize(int, int)
+{
+    // The context keeps its first size; what the window shows is drawn again all the same.
+    redrawRequested = true;
+}
 
 int WindowData::ConvertKeyModifiers(int mods) const
 {

@@ -44,4 +44,7 @@ struct WindowData
     // The size GLFW reported right after creation; never updated.
     int width = 0;
     int height = 0;
+    // Set by what makes the window's shown picture stale from outside the document (exposed after
+    // being covered, resized, focus or content scale changed); the next Render draws and clears it.
+    bool redrawRequested = true;
 };

@@ -118,9 +118,12 @@ protected:
         server = std::make_unique<e2e::StaticServer>(serverRoot, RUNEVA_E2E_PORT, rateLimitKiB);
     }
 
-    void StartLauncher()
+    // `environment` entries ("NAME=value") are added to this process's environment.
+    void StartLauncher(const std::vector<std::string>& environment = {})
     {
-        launcher = std::make_unique<e2e::Process>(std::vector<std::string>{RUNEVA_LAUNCHER_BINARY}, install);
+        launcher = std::make_unique<e2e::Process>(
+            std::vector<std::string>{RUNEVA_LAUNCHER_BINARY}, install,
+            environment.empty() ? std::nullopt : std::optional(e2e::EnvironmentWith(environment)));
         window = display.FindWindow("Runeva Patcher", 20s);
         ASSERT_TRUE(window.has_value()) << "the launcher window did not appear";
         geometry = *display.Geometry(*window);
@@ -149,6 +152,34 @@ protected:
 
     // The command line of the dialog process behind a window, words joined by newlines.
     std::string DialogCommandLine(unsigned long dialog) { return e2e::WindowCommandLine(dialog); }
+
+    // Up to date before the start: the update finishes at once and the start button is lit.
+    void StartFinished(const std::string& shotName, const std::vector<std::string>& environment = {})
+    {
+        const std::vector<GameFile> files = {{"readme.txt", "Runeva demo\n"}};
+        WriteFile(install / "readme.txt", files[0].bytes);
+        Serve(files);
+        StartLauncher(environment);
+        ASSERT_TRUE(e2e::WaitFor(
+            [&]
+            {
+                Shot(shotName);
+                return startButton->LooksEnabled(shots / shotName);
+            },
+            20s));
+    }
+
+    void MoveTo(int x, int y)
+    {
+        e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    }
+
+    // The window's pixels, as raw RGB bytes.
+    std::string Pixels(const std::string& shotName)
+    {
+        Shot(shotName);
+        return e2e::Run({"convert", (shots / shotName).string(), "rgb:-"});
+    }
 
     void Dismiss(unsigned long dialog) { e2e::DismissDialog(dialog); }
 
@@ -308,6 +339,107 @@ TEST_F(LauncherTest, DragMovesTheWindowAndTheStartButtonShowsTheHand)
               std::to_string(geometry.y + kStartButton.y + kStartButton.height / 2)});
     EXPECT_TRUE(e2e::WaitFor([&] { return display.CursorSerial() != plain; }, 3s))
         << "the cursor did not change to the hand";
+
+    display.RequestClose(*window);
+    EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+}
+
+// A press on the document or on a button, the pointer taken out of the window and the button
+// released there: the drag has ended, and a pointer coming back with no button held leaves the
+// window where it was.
+TEST_F(LauncherTest, ADragEndsAtAReleaseOutsideTheWindow)
+{
+    MoveTo(3, 3);
+    StartFinished("drag-outside-finished.png");
+    const e2e::Rect start = geometry;
+    const int outsideX = start.x + start.width + 150, outsideY = start.y + start.height / 2;
+
+    const struct
+    {
+        const char* what;
+        int x, y; // the press, inside the window
+    } presses[] = {
+        {"on the artwork", kBackgroundX, kBackgroundY},
+        {"on the start button", kStartButton.x + kStartButton.width / 2,
+         kStartButton.y + kStartButton.height / 2},
+    };
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE(press.what);
+        const e2e::Rect before = *display.Geometry(*window);
+        MoveTo(start.x + press.x, start.y + press.y);
+        std::this_thread::sleep_for(150ms);
+        e2e::Run({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(150ms);
+        MoveTo(outsideX, outsideY);
+        std::this_thread::sleep_for(150ms);
+        e2e::Run({"xdotool", "mouseup", "1"});
+        std::this_thread::sleep_for(150ms);
+        // Back in with no button, over a few places.
+        for (const auto& p : {std::pair{300, 150}, std::pair{340, 180}, std::pair{500, 260}})
+        {
+            MoveTo(start.x + p.first, start.y + p.second);
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        const auto now = display.Geometry(*window);
+        ASSERT_TRUE(now.has_value());
+        EXPECT_EQ(now->x, before.x) << "the window moved";
+        EXPECT_EQ(now->y, before.y) << "the window moved";
+    }
+    EXPECT_FALSE(fs::exists(install / "game-started.marker")) << "sliding off the start button is no click";
+
+    display.RequestClose(*window);
+    EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+}
+
+// On the finished screen the loop runs on, and draws only when the picture changes: nothing
+// while nothing happens, frames while the start button's hover transition runs, and after the
+// window was covered and uncovered the same picture as before.
+TEST_F(LauncherTest, TheFinishedScreenDrawsOnlyWhatChanges)
+{
+    const fs::path log = work / "loop.log";
+    MoveTo(3, 3);
+    StartFinished("frames-finished.png", {"RUNEVA_FRAME_LOG=" + log.string()});
+    const auto counts = [&]
+    {
+        const std::optional<e2e::LoopCounts> c = e2e::LastLoopCounts(log);
+        EXPECT_TRUE(c.has_value()) << "no pass log";
+        return c.value_or(e2e::LoopCounts{});
+    };
+    std::this_thread::sleep_for(500ms);
+
+    // Idle.
+    const e2e::LoopCounts idleFrom = counts();
+    std::this_thread::sleep_for(3s);
+    const e2e::LoopCounts idleTo = counts();
+    EXPECT_GE(idleTo.passes - idleFrom.passes, 30u) << "the loop did not run on";
+    EXPECT_EQ(idleTo.frames, idleFrom.frames) << "frames drawn while nothing changed";
+
+    // Hover: the 0.3 s transition draws several frames, then drawing stops again.
+    const e2e::LoopCounts hoverFrom = counts();
+    MoveTo(geometry.x + kStartButton.x + kStartButton.width / 2,
+           geometry.y + kStartButton.y + kStartButton.height / 2);
+    std::this_thread::sleep_for(1s);
+    const e2e::LoopCounts hovered = counts();
+    EXPECT_GE(hovered.frames - hoverFrom.frames, 4u) << "the transition was not drawn";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(counts().frames, hovered.frames) << "frames drawn after the transition ended";
+
+    // Covered and uncovered: the launcher draws its picture again, identical to the one before.
+    MoveTo(3, 3);
+    std::this_thread::sleep_for(1s);
+    const std::string before = Pixels("frames-before-cover.png");
+    const e2e::LoopCounts coverFrom = counts();
+    const unsigned long cover = display.CreateCoveringWindow({geometry.x + 100, geometry.y + 80, 500, 300});
+    std::this_thread::sleep_for(300ms);
+    display.DestroyWindow(cover);
+    std::this_thread::sleep_for(500ms);
+    const std::string after = Pixels("frames-after-cover.png");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before) << "the picture after the cover went differs from the one before";
+    EXPECT_GE(counts().frames - coverFrom.frames, 1u) << "the exposed window was not drawn again";
 
     display.RequestClose(*window);
     EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));

@@ -279,6 +279,27 @@ std::optional<Rect> Display::Geometry(unsigned long window)
     return Rect{x, y, attributes.width, attributes.height};
 }
 
+unsigned long Display::CreateCoveringWindow(Rect area)
+{
+    const int s = DefaultScreen(X(display));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(X(display), s);
+    const Window window = XCreateWindow(X(display), RootWindow(X(display), s), area.x, area.y,
+                                        static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                                        0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(X(display), window);
+    XSync(X(display), False);
+    return window;
+}
+
+void Display::DestroyWindow(unsigned long window)
+{
+    XDestroyWindow(X(display), window);
+    XSync(X(display), False);
+}
+
 void Display::RequestClose(unsigned long window)
 {
     XEvent event{};
@@ -377,6 +398,42 @@ bool Screenshot(unsigned long window, const std::filesystem::path& file)
     int status = 0;
     Run({"import", "-window", std::to_string(window), file.string()}, &status);
     return status == 0 && std::filesystem::exists(file);
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e != nullptr; ++e)
+        out.emplace_back(*e);
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+std::vector<LoopCounts> ReadLoopLog(const std::filesystem::path& path)
+{
+    std::vector<LoopCounts> out;
+    std::string text = ReadFile(path);
+    text.erase(text.find_last_of('\n') == std::string::npos
+                   ? 0
+                   : text.find_last_of('\n') + 1); // a line still being written
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        LoopCounts counts;
+        std::istringstream fields(line);
+        if (fields >> counts.steadyNs >> counts.passes >> counts.frames)
+            out.push_back(counts);
+    }
+    return out;
+}
+
+std::optional<LoopCounts> LastLoopCounts(const std::filesystem::path& path)
+{
+    std::vector<LoopCounts> all = ReadLoopLog(path);
+    if (all.empty())
+        return std::nullopt;
+    return all.back();
 }
 
 std::string ReadFile(const std::filesystem::path& path)

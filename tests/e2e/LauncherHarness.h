@@ -91,6 +91,10 @@ public:
     void RequestClose(unsigned long window);
     // The serial of the cursor image shown right now (XFixes); 0 when unknown.
     unsigned long CursorSerial();
+    // A plain opaque top-level window over `area` (no window manager places it), mapped and
+    // drawn when this returns; and its removal.
+    unsigned long CreateCoveringWindow(Rect area);
+    void DestroyWindow(unsigned long window);
 
 private:
     struct _XDisplay* display = nullptr;
@@ -123,6 +127,21 @@ std::optional<std::size_t> CountPixels(const std::filesystem::path& image, Rect 
 
 // Saves the window to a PNG file; true on success.
 bool Screenshot(unsigned long window, const std::filesystem::path& file);
+
+// This process's environment with `extra` ("NAME=value") added, for Process.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
+
+// One line of the launcher's pass log (RUNEVA_FRAME_LOG): the steady clock at the end of a pass
+// and the passes and frames drawn so far.
+struct LoopCounts
+{
+    int64_t steadyNs = 0;
+    uint64_t passes = 0;
+    uint64_t frames = 0;
+};
+std::vector<LoopCounts> ReadLoopLog(const std::filesystem::path& path);
+// The last complete line; none before the first pass.
+std::optional<LoopCounts> LastLoopCounts(const std::filesystem::path& path);
 
 std::string ReadFile(const std::filesystem::path& path);
 // Writes `bytes` to `path`, making its parent directories.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -100,23 +101,23 @@ TEST_F(PatcherScreenTest, ScreenFollowsTheUpdateState)
 
     const struct
     {
-        int32_t state;
+        UpdateState state;
         float progress;
         float bar;
         const char* status; // the shown text: no translations loaded, so the token's key
         bool startLit;
     } rows[] = {
-        {0, 0.0f, 0.0f, "CHECKING_FILES", false},
-        {4, 0.0f, 0.0f, "CHECKING_FILES", false},
-        {5, 42.5f, 42.5f, "DOWNLOADING", false},
-        {5, 99.9f, 99.9f, "DOWNLOADING", false},
-        {6, 0.0f, 100.0f, "UPDATING_FINISHED", true},
-        {5, 10.0f, 10.0f, "DOWNLOADING", true}, // the button never goes back
-        {6, 0.0f, 100.0f, "UPDATING_FINISHED", true},
+        {UpdateState::Idle, 0.0f, 0.0f, "CHECKING_FILES", false},
+        {UpdateState::CheckingFiles, 0.0f, 0.0f, "CHECKING_FILES", false},
+        {UpdateState::DownloadingFiles, 42.5f, 42.5f, "DOWNLOADING", false},
+        {UpdateState::DownloadingFiles, 99.9f, 99.9f, "DOWNLOADING", false},
+        {UpdateState::Finished, 0.0f, 100.0f, "UPDATING_FINISHED", true},
+        {UpdateState::DownloadingFiles, 10.0f, 10.0f, "DOWNLOADING", true}, // the button never goes back
+        {UpdateState::Finished, 0.0f, 100.0f, "UPDATING_FINISHED", true},
     };
     for (const auto& r : rows)
     {
-        SCOPED_TRACE(std::to_string(r.state) + " " + std::to_string(r.progress));
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.state)) + " " + std::to_string(r.progress));
         UpdateSnapshot snapshot;
         snapshot.state = r.state;
         snapshot.progress = r.progress;
@@ -131,6 +132,86 @@ TEST_F(PatcherScreenTest, ScreenFollowsTheUpdateState)
         EXPECT_EQ(Drawn(greyed), !r.startLit);
     }
     EXPECT_EQ(manager->DownloadPercentage(), 100);
+}
+
+// A reading that changes no figure dirties no variable of the model, so the context has no
+// layout and no geometry to make and nothing new to draw; a changed figure dirties its own
+// variable alone.
+TEST_F(PatcherScreenTest, UnchangedFiguresDirtyNothing)
+{
+    Load();
+    Rml::DataModelHandle model = context->GetDataModel("patcher").GetModelHandle();
+    ASSERT_TRUE(model);
+    const auto dirty = [&]
+    {
+        std::vector<std::string> names;
+        for (const PatcherStatsField& field : kPatcherStatsFields)
+            if (model.IsVariableDirty(field.name))
+                names.emplace_back(field.name);
+        if (model.IsVariableDirty("download_percentage"))
+            names.emplace_back("download_percentage");
+        return names;
+    };
+    using Names = std::vector<std::string>;
+
+    UpdateSnapshot reading{UpdateState::DownloadingFiles, 42.5f, 3u << 20, 75, 20u << 20, 8u << 20};
+    manager->Apply(reading);
+    EXPECT_EQ(dirty(), (Names{"info_label", "data_max_size", "data_downloaded", "download_speed",
+                              "download_time_remaining", "download_percentage"}));
+    Frame();
+    Frame();
+    ASSERT_FALSE(context->IsRenderPending());
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        manager->Apply(reading);
+        EXPECT_EQ(dirty(), Names{});
+        context->Update();
+        EXPECT_FALSE(context->IsRenderPending()) << "the last frame still stands";
+    }
+
+    reading.downloadedSize += 1u << 20;
+    manager->Apply(reading);
+    EXPECT_EQ(dirty(), Names{"data_downloaded"});
+    Frame();
+    // A shown text that changes makes a new picture (without translations only the status is shown).
+    UpdateSnapshot checking;
+    checking.state = UpdateState::CheckingFiles;
+    manager->Apply(checking);
+    EXPECT_EQ(dirty(), Names{"info_label"});
+    context->Update();
+    EXPECT_TRUE(context->IsRenderPending());
+    Frame();
+
+    // Finished: the first pass changes the screen, the later ones nothing.
+    UpdateSnapshot finished;
+    finished.state = UpdateState::Finished;
+    manager->Apply(finished);
+    EXPECT_EQ(dirty(), (Names{"info_label", "download_speed", "download_percentage"}));
+    Frame();
+    Frame();
+    manager->Apply(finished);
+    EXPECT_EQ(dirty(), Names{});
+    context->Update();
+    EXPECT_FALSE(context->IsRenderPending()) << "the bar and the start button are left alone";
+}
+
+// The first pass after the update has ended reads the engine's figures once more: the screen
+// shows the whole total as downloaded, not the figures of the last download pass.
+TEST_F(PatcherScreenTest, TheEndShowsTheFinalFigures)
+{
+    Load();
+    g_updateManager = std::make_unique<UpdateManager>();
+    UpdateManagerTestAccess::StartDownloadFiles(*g_updateManager);
+    manager->Apply({UpdateState::DownloadingFiles, 50.0f, 1u << 20, 9, 4u << 20, 2u << 20});
+    ASSERT_TRUE(RunUntilFinished(*g_updateManager, std::chrono::seconds(10), [] {}));
+    EXPECT_TRUE(manager->Update());
+    Frame();
+    // Nothing to download: the engine's final figures are a total of 0 of which 0 arrived.
+    EXPECT_EQ(manager->Stats().data_max_size, "0 KB");
+    EXPECT_EQ(manager->Stats().data_downloaded, "0 KB");
+    EXPECT_EQ(manager->Stats().download_time_remaining, "0s");
+    EXPECT_EQ(manager->Stats().info_label, "$[[UPDATING_FINISHED]]$");
 }
 
 TEST_F(PatcherScreenTest, StartClickStartsTheGameOnlyWhenFinished)
@@ -158,7 +239,7 @@ TEST_F(PatcherScreenTest, StartClickStartsTheGameOnlyWhenFinished)
     // An engine with nothing to download: the download stage ends at once, with no server.
     g_updateManager = std::make_unique<UpdateManager>();
     UpdateManagerTestAccess::StartDownloadFiles(*g_updateManager);
-    ASSERT_EQ(g_updateManager->GetState(), 5);
+    ASSERT_EQ(g_updateManager->GetState(), static_cast<int32_t>(UpdateState::DownloadingFiles));
     EXPECT_TRUE(manager->Update());
     Frame();
     Click(Start());
@@ -191,7 +272,7 @@ TEST_F(PatcherScreenTest, WithoutItsDataModelTheScreenIsInert)
         EXPECT_EQ(system.Logged("failed to create data binding for patcher-stats"), taken);
 
         UpdateSnapshot finished;
-        finished.state = 6;
+        finished.state = UpdateState::Finished;
         manager->Apply(finished);
         Frame();
         EXPECT_EQ(manager->Stats().info_label, "$[[UPDATING_FINISHED]]$") << "the fields are still written";

@@ -23,7 +23,7 @@ TEST(PatcherStats, StatesBeforeTheFileCheckChangeNothing)
     {
         PatcherStats stats;
         uint8_t percentage = 0;
-        UpdateSnapshot snapshot{state, 50.0f, 4096, 10, 1 << 20, 1 << 19};
+        UpdateSnapshot snapshot{static_cast<UpdateState>(state), 50.0f, 4096, 10, 1 << 20, 1 << 19};
         const ScreenChanges changes = ApplyUpdateSnapshot(stats, percentage, snapshot);
         EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$") << state;
         EXPECT_EQ(stats.download_speed, "0MB") << state;
@@ -38,8 +38,8 @@ TEST(PatcherStats, DownloadingThenCheckingThenFinished)
     PatcherStats stats;
     uint8_t percentage = 0;
 
-    ScreenChanges changes =
-        ApplyUpdateSnapshot(stats, percentage, {5, 99.9f, 1048577, 3725, 2ull << 30, 512ull << 20});
+    ScreenChanges changes = ApplyUpdateSnapshot(
+        stats, percentage, {UpdateState::DownloadingFiles, 99.9f, 1048577, 3725, 2ull << 30, 512ull << 20});
     EXPECT_EQ(stats.info_label, "$[[DOWNLOADING]]$");
     EXPECT_EQ(percentage, 99);
     ASSERT_TRUE(changes.progressBarValue.has_value());
@@ -50,12 +50,12 @@ TEST(PatcherStats, DownloadingThenCheckingThenFinished)
     EXPECT_EQ(stats.data_downloaded, "0.50 GB");
     EXPECT_FALSE(changes.enableStartButton);
 
-    changes = ApplyUpdateSnapshot(stats, percentage, {4, 0, 0, 0, 0, 0});
+    changes = ApplyUpdateSnapshot(stats, percentage, {UpdateState::CheckingFiles, 0, 0, 0, 0, 0});
     EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$");
     EXPECT_EQ(stats.download_speed, "1 MB"); // only the status changes in the check
     EXPECT_FALSE(changes.progressBarValue.has_value());
 
-    changes = ApplyUpdateSnapshot(stats, percentage, {6, 0, 999, 1, 1, 1});
+    changes = ApplyUpdateSnapshot(stats, percentage, {UpdateState::Finished, 0, 999, 1, 1, 1});
     EXPECT_EQ(stats.info_label, "$[[UPDATING_FINISHED]]$");
     EXPECT_EQ(percentage, 100);
     EXPECT_EQ(stats.download_speed, "0 KB");
@@ -66,13 +66,22 @@ TEST(PatcherStats, DownloadingThenCheckingThenFinished)
     EXPECT_EQ(stats.data_max_size, "2.00 GB");
     EXPECT_EQ(stats.data_downloaded, "0.50 GB");
     EXPECT_EQ(stats.download_time_remaining, "1h 2m 5s");
+
+    // The reading taken when the update has just ended brings the final sizes and time.
+    changes = ApplyUpdateSnapshot(stats, percentage,
+                                  {UpdateState::Finished, 0, 999, 0, 2ull << 30, 2ull << 30, true});
+    EXPECT_EQ(stats.data_max_size, "2.00 GB");
+    EXPECT_EQ(stats.data_downloaded, "2.00 GB");
+    EXPECT_EQ(stats.download_time_remaining, "0s");
+    EXPECT_EQ(stats.download_speed, "0 KB") << "no speed once finished";
+    EXPECT_TRUE(changes.enableStartButton);
 }
 
 TEST(PatcherStats, MoreReceivedThanTheTotalStaysWithinBounds)
 {
     PatcherStats stats;
     uint8_t percentage = 0;
-    ApplyUpdateSnapshot(stats, percentage, {5, 120.0f, 0, 0, 100, 150});
+    ApplyUpdateSnapshot(stats, percentage, {UpdateState::DownloadingFiles, 120.0f, 0, 0, 100, 150});
     EXPECT_EQ(percentage, 100);
 }
 
@@ -81,11 +90,11 @@ TEST(WindowDrag, GrabAndMove)
     WindowDrag drag;
     drag.Begin(0, ScreenPoint{110, 220}, WindowSpot{100, 200}); // grabbed at (10, 20) inside
     EXPECT_TRUE(drag.dragging);
-    EXPECT_EQ(drag.Move(ScreenPoint{500, 300}), (WindowSpot{490, 280}));
-    EXPECT_EQ(drag.Move(ScreenPoint{110, 220}), (WindowSpot{100, 200})); // back where it began
+    EXPECT_EQ(drag.Move(ScreenPoint{500, 300}, true), (WindowSpot{490, 280}));
+    EXPECT_EQ(drag.Move(ScreenPoint{110, 220}, true), (WindowSpot{100, 200})); // back where it began
     drag.End(0);
     EXPECT_FALSE(drag.dragging);
-    EXPECT_FALSE(drag.Move(ScreenPoint{600, 600}).has_value());
+    EXPECT_FALSE(drag.Move(ScreenPoint{600, 600}, true).has_value());
 }
 
 TEST(WindowDrag, OnlyTheLeftButtonDrags)
@@ -94,12 +103,23 @@ TEST(WindowDrag, OnlyTheLeftButtonDrags)
     drag.Begin(1, ScreenPoint{5, 5}, WindowSpot{0, 0});
     drag.Begin(2, ScreenPoint{5, 5}, WindowSpot{0, 0});
     EXPECT_FALSE(drag.dragging);
-    EXPECT_FALSE(drag.Move(ScreenPoint{50, 50}).has_value()); // a move without a left press
+    EXPECT_FALSE(drag.Move(ScreenPoint{50, 50}, true).has_value()); // a move without a left press
 
     drag.Begin(0, ScreenPoint{5, 5}, WindowSpot{0, 0});
     drag.End(1); // other buttons' releases do not end a left drag
     drag.End(-1);
     EXPECT_TRUE(drag.dragging);
+}
+
+// The release happened where the document did not see it (outside the window): the first move
+// after it, with no button held, ends the drag and leaves the window in place.
+TEST(WindowDrag, AMoveWithoutTheLeftButtonHeldEndsTheDrag)
+{
+    WindowDrag drag;
+    drag.Begin(0, ScreenPoint{110, 220}, WindowSpot{100, 200});
+    EXPECT_FALSE(drag.Move(ScreenPoint{500, 300}, false).has_value());
+    EXPECT_FALSE(drag.dragging);
+    EXPECT_FALSE(drag.Move(ScreenPoint{510, 310}, true).has_value()) << "a later held button is no drag";
 }
 
 TEST(WindowDrag, UnreadableCursor)
@@ -108,7 +128,7 @@ TEST(WindowDrag, UnreadableCursor)
     drag.Begin(0, std::nullopt, WindowSpot{0, 0});
     EXPECT_FALSE(drag.dragging);
     drag.Begin(0, ScreenPoint{1, 1}, WindowSpot{0, 0});
-    EXPECT_FALSE(drag.Move(std::nullopt).has_value()); // the window stays
+    EXPECT_FALSE(drag.Move(std::nullopt, true).has_value()); // the window stays
 }
 
 TEST(WindowDrag, RegrabTakesTheOffsetAgainAndTruncates)
@@ -116,8 +136,8 @@ TEST(WindowDrag, RegrabTakesTheOffsetAgainAndTruncates)
     WindowDrag drag;
     drag.Begin(0, ScreenPoint{10, 10}, WindowSpot{0, 0});
     drag.Begin(0, ScreenPoint{10.75f, 10.25f}, WindowSpot{5, 5}); // offset (5.75, 5.25)
-    EXPECT_EQ(drag.Move(ScreenPoint{100, 100}), (WindowSpot{94, 94}));
-    EXPECT_EQ(drag.Move(ScreenPoint{2, 2}), (WindowSpot{-3, -3})); // -3.75 and -3.25 toward zero
+    EXPECT_EQ(drag.Move(ScreenPoint{100, 100}, true), (WindowSpot{94, 94}));
+    EXPECT_EQ(drag.Move(ScreenPoint{2, 2}, true), (WindowSpot{-3, -3})); // -3.75 and -3.25 toward zero
 }
 
 } // namespace

@@ -233,8 +233,11 @@ uint32_t frame(bool) {
   rf.indexBytes = ctx->indexOffset;
   rf.screenShot = ctx->screenShotRequested;
 
+  // A frame with nothing submitted, not even a touch, leaves the window as it is: nothing is
+  // uploaded, drawn or presented.
+  const bool presented = rf.numItems != 0 || rf.screenShot;
   ScreenShot shot;
-  ctx->backend->render(rf, rf.screenShot ? &shot : nullptr);
+  if (presented) ctx->backend->render(rf, rf.screenShot ? &shot : nullptr);
   if (rf.screenShot) {
     ctx->screenShotRequested = false;
     if (!shot.rgba.empty() && ctx->init.callback != nullptr)
@@ -256,7 +259,7 @@ uint32_t frame(bool) {
   ctx->stats.numViews = numViews;
   ctx->stats.transientVbUsed = ctx->vertexOffset;
   ctx->stats.transientIbUsed = ctx->indexOffset;
-  if (frameRecordingEnabled()) recordFrame(*ctx, rf);
+  if (frameRecordingEnabled()) recordFrame(*ctx, rf, presented);
 
   // The frame has rendered: resources destroyed during it go now, memory handed over is released,
   // and freed handles become reusable.

@@ -111,6 +111,6 @@ void setActiveLayoutRenderer(bgfx::RendererType::Enum type);
 
 // Frame record (FrameRecord.cpp).
 bool frameRecordingEnabled();
-void recordFrame(const Context& ctx, const RenderFrame& frame);
+void recordFrame(const Context& ctx, const RenderFrame& frame, bool presented);
 
 }  // namespace renderer::detail

@@ -26,9 +26,10 @@ bool frameRecordingEnabled() {
   return g_recording;
 }
 
-void recordFrame(const Context& ctx, const RenderFrame& frame) {
+void recordFrame(const Context& ctx, const RenderFrame& frame, bool presented) {
   FrameRecord rec;
   rec.frameNumber = ctx.frameNumber + 1;
+  rec.presented = presented;
   int lastView = -1;
   for (uint32_t i = 0; i < frame.numItems; ++i) {
     const DrawItem& item = frame.items[i];

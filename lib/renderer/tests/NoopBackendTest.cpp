@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "ShaderBlob.h"
@@ -504,6 +505,33 @@ TEST_F(NoopTest, FrameKeepsViewOrderAndSequentialSubmissionOrder) {
   ASSERT_EQ(renderer::lastFrameRecord().draws.size(), 2u);
   EXPECT_EQ(renderer::lastFrameRecord().draws[0].vertices[0], 2);
   EXPECT_EQ(renderer::lastFrameRecord().views.size(), 1u) << "view 1 had no item this frame";
+}
+
+TEST_F(NoopTest, OnlyFramesWithAnItemArePresented) {
+  renderer::setFrameRecording(true);
+  const auto frameAfter = [](const std::function<void()>& submit) {
+    submit();
+    bgfx::frame();
+    return renderer::lastFrameRecord().presented;
+  };
+  EXPECT_FALSE(frameAfter([] {})) << "nothing submitted";
+  EXPECT_FALSE(frameAfter([] { bgfx::setViewClear(0, BGFX_CLEAR_COLOR, 0xff0000ff); })) << "view settings alone";
+  EXPECT_TRUE(frameAfter([] { bgfx::touch(0); })) << "a touch clears the view";
+  EXPECT_TRUE(frameAfter([] { bgfx::requestScreenShot(BGFX_INVALID_HANDLE, "x"); })) << "a read-back";
+  EXPECT_FALSE(frameAfter([] {}));
+
+  // An empty frame still ends the frame: memory handed over is released, destroyed handles are freed.
+  ReleaseCounter counter;
+  uint8_t pixel[4] = {1, 2, 3, 4};
+  const bgfx::TextureHandle tex = bgfx::createTexture2D(1, 1, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                                                        bgfx::makeRef(pixel, 4, &ReleaseCounter::release, &counter));
+  bgfx::destroy(tex);
+  EXPECT_FALSE(frameAfter([] {}));
+  EXPECT_EQ(counter.calls, 1);
+  const bgfx::TextureHandle again =
+      bgfx::createTexture2D(1, 1, false, 1, bgfx::TextureFormat::RGBA8, 0, bgfx::copy(pixel, 4));
+  EXPECT_EQ(again.idx, tex.idx);
+  bgfx::destroy(again);
 }
 
 TEST(OrthoTest, MapsCornersOfTheView) {

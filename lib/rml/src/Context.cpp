@@ -94,6 +94,8 @@ bool Context::Render() {
     return true;
 }
 
+bool Context::IsRenderPending() const { return !Painter::FrameCurrent(this); }
+
 ElementDocument* Context::AddDocument(UniquePtr<ElementDocument> document) {
     ElementDocument* raw = document.get();
     Detail::NoteChange();

@@ -300,11 +300,19 @@ bool DocumentVisible(ElementDocument* document) { return !Hidden(document); }
 
 }  // namespace
 
+bool Painter::FrameCurrent(const Context* context) {
+    const Element* root = context->GetRootElement();
+    if (!root || !root->paint_data) return false;
+    const ElementPaintData& frame = *root->paint_data;
+    return frame.frame_valid && frame.frame_epoch == Detail::change_epoch &&
+           frame.frame_render_interface == context->GetRenderInterface();
+}
+
 void Painter::RenderContext(Context* context) {
     RenderInterface* ri = context->GetRenderInterface();
     // Nothing changed since the last full frame: submit its draw calls again.
     ElementPaintData& frame = Data(context->GetRootElement());
-    if (frame.frame_valid && frame.frame_epoch == Detail::change_epoch && frame.frame_render_interface == ri) {
+    if (FrameCurrent(context)) {
         Replay(frame.frame, ri);
         return;
     }

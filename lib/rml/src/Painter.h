@@ -51,6 +51,9 @@ struct ElementPaintData {
 class Painter {
 public:
     static void RenderContext(Context* context);
+    // Whether the last RenderContext of the context drew what a new one would (see
+    // Context::IsRenderPending).
+    static bool FrameCurrent(const Context* context);
     // Drops the compiled geometry of the subtree (it is made again when next drawn).
     static void ReleaseGeometry(Element* element);
     // After a layout: every element's geometry and the document's painting order are made again.

@@ -139,4 +139,39 @@ TEST_F(TransitionTest, InlineChangesDoNotStartTransitions) {
     EXPECT_FLOAT_EQ(ValueAt(0.2), 1.f);
 }
 
+// A frame needs drawing only after something that can alter the picture; a running transition
+// keeps asking for frames until it ends.
+TEST_F(TransitionTest, RenderIsPendingOnlyWhileThePictureCanChange) {
+    EXPECT_TRUE(context->IsRenderPending()) << "nothing drawn yet";
+    system.now = 1.0;
+    Frame();
+    EXPECT_FALSE(context->IsRenderPending());
+    EXPECT_FALSE((context->Update(), context->IsRenderPending())) << "an update with nothing to do";
+    context->ProcessMouseMove(300, 250, 0);  // outside the body
+    EXPECT_FALSE((context->Update(), context->IsRenderPending())) << "a move that hovers nothing new";
+
+    box->SetClass("on", true);
+    int frames = 0;
+    for (double t = 1.0; t < 2.0; t += 0.05) {
+        system.now = t;
+        context->Update();
+        if (context->IsRenderPending()) {
+            ++frames;
+            context->Render();
+        }
+    }
+    // 0.3 s at 0.05 s steps: the start, five moving values and the end value.
+    EXPECT_GE(frames, 6);
+    EXPECT_LE(frames, 8);
+    EXPECT_FALSE(context->IsRenderPending());
+
+    box->SetClass("on", true);  // already set: no change
+    EXPECT_FALSE((context->Update(), context->IsRenderPending()));
+
+    context->SetDimensions({401, 300});
+    EXPECT_TRUE(context->IsRenderPending());
+    Frame();
+    EXPECT_FALSE(context->IsRenderPending());
+}
+
 }  // namespace

@@ -38,6 +38,9 @@ struct RecordedDraw {
 
 struct FrameRecord {
   uint32_t frameNumber = 0;
+  // Whether the back-end rendered and presented the frame; false when nothing was submitted (not
+  // even a touch) and no screenshot was asked for: the window keeps what it shows.
+  bool presented = false;
   std::vector<RecordedView> views;  // the views processed, in order
   std::vector<RecordedDraw> draws;  // in rendering order (touch items excluded)
 };

@@ -28,6 +28,11 @@ public:
     bool Update();
     // Draws every visible document, back to front. False without a render interface.
     bool Render();
+    // False while a Render would draw exactly what the last Render drew: nothing that can alter
+    // the picture (style, running transitions, layout, text, geometry, textures, the documents
+    // or the context's size) has changed since. True before the first Render. Call it after
+    // Update, which applies what input and data models changed.
+    bool IsRenderPending() const;
 
     ElementDocument* CreateDocument(const String& instancer_name = "body");
     // Null, with a warning, when the file cannot be opened.

@@ -1,4 +1,4 @@
-#include "ui/PatcherFormat.h"
+#include "patcher/PatcherFormat.h"
 
 #include <cmath>
 #include <fmt/format.h>
