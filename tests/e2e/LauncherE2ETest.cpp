@@ -174,11 +174,18 @@ protected:
         e2e::Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
     }
 
-    // The window's pixels, as raw RGB bytes.
-    std::string Pixels(const std::string& shotName)
+    // The window's pixels, or those of `crop`, as raw RGB bytes.
+    std::string Pixels(const std::string& shotName, std::optional<e2e::Rect> crop = std::nullopt)
     {
         Shot(shotName);
-        return e2e::Run({"convert", (shots / shotName).string(), "rgb:-"});
+        std::vector<std::string> argv{"convert", (shots / shotName).string()};
+        if (crop)
+            argv.insert(argv.end(), {"-crop",
+                                     std::to_string(crop->width) + "x" + std::to_string(crop->height) + "+" +
+                                         std::to_string(crop->x) + "+" + std::to_string(crop->y),
+                                     "+repage"});
+        argv.emplace_back("rgb:-");
+        return e2e::Run(argv);
     }
 
     void Dismiss(unsigned long dialog) { e2e::DismissDialog(dialog); }
@@ -391,6 +398,39 @@ TEST_F(LauncherTest, ADragEndsAtAReleaseOutsideTheWindow)
 
     display.RequestClose(*window);
     EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+}
+
+// The finished screen shows the final figures, whatever the last pass of the download saw: a
+// slow download (its last pass sees the total not yet reached) and one that arrives at once end
+// with the same status lines, "[900 KB/900 KB]".
+TEST_F(LauncherTest, TheFinishedScreenShowsTheWholeTotalDownloaded)
+{
+    // The third status line, "Hatra van: <time> [<downloaded>/<total>]".
+    const e2e::Rect filesLine{e2e::kStatusLine.x, e2e::kStatusLine.y + 26 + 21, e2e::kStatusLine.width, 21};
+    const std::vector<GameFile> files = {{"data/pack01.pak", Bytes(900u << 10, 5)}};
+    std::string lines[2];
+    for (const int rate : {300, 0})
+    {
+        SCOPED_TRACE(rate);
+        fs::remove_all(install / "data");
+        server.reset();
+        Serve(files, "1", rate);
+        StartLauncher();
+        const std::string name = "final-figures-" + std::to_string(rate) + ".png";
+        ASSERT_TRUE(e2e::WaitFor(
+            [&]
+            {
+                Shot(name);
+                return startButton->LooksEnabled(shots / name);
+            },
+            30s));
+        ASSERT_TRUE(FilesVerified(files));
+        lines[rate == 0] = Pixels(name, filesLine);
+        display.RequestClose(*window);
+        EXPECT_EQ(launcher->WaitExit(15s), std::optional<int>(0));
+    }
+    ASSERT_FALSE(lines[0].empty());
+    EXPECT_TRUE(lines[0] == lines[1]) << "the figures at the end depend on how the download went";
 }
 
 // On the finished screen the loop runs on, and draws only when the picture changes: nothing

@@ -3,6 +3,7 @@
 #include "ui/WindowContext.h"
 
 #include "resources/ResourceManager.h"
+#include "ui/DefaultRenderInterface.h"
 #include "ui/DefaultSystemInterface.h"
 #include "ui/DocumentManagerInterface.h"
 #include "ui/RenderContext.h"
@@ -183,6 +184,45 @@ TEST_F(WindowContextTest, CursorNamesOfTheSystemInterface)
     EXPECT_EQ(log.messages[1], "failed to load cursor for name 100%d") << "the name is not a format";
     Rml::SetSystemInterface(window->systemInterface.get());
     glfwDestroyCursor(hand);
+}
+
+// A frame is drawn only when the document changed or the window asks for one (here: shown again
+// after it was hidden, which exposes it).
+TEST_F(WindowContextTest, RenderDrawsOnlyWhenThePictureIsStale)
+{
+    BuildUiVertexLayout();
+    Rml::ElementDocument* document = window->windowData->context->LoadDocumentFromMemory(
+        "<rml><body><div id=\"box\" style=\"width: 20px; height: 20px; background-color: "
+        "#ff0000;\"/></body></rml>");
+    ASSERT_NE(document, nullptr);
+    document->Show();
+    window->Show();
+    const auto pass = [&]
+    {
+        window->PollAndUpdate();
+        window->Render();
+        return window->FramesDrawn();
+    };
+    const uint64_t first = pass();
+    EXPECT_GE(first, 1u);
+    const uint64_t settled = pass(); // text and textures made in the first frame may ask for one more
+    EXPECT_EQ(pass(), settled);
+    EXPECT_EQ(pass(), settled) << "nothing changed";
+
+    document->GetElementById("box")->SetProperty("background-color", "#00ff00");
+    EXPECT_EQ(pass(), settled + 1);
+    EXPECT_EQ(pass(), settled + 1);
+
+    glfwHideWindow(window->windowData->window);
+    glfwShowWindow(window->windowData->window);
+    uint64_t drawn = settled + 1;
+    for (int k = 0; k < 50 && drawn == settled + 1; ++k)
+    {
+        glfwWaitEventsTimeout(0.02); // the expose arrives asynchronously
+        drawn = pass();
+    }
+    EXPECT_EQ(drawn, settled + 2) << "the exposed window was not drawn again";
+    EXPECT_EQ(pass(), settled + 2);
 }
 
 TEST_F(WindowContextTest, CloseRequestEndsTheFrameStep)
