@@ -1,7 +1,7 @@
 // Per-frame cost of the launcher's frame step (screen update, poll and context update, render)
 // with the patcher document, beside the same loop with an empty document: the floor. Needs an X
 // display (run under scripts/with-xvfb.sh). The update engine is not started; the screen shows
-// downloading figures fed from a fixed reading.
+// downloading figures that change every frame, and every frame is drawn.
 
 #include "patcher/PatcherManager.h"
 #include "resources/ResourceManager.h"
@@ -67,6 +67,8 @@ struct Launcher
         reading.downloadedSize = (tick * 4096) % (2ull << 30);
         screen.Apply(reading);
         window->PollAndUpdate();
+        // Every frame is drawn, the empty document's too: this is the cost of a drawn frame.
+        window->windowData->redrawRequested = true;
         window->Render();
     }
 };

@@ -634,7 +634,7 @@ int main(int argc, char** argv)
     std::printf("start-up to mapped window    launcher %7.0f ms    empty loop %7.0f ms    ratio %.2fx\n",
                 lMapped, eMapped, lMapped / eMapped);
     std::printf("idle CPU per second          launcher %7.3f s     empty loop %7.3f s     ratio %.2fx "
-                "(target <= 1.50x)\n",
+                "(target <= 0.010 s)\n",
                 lIdle, eIdle, lIdle / eIdle);
     std::printf("  of it the main thread      launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n",
                 lMain, eMain, lMain / eMain);
@@ -654,9 +654,6 @@ int main(int argc, char** argv)
     std::printf(
         "idle frames (swaps) per second  launcher %.2f in %.1f passes/s; the empty loop draws every pass\n",
         lFps, lPps);
-    std::printf("idle CPU per second          launcher %7.3f s     empty loop %7.3f s     ratio %.3fx "
-                "(target <= 0.01 s)\n",
-                lIdle, eIdle, lIdle / eIdle);
     if (!reference.empty())
     {
         const double rIdle = Median(reference, [](const Figures& f) { return f.cpuPerSecond; });
