@@ -221,8 +221,16 @@ TEST_F(WindowContextTest, RenderDrawsOnlyWhenThePictureIsStale)
         glfwWaitEventsTimeout(0.02); // the expose arrives asynchronously
         drawn = pass();
     }
-    EXPECT_EQ(drawn, settled + 2) << "the exposed window was not drawn again";
-    EXPECT_EQ(pass(), settled + 2);
+    EXPECT_GT(drawn, settled + 1) << "the exposed window was not drawn again";
+    // Showing may also bring focus: each such event draws once, then drawing stops again.
+    for (int k = 0; k < 10; ++k)
+    {
+        glfwWaitEventsTimeout(0.02);
+        drawn = pass();
+    }
+    EXPECT_LE(drawn, settled + 4);
+    EXPECT_EQ(pass(), drawn);
+    EXPECT_EQ(pass(), drawn);
 }
 
 TEST_F(WindowContextTest, CloseRequestEndsTheFrameStep)
