@@ -159,6 +159,13 @@ void ParseHead(ElementDocument* document, const pugi::xml_node& head, const Stri
         } else if (name == "link") {
             const String type = StringUtilities::ToLower(DecodeEntities(node.attribute("type").value()));
             const String href = DecodeEntities(node.attribute("href").value());
+            // A link without a type but with a relation (an icon, a stylesheet for browsers) holds
+            // nothing the engine reads.
+            if (type.empty() && node.attribute("rel")) {
+                Log::Message(Log::LT_DEBUG, "%s:%d: <link rel=\"%s\"> without a type is ignored.", source_path.c_str(),
+                             line, node.attribute("rel").value());
+                continue;
+            }
             if (type.empty() || href.empty()) {
                 Log::ParseError(source_path, line, "A <link> needs both a type and an href.");
                 continue;
@@ -176,6 +183,8 @@ void ParseHead(ElementDocument* document, const pugi::xml_node& head, const Stri
                 if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
             // Inline sheets keep "&gt;" (child combinator written as an entity) readable.
             sheets.push_back(StyleSheet::Parse(DecodeEntities(text), source_path, line - 1));
+        } else if (name == "meta") {
+            Log::Message(Log::LT_DEBUG, "%s:%d: <meta> is ignored.", source_path.c_str(), line);
         } else if (name == "script") {
             Log::ParseError(source_path, line, "Scripts are not supported; <script> is ignored.");
         } else {

@@ -90,7 +90,7 @@ void RegisterBuiltins(PropertySpecification& s) {
     reg("overflow-x", "visible", false, true, P::OverflowX).AddParser("keyword", "visible, hidden, auto, scroll");
     reg("overflow-y", "visible", false, true, P::OverflowY).AddParser("keyword", "visible, hidden, auto, scroll");
     s.RegisterShorthand("overflow", "overflow-x, overflow-y", ShorthandType::Replicate, S::Overflow);
-    reg("clip", "auto", true, false, P::Clip).AddParser("keyword", "auto, none").AddParser("number");
+    reg("clip", "auto", true, false, P::Clip).AddParser("keyword", "auto, none, always").AddParser("number");
     reg("visibility", "visible", false, false, P::Visibility).AddParser("keyword", "visible, hidden");
 
     // Colours and effects.
