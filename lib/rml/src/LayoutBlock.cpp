@@ -25,14 +25,32 @@ void ZeroAutoMargins(BoxSizes& s) {
 
 }  // namespace
 
-// Lays out a float and records it; y is the current position in the container's content box.
-void PlaceFloat(Element* container, Element* child, float cw, float ch, float y, const Frame& frame, float& extent) {
+namespace {
+
+BoxSizes FloatBox(Element* child, float cw, float ch) {
     BoxSizes s = ResolveBox(child, cw, ch);
     for (int i = 0; i < 4; ++i)
         if (s.margin_auto[i])
             (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+    return s;
+}
+
+float FloatContentWidth(Element* child, const BoxSizes& s, float cw) {
     const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
-    float width = s.width >= 0 ? s.width : s.ClampWidth(MaxContentWidth(child, std::max(0.0f, cw - hx)));
+    return s.width >= 0 ? s.width : s.ClampWidth(MaxContentWidth(child, std::max(0.0f, cw - hx)));
+}
+
+}  // namespace
+
+float FloatOuterWidth(Element* child, float cw) {
+    const BoxSizes s = FloatBox(child, cw, indefinite);
+    return FloatContentWidth(child, s, cw) + s.margin.left + s.margin.right + s.HorizontalEdges();
+}
+
+void PlaceFloat(Element* container, Element* child, float cw, float ch, float y, const Frame& frame, float& extent) {
+    BoxSizes s = FloatBox(child, cw, ch);
+    const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
+    const float width = FloatContentWidth(child, s, cw);
     SetBox(child, s, width, s.height >= 0 ? s.height : 0);
     float child_extent = 0;
     const float content_h = LayoutRoot(child, width, s.height, frame.absolutes, child_extent);
@@ -51,7 +69,8 @@ void PlaceFloat(Element* container, Element* child, float cw, float ch, float y,
             child->offset_parent = container;
             child->layout_offset = container->box.GetPosition(Box::CONTENT) +
                                    Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top);
-            extent = std::max(extent, x - frame.origin.x + outer_w);
+            // For shrink-to-fit: the float and the floats already beside it.
+            extent = std::max(extent, outer_w + (left - frame.origin.x) + (frame.origin.x + cw - right));
             ResolveRelative(child, cw, ch);
             return;
         }
@@ -67,6 +86,31 @@ void PlaceFloat(Element* container, Element* child, float cw, float ch, float y,
     child->layout_offset = container->box.GetPosition(Box::CONTENT) +
                            Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top);
     ResolveRelative(child, cw, ch);
+}
+
+// CSS 2.1 9.5 Floats: the border box of a block that establishes a block formatting context must
+// not overlap the margin box of a float in the same context. An auto width narrows to the room
+// beside the floats; a box that does not fit there moves down past them.
+void AvoidFloats(const BoxSizes& s, float cw, const Frame& frame, float& x, float& top, float& width) {
+    const float height = (s.height >= 0 ? s.height : 0) + s.VerticalEdges();
+    for (int guard = 0; guard < 64; ++guard) {
+        float left = frame.origin.x, right = frame.origin.x + cw;
+        frame.floats->Available(frame.origin.y + top, height, left, right);
+        const float low = std::max(s.margin.left, left - frame.origin.x);
+        const float high = std::min(cw - s.margin.right, right - frame.origin.x);
+        if (low <= s.margin.left && high >= cw - s.margin.right) return;  // no float beside it
+        const float room = high - low - s.HorizontalEdges();
+        const bool fits = s.width >= 0 ? room >= width : room >= s.min_width;
+        float next = unbounded;
+        for (const auto& r : frame.floats->floats)
+            if (r.bottom > frame.origin.y + top) next = std::min(next, r.bottom - frame.origin.y);
+        if (fits || next >= unbounded) {
+            x = low;
+            if (s.width < 0) width = s.ClampWidth(room);
+            return;
+        }
+        top = next;
+    }
 }
 
 float LayoutBlockContent(Element* element, float cw, float ch, const Frame& frame, float& extent) {
@@ -101,6 +145,11 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         const auto& d = child->GetComputedValues().d;
         if (d.display == Display::None) {
             MarkOutOfLayout(child);
+            continue;
+        }
+        // Out-of-flow boxes met after inline content are placed by the line they are met on.
+        if (!run.empty() && child->GetTagName() != "#text" && (IsPositionedOut(child) || d.float_ != Float::None)) {
+            run.push_back(child);
             continue;
         }
         if (IsPositionedOut(child)) {
@@ -143,19 +192,22 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         }
         s.margin.left = margin_left;
         s.margin.right = margin_right;
+        // x: the border box's left edge in this content box.
+        float x = margin_left;
+        const bool root = EstablishesRoot(child);
+        if (root && !frame.floats->floats.empty()) AvoidFloats(s, cw, frame, x, top, width);
         SetBox(child, s, width, s.height >= 0 ? s.height : 0);
         child->offset_parent = element;
-        child->layout_offset = content_offset + Vector2f(margin_left, top);
+        child->layout_offset = content_offset + Vector2f(x, top);
 
         float child_extent = 0, content_h;
-        if (EstablishesRoot(child)) {
+        if (root) {
             content_h = LayoutRoot(child, width, s.height, frame.absolutes, child_extent);
         } else {
             Vector<PendingAbsolute> own;
             const bool positioned = d.position == Position::Relative;
             Frame inner{frame.floats,
-                        frame.origin +
-                            Vector2f(margin_left + s.border.left + s.padding.left, top + s.border.top + s.padding.top),
+                        frame.origin + Vector2f(x + s.border.left + s.padding.left, top + s.border.top + s.padding.top),
                         positioned ? &own : frame.absolutes};
             content_h = LayoutContent(child, width, s.height, inner, child_extent);
             if (positioned && !own.empty()) {
@@ -166,7 +218,9 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         const float height = s.height >= 0 ? s.height : s.ClampHeight(content_h);
         SetBox(child, s, width, height);
         ResolveRelative(child, cw, ch);
-        extent = std::max(extent, margin_left + width + s.HorizontalEdges() + margin_right);
+        // For shrink-to-fit, an auto-width block is as wide as its content, not as the room it fills.
+        const float used_width = s.width >= 0 ? width : s.ClampWidth(child_extent);
+        extent = std::max(extent, x + used_width + s.HorizontalEdges() + margin_right);
         if (child->baseline > 0) element->baseline = top + s.border.top + s.padding.top + child->baseline;
         y = top + height + s.VerticalEdges();
         pending_margin = s.margin.bottom;

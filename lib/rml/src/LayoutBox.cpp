@@ -168,6 +168,13 @@ float MaxContentWidth(Element* element, float available) {
     return std::min(extent, available);
 }
 
+float MinContentWidth(Element* element) {
+    float extent = 0;
+    Vector<PendingAbsolute> ignored;
+    LayoutRoot(element, 0, indefinite, &ignored, extent);
+    return extent;
+}
+
 namespace {
 
 // Position of the element's content origin relative to the containing block's padding box origin.

@@ -60,9 +60,16 @@ struct Frame {
 float LayoutContent(Element* element, float content_width, float content_height, const Frame& frame, float& extent);
 // The element's max-content content width.
 float MaxContentWidth(Element* element, float available);
+// The element's min-content content width: its content laid out in no room at all.
+float MinContentWidth(Element* element);
 // The content as a block formatting root; positioned absolute children are resolved inside.
 float LayoutRoot(Element* element, float content_width, float content_height, Vector<PendingAbsolute>* absolutes,
                  float& extent);
+
+// Lays out a float met at y in the container's content box and records it in the frame's floats.
+void PlaceFloat(Element* container, Element* child, float cw, float ch, float y, const Frame& frame, float& extent);
+// A float's margin-box width in a containing block of the given width.
+float FloatOuterWidth(Element* child, float cw);
 
 float LayoutBlockContent(Element* element, float content_width, float content_height, const Frame& frame,
                          float& extent);

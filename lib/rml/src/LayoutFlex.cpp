@@ -156,36 +156,76 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
         item.base = row ? item.s.ClampWidth(basis) : item.s.ClampHeight(basis);
     }
 
-    // Grow or shrink into the line.
-    float used = 0, grow_total = 0, shrink_total = 0;
+    // CSS Flexbox 4.5 Automatic Minimum Size of Flex Items: a row item whose min-width is not
+    // given and that does not clip its content is at least as wide as its min-content width, or
+    // its specified width when that is smaller.
+    if (row) {
+        for (Item& item : items) {
+            if (item.is_text) continue;
+            const auto& d = item.element->GetComputedValues().d;
+            if (d.overflow_x != Overflow::Visible || d.overflow_y != Overflow::Visible) continue;
+            if (item.element->GetLocalProperty(PropertyId::MinWidth)) continue;
+            float automatic = MinContentWidth(item.element);
+            if (item.s.width >= 0) automatic = std::min(automatic, item.s.width);
+            item.s.min_width = std::max(item.s.min_width, std::min(automatic, item.s.max_width));
+        }
+    }
+
+    // CSS Flexbox 9.7 Resolving Flexible Lengths: share the free space by the grow or the shrink
+    // factors, freeze the items that their min or max size stops, and share again.
+    float used = 0, grow_total = 0;
     for (Item& item : items) {
         used += item.base + item.main_edges + item.main_margin_start + item.main_margin_end;
-        if (!item.is_text) {
-            grow_total += item.element->GetComputedValues().flex_grow();
-            shrink_total += item.element->GetComputedValues().flex_shrink() * item.base;
-        }
         item.main = item.base;
     }
-    const float line_main = main_size >= 0 ? main_size : used;
-    float free = line_main - used;
-    if (free > 0 && grow_total > 0) {
-        for (Item& item : items) {
-            if (item.is_text) continue;
-            const float grow = item.element->GetComputedValues().flex_grow();
-            const float target = item.base + free * grow / grow_total;
-            item.main = row ? item.s.ClampWidth(target) : item.s.ClampHeight(target);
+    // An auto-height column is as tall as its items, within its own min-height and max-height.
+    float line_main = main_size;
+    if (line_main < 0) line_main = row ? used : ResolveBox(container, cw, indefinite).ClampHeight(used);
+    const bool growing = line_main - used > 0;
+    auto clamp = [&](const Item& item, float size) { return row ? item.s.ClampWidth(size) : item.s.ClampHeight(size); };
+    Vector<bool> frozen(items.size(), false);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (item.is_text) {
+            frozen[i] = true;
+            continue;
         }
-    } else if (free < 0 && shrink_total > 0) {
-        for (Item& item : items) {
-            if (item.is_text) continue;
-            const float weight = item.element->GetComputedValues().flex_shrink() * item.base;
-            const float target = item.base + free * weight / shrink_total;
-            item.main = row ? item.s.ClampWidth(target) : item.s.ClampHeight(target);
+        const auto& d = item.element->GetComputedValues().d;
+        grow_total += d.flex_grow;
+        if ((growing ? d.flex_grow : d.flex_shrink) <= 0) frozen[i] = true;
+    }
+    for (size_t round = 0; round <= items.size(); ++round) {
+        float free = line_main, weight_total = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            free -=
+                (frozen[i] ? item.main : item.base) + item.main_edges + item.main_margin_start + item.main_margin_end;
+            if (frozen[i]) continue;
+            const auto& d = item.element->GetComputedValues().d;
+            weight_total += growing ? d.flex_grow : d.flex_shrink * item.base;
+        }
+        if (weight_total <= 0 || (growing && grow_total <= 0)) break;
+        float violation = 0;
+        Vector<float> unclamped(items.size(), 0);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (frozen[i]) continue;
+            Item& item = items[i];
+            const auto& d = item.element->GetComputedValues().d;
+            const float weight = growing ? d.flex_grow : d.flex_shrink * item.base;
+            unclamped[i] = item.base + free * weight / weight_total;
+            item.main = clamp(item, unclamped[i]);
+            violation += item.main - unclamped[i];
+        }
+        if (std::abs(violation) < 0.001f) break;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (frozen[i]) continue;
+            const float difference = items[i].main - unclamped[i];
+            if ((violation > 0 && difference > 0) || (violation < 0 && difference < 0)) frozen[i] = true;
         }
     }
     used = 0;
     for (const Item& item : items) used += item.main + item.main_edges + item.main_margin_start + item.main_margin_end;
-    free = line_main - used;
+    const float free = line_main - used;
 
     // Lay out with the final main sizes and find the line's cross size.
     float line_cross = 0;

@@ -20,8 +20,10 @@ namespace {
 
 // One unit of line breaking.
 struct Piece {
-    enum class Kind { Word, Space, Break, Atomic, Open, Close } kind;
-    Element* element;          // the text element, the inline-block, or the inline element
+    // Float and Absolute are out-of-flow boxes met in the inline content: placed by the line they
+    // are met on, taking no room in it.
+    enum class Kind { Word, Space, Break, Atomic, Open, Close, Float, Absolute } kind;
+    Element* element;          // the text element, the inline-block, the inline element, the box
     std::u32string_view text;  // into the text's TextUnits
     float width = 0;
     FontSet fonts;
@@ -142,7 +144,7 @@ private:
     }
 };
 
-void Collect(PieceBuilder& builder, Element* element, const Frame& frame, Element* container) {
+void Collect(PieceBuilder& builder, Element* element) {
     if (element->GetTagName() == "#text") {
         builder.AddText(static_cast<ElementText*>(element));
         return;
@@ -153,8 +155,12 @@ void Collect(PieceBuilder& builder, Element* element, const Frame& frame, Elemen
         return;
     }
     if (IsPositionedOut(element)) {
-        frame.absolutes->push_back({element, container, Vector2f(0, 0)});
+        builder.pieces.push_back({Piece::Kind::Absolute, element, U"", 0, {}});
         Detail::SetInLayout(element->in_layout, true);
+        return;
+    }
+    if (d.float_ != Float::None) {
+        builder.pieces.push_back({Piece::Kind::Float, element, U"", 0, {}});
         return;
     }
     if (element->GetTagName() == "br") {
@@ -170,7 +176,7 @@ void Collect(PieceBuilder& builder, Element* element, const Frame& frame, Elemen
         return;
     }
     builder.pieces.push_back({Piece::Kind::Open, element, U"", 0, {}});
-    for (int i = 0; i < element->GetNumChildren(); ++i) Collect(builder, element->GetChild(i), frame, container);
+    for (int i = 0; i < element->GetNumChildren(); ++i) Collect(builder, element->GetChild(i));
     builder.pieces.push_back({Piece::Kind::Close, element, U"", 0, {}});
 }
 
@@ -187,14 +193,23 @@ void TextExtent(const Piece& piece, float& above, float& below) {
 
 struct InlineBoxState {
     float left = unbounded, right = -unbounded, top = unbounded, bottom = -unbounded;
+    float ascent = -1, descent = 0;  // of the element's own font
 };
+
+// The nearest positioned element around an absolutely positioned box inside the run, or null when
+// its containing block lies outside the run.
+Element* InlineContainingBlock(Element* box, Element* container) {
+    for (Element* a = box->GetParentNode(); a && a != container; a = a->GetParentNode())
+        if (a->GetComputedValues().position() != Position::Static) return a;
+    return nullptr;
+}
 
 }  // namespace
 
 float LayoutInlineRun(Element* container, const Vector<Element*>& items, float cw, Vector2f start, const Frame& frame,
                       float& extent) {
     PieceBuilder builder;
-    for (Element* item : items) Collect(builder, item, frame, container);
+    for (Element* item : items) Collect(builder, item);
     Vector<Piece>& pieces = builder.pieces;
 
     // Size the atomic inline boxes first: their widths take part in line breaking.
@@ -244,6 +259,23 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
     const float strut_height = strut_above + strut_below;
 
     UnorderedMap<Element*, InlineBoxState> inline_boxes;
+    // CSS 2.1 10.6.1: an inline box is as tall as its own font's content area, whatever it holds.
+    auto extend_inline = [&](Element* e, float left, float right, float baseline) {
+        InlineBoxState& st = inline_boxes[e];
+        if (st.ascent < 0) {
+            const auto& d = e->GetComputedValues().d;
+            const FontSet fonts = ResolveFontSet(d);
+            st.ascent = fonts ? fonts.primary->GetAscent() : d.font_size * 0.8f;
+            st.descent = fonts ? fonts.primary->GetDescent() : d.font_size * 0.2f;
+        }
+        st.left = std::min(st.left, left);
+        st.right = std::max(st.right, right);
+        st.top = std::min(st.top, baseline - st.ascent);
+        st.bottom = std::max(st.bottom, baseline + st.descent);
+    };
+    // Absolute boxes whose containing block is a positioned inline element of this run, with their
+    // static positions in the container's content box.
+    Vector<std::pair<Element*, PendingAbsolute>> inline_absolutes;
     // The texts of this run, once each; their previous lines are kept so that only text whose
     // lines changed has its geometry made again.
     static uint64_t last_run = 0;
@@ -279,9 +311,15 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
     Vector<std::pair<ElementText*, TextFragment>> placed_text;
 
     while (index < pieces.size()) {
-        float left = frame.origin.x + start.x, right = frame.origin.x + start.x + cw;
-        frame.floats->Available(frame.origin.y + y, strut_height, left, right);
-        const float line_left = left - frame.origin.x, available = right - left;
+        float line_left = 0, available = 0;
+        auto find_room = [&]() {
+            float left = frame.origin.x + start.x, right = frame.origin.x + start.x + cw;
+            frame.floats->Available(frame.origin.y + y, strut_height, left, right);
+            line_left = left - frame.origin.x;
+            available = right - left;
+        };
+        find_room();
+        Vector<Element*> deferred_floats;  // placed below this line
 
         // Greedy line filling.
         Vector<LineItem> line;
@@ -294,6 +332,17 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
             ++i;
         for (; i < pieces.size(); ++i) {
             const Piece& piece = pieces[i];
+            if (piece.kind == Piece::Kind::Float) {
+                // CSS 2.1 9.5.1: a float goes beside the current line when it fits next to what the
+                // line holds already; the line then has the room left beside it.
+                if (deferred_floats.empty() && x + FloatOuterWidth(piece.element, cw) <= available + 0.01f) {
+                    PlaceFloat(container, piece.element, cw, indefinite, y, frame, extent);
+                    find_room();
+                } else {
+                    deferred_floats.push_back(piece.element);
+                }
+                continue;
+            }
             if (piece.kind == Piece::Kind::Break) {
                 forced_break = true;
                 line.push_back({&piece, x});
@@ -320,6 +369,8 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
             line.pop_back();
         }
         const float line_width = x;
+        bool holds_content = forced_break;
+        for (const LineItem& li : line) holds_content |= li.piece->kind != Piece::Kind::Absolute;
 
         // Vertical metrics around a common baseline.
         float above = strut_above, below = strut_below;
@@ -374,17 +425,8 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                     placed_text.push_back(
                         {text, TextFragment{std::u32string(p.text), Vector2f(item_x, baseline), p.width}});
                 }
-                float a, b;
-                TextExtent(p, a, b);
-                for (Element* e = text->GetParentNode(); e && e != container; e = e->GetParentNode()) {
-                    InlineBoxState& st = inline_boxes[e];
-                    st.left = std::min(st.left, item_x);
-                    st.right = std::max(st.right, item_x + p.width);
-                    const float ascent = p.fonts ? p.fonts.primary->GetAscent() : a;
-                    const float descent = p.fonts ? p.fonts.primary->GetDescent() : b;
-                    st.top = std::min(st.top, baseline - ascent);
-                    st.bottom = std::max(st.bottom, baseline + descent);
-                }
+                for (Element* e = text->GetParentNode(); e && e != container; e = e->GetParentNode())
+                    extend_inline(e, item_x, item_x + p.width, baseline);
             } else if (p.kind == Piece::Kind::Atomic) {
                 Element* e = p.element;
                 const Box& box = e->box;
@@ -396,25 +438,32 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                 e->layout_offset = content_offset + Vector2f(item_x + box.GetEdge(Box::MARGIN, Box::LEFT),
                                                              baseline - base + box.GetEdge(Box::MARGIN, Box::TOP));
                 ResolveRelative(e, cw, indefinite);
-                for (Element* a = e->GetParentNode(); a && a != container; a = a->GetParentNode()) {
-                    InlineBoxState& st = inline_boxes[a];
-                    st.left = std::min(st.left, item_x);
-                    st.right = std::max(st.right, item_x + p.width);
-                    st.top = std::min(st.top, baseline - base);
-                    st.bottom = std::max(st.bottom, baseline - base + margin_h);
-                }
+                for (Element* a = e->GetParentNode(); a && a != container; a = a->GetParentNode())
+                    extend_inline(a, item_x, item_x + p.width, baseline);
             } else if (p.kind == Piece::Kind::Open || p.kind == Piece::Kind::Close) {
-                InlineBoxState& st = inline_boxes[p.element];
                 const float edge_x = p.kind == Piece::Kind::Open ? item_x : item_x + p.width;
-                st.left = std::min(st.left, edge_x);
-                st.right = std::max(st.right, edge_x);
-                st.top = std::min(st.top, baseline - strut_above);
-                st.bottom = std::max(st.bottom, baseline + strut_below);
+                extend_inline(p.element, edge_x, edge_x, baseline);
+            } else if (p.kind == Piece::Kind::Absolute) {
+                // The static position: where the box would have stood, on this line for an inline
+                // box, below it for a block met after the line's content.
+                const bool after_content = &li != &line.front();
+                const Vector2f position = IsBlockLevel(p.element)
+                                              ? Vector2f(start.x, after_content ? y + above + below : y)
+                                              : Vector2f(item_x, y);
+                if (Element* cb = InlineContainingBlock(p.element, container))
+                    inline_absolutes.push_back({cb, {p.element, container, position}});
+                else
+                    frame.absolutes->push_back({p.element, container, position + start});
             }
         }
-        extent = std::max(extent, line_left + line_width);
-        container->baseline = baseline;
-        y += above + below;
+        // For shrink-to-fit: the line and the floats beside it.
+        extent = std::max(extent, line_width + (cw - available));
+        if (holds_content) {
+            container->baseline = baseline;
+            y += above + below;
+        }
+        for (Element* f : deferred_floats) PlaceFloat(container, f, cw, indefinite, y, frame, extent);
+        if (!holds_content && index >= pieces.size()) break;
         if (line.empty() && !forced_break && index >= pieces.size()) break;
     }
 
@@ -464,6 +513,19 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         element->offset_parent = container;
         element->layout_offset = content_offset + Vector2f(left, st.top - s.border.top - s.padding.top);
         ResolveRelative(element, cw, indefinite);
+    }
+    // CSS 2.1 10.1: a positioned inline element is the containing block of the absolute boxes in
+    // it (its padding box; one rectangle here, as its box is).
+    for (auto& [cb, pending] : inline_absolutes) {
+        if (inline_boxes.find(cb) == inline_boxes.end()) {
+            SetBox(cb, ResolveBox(cb, cw, indefinite), 0, 0);
+            cb->offset_parent = container;
+            cb->layout_offset = content_offset + pending.static_position;
+        }
+        // Static positions are kept in the containing block's content box.
+        pending.static_position -= cb->layout_offset - content_offset + cb->box.GetPosition(Box::CONTENT);
+        pending.static_parent = cb;
+        PlaceAbsolute(cb, pending);
     }
     return y;
 }

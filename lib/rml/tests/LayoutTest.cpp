@@ -1,4 +1,9 @@
-// Layout of small documents against the positions CSS rules give for them.
+// Layout of small documents against the positions CSS rules give for them: the cases in layout/
+// (boxes taken from a browser by tools/layout-reference) and hand-computed ones.
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "RmlTestEnvironment.h"
 
@@ -7,152 +12,116 @@ namespace {
 
 class LayoutTest : public EngineFixture {};
 
-TEST_F(LayoutTest, NestedBlocksWithMarginsPaddingAndPercentages) {
-    auto* doc = LoadStyled(
-        "#outer { margin: 10px 20px; padding: 5px; border-width: 2px; width: 400px; }"
-        "#a { height: 30px; margin-bottom: 15px; padding: 10%; }"
-        "#b { height: 20px; margin-top: 25px; width: 50%; margin-left: auto; margin-right: auto; }"
-        "#c { height: 10px; box-sizing: border-box; width: 100px; padding: 0 10px; }",
-        "<div id='outer'><div id='a'/><div id='b'/><div id='c'/></div>");
-    ASSERT_NE(doc, nullptr);
-    // outer: border box at (20, 10), 400 + 2*5 + 2*2 wide.
-    EXPECT_EQ(BorderRect(Get(doc, "outer")), (Rect{20, 10, 414, 5 + 2 + 2 + 5 + (30 + 80) + 25 + 20 + 10}));
-    // a: content 400 - 2 * 40 (10% of the containing width, on every side), height 30 + 2*40.
-    EXPECT_EQ(BorderRect(Get(doc, "a")), (Rect{27, 17, 400, 110}));
-    // b: sibling margins collapse to max(15, 25); auto margins centre it.
-    EXPECT_EQ(BorderRect(Get(doc, "b")), (Rect{27 + 100, 17 + 110 + 25, 200, 20}));
-    // c: border-box sizing keeps the width at 100 including the padding.
-    EXPECT_EQ(BorderRect(Get(doc, "c")), (Rect{27, 17 + 110 + 25 + 20, 100, 10}));
-    EXPECT_EQ(Get(doc, "c")->GetBox().GetSize().x, 80);
-}
-
-TEST_F(LayoutTest, ElementsAreInlineWithoutASheetAndTheBodyShrinksToFit) {
-    files.files["plain.rml"] =
-        "<rml><head></head><body style='font-family: Lato'><div id='x'>ab</div><div id='y'>cd</div></body></rml>";
-    auto* doc = context->LoadDocument("plain.rml");
-    ASSERT_NE(doc, nullptr);
-    context->Update();
-    // Without a user-agent sheet both divs are inline: they share one line.
-    Rml::Element* x = Get(doc, "x");
-    Rml::Element* y = Get(doc, "y");
-    EXPECT_EQ(x->GetAbsoluteOffset(Rml::Box::BORDER).y, y->GetAbsoluteOffset(Rml::Box::BORDER).y);
-    EXPECT_GT(y->GetAbsoluteOffset(Rml::Box::BORDER).x, x->GetAbsoluteOffset(Rml::Box::BORDER).x);
-    // The document is absolutely positioned and shrinks to its content.
-    EXPECT_EQ(doc->GetComputedValues().position(), Rml::Style::Position::Absolute);
-    EXPECT_LT(doc->GetBox().GetSize().x, 100);
-    EXPECT_GT(doc->GetBox().GetSize().x, 0);
-}
-
-TEST_F(LayoutTest, InlineTextWrapsAtSpacesAndAligns) {
-    auto* doc = LoadStyled(
-        "p { display: block; width: 100px; font-size: 20px; line-height: 25px; }"
-        "#r { text-align: right; } #c { text-align: center; }",
-        "<p id='l'>aaa bbb ccc ddd</p><p id='r'>aaa</p><p id='c'>aaa</p>");
-    ASSERT_NE(doc, nullptr);
-    Rml::Element* l = Get(doc, "l");
-    // Four words of three letters do not fit 100px at 20px: several lines of 25px each.
-    const float height = l->GetBox().GetSize().y;
-    EXPECT_GE(height, 50);
-    EXPECT_EQ(std::fmod(height, 25.0f), 0);
-    Rml::Element* text_r = Get(doc, "r")->GetFirstChild();
-    Rml::Element* text_c = Get(doc, "c")->GetFirstChild();
-    const float w = text_r->GetBox().GetSize().x;
-    ASSERT_GT(w, 0);
-    EXPECT_FLOAT_EQ(text_r->GetAbsoluteOffset(Rml::Box::BORDER).x - Get(doc, "r")->GetAbsoluteOffset().x, 100 - w);
-    EXPECT_FLOAT_EQ(text_c->GetAbsoluteOffset(Rml::Box::BORDER).x - Get(doc, "c")->GetAbsoluteOffset().x,
-                    (100 - w) / 2);
-}
-
-TEST_F(LayoutTest, InlineBlocksFormARowAndWrap) {
-    auto* doc = LoadStyled(
-        "#row { width: 250px; } span { display: inline-block; width: 100px; height: 40px; margin-right: 10px; }",
-        "<div id='row'><span id='s1'/><span id='s2'/><span id='s3'/></div>");
-    ASSERT_NE(doc, nullptr);
-    const Rect r1 = BorderRect(Get(doc, "s1")), r2 = BorderRect(Get(doc, "s2")), r3 = BorderRect(Get(doc, "s3"));
-    EXPECT_EQ(r1.x, 0);
-    EXPECT_EQ(r2.x, 110);
-    EXPECT_EQ(r1.y, r2.y);
-    // The third (110 wide with its margin) does not fit in the remaining 30px: next line.
-    EXPECT_EQ(r3.x, 0);
-    EXPECT_GE(r3.y, r1.y + 40);
-}
-
-TEST_F(LayoutTest, RightFloatSitsBesideText) {
-    auto* doc = LoadStyled("#box { width: 300px; } #f { float: right; width: 100px; height: 50px; }",
-                           "<div id='box'><div id='f'/><span id='t'>word word word</span></div>");
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(BorderRect(Get(doc, "f")), (Rect{200, 0, 100, 50}));
-    const Rect t = BorderRect(Get(doc, "t"));
-    EXPECT_EQ(t.x, 0);
-    EXPECT_LE(t.x + t.w, 200);
-    EXPECT_LT(t.y, 50);
-}
-
-TEST_F(LayoutTest, AbsoluteBoxesInsideARelativeOne) {
-    auto* doc = LoadStyled(
-        "#rel { position: relative; top: 5px; left: 7px; margin-left: 50px; width: 300px; height: 200px; border-width: "
-        "3px; }"
-        "#tl { position: absolute; top: 10px; left: 20px; width: 30px; height: 40px; }"
-        "#br { position: absolute; right: 10px; bottom: 20px; width: 30px; height: 40px; }"
-        "#fill { position: absolute; left: 0; right: 0; top: 0; bottom: 50%; }",
-        "<div id='top' style='height: 100px'/><div id='rel'><div id='tl'/><div id='br'/><div id='fill'/></div>");
-    ASSERT_NE(doc, nullptr);
-    // rel: 100px down, 50px margin, then moved by top/left; its padding box starts inside the border.
-    EXPECT_EQ(BorderRect(Get(doc, "rel")), (Rect{57, 105, 306, 206}));
-    EXPECT_EQ(BorderRect(Get(doc, "tl")), (Rect{57 + 3 + 20, 105 + 3 + 10, 30, 40}));
-    EXPECT_EQ(BorderRect(Get(doc, "br")), (Rect{57 + 3 + 300 - 10 - 30, 105 + 3 + 200 - 20 - 40, 30, 40}));
-    EXPECT_EQ(BorderRect(Get(doc, "fill")), (Rect{60, 108, 300, 100}));
-}
-
-struct FlexCase {
-    const char* justify;
-    const char* align;
-    float x[3];
-    float y[3];
+// One element's border box in document pixels, as "tag#id.class x y w h".
+struct BoxLine {
+    std::string name;
+    float x = 0, y = 0, w = 0, h = 0;
 };
 
-TEST_F(LayoutTest, FlexRowJustifyAndAlign) {
-    // Three items 50, 100 and 50 wide, 20, 40 and 30 high, in a 400 x 100 row.
-    const FlexCase cases[] = {
-        {"flex-start", "flex-start", {0, 50, 150}, {0, 0, 0}},
-        {"flex-end", "flex-end", {200, 250, 350}, {80, 60, 70}},
-        {"center", "center", {100, 150, 250}, {40, 30, 35}},
-        {"space-between", "flex-start", {0, 150, 350}, {0, 0, 0}},
-        {"space-around", "flex-start", {200.0f / 6, 150, 950.0f / 3}, {0, 0, 0}},
-    };
-    for (const FlexCase& c : cases) {
-        SCOPED_TRACE(std::string(c.justify) + " / " + c.align);
-        auto* doc = LoadStyled(std::string("#f { display: flex; width: 400px; height: 100px; justify-content: ") +
-                                   c.justify + "; align-items: " + c.align +
-                                   "; } #i0 { width: 50px; height: 20px; } #i1 { width: 100px; height: 40px; }"
-                                   " #i2 { width: 50px; height: 30px; }",
-                               "<div id='f'><div id='i0'/><div id='i1'/><div id='i2'/></div>");
+std::string FormatNumber(float v) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", double(std::round(v * 100) / 100));
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string Format(const BoxLine& b) {
+    return b.name + " " + FormatNumber(b.x) + " " + FormatNumber(b.y) + " " + FormatNumber(b.w) + " " +
+           FormatNumber(b.h);
+}
+
+bool Hidden(Rml::Element* e) {
+    for (; e; e = e->GetParentNode())
+        if (e->GetComputedValues().display() == Rml::Style::Display::None) return true;
+    return false;
+}
+
+// Every element of the document in document order, as the reference tool lists them: no text,
+// no <br>, nothing under display: none.
+void CollectBoxes(Rml::Element* e, std::vector<BoxLine>& out) {
+    if (e->GetTagName() == "#text" || e->GetTagName() == "br" || Hidden(e)) return;
+    std::string name = e->GetTagName();
+    if (!e->GetId().empty()) name += "#" + e->GetId();
+    std::istringstream classes(e->GetClassNames());
+    for (std::string c; classes >> c;) name += "." + c;
+    const Rect r = BorderRect(e);
+    out.push_back({name, r.x, r.y, r.w, r.h});
+    for (int i = 0; i < e->GetNumChildren(); ++i) CollectBoxes(e->GetChild(i), out);
+}
+
+std::vector<BoxLine> ReadBoxes(const std::string& text) {
+    std::vector<BoxLine> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        BoxLine b;
+        if (fields >> b.name >> b.x >> b.y >> b.w >> b.h) out.push_back(b);
+    }
+    return out;
+}
+
+// A case agrees with its expected boxes when the same elements come in the same order and every
+// edge is within a pixel: the engine advances glyphs by whole pixels, the browser does not.
+constexpr float kTolerance = 1.0f;
+
+// The lines of both lists, the disagreeing ones marked; empty when they agree.
+std::string Difference(const std::vector<BoxLine>& expected, const std::vector<BoxLine>& actual) {
+    std::string out;
+    bool differs = false;
+    const size_t n = std::max(expected.size(), actual.size());
+    for (size_t i = 0; i < n; ++i) {
+        const BoxLine* e = i < expected.size() ? &expected[i] : nullptr;
+        const BoxLine* a = i < actual.size() ? &actual[i] : nullptr;
+        const bool same = e && a && e->name == a->name && std::abs(e->x - a->x) <= kTolerance &&
+                          std::abs(e->y - a->y) <= kTolerance && std::abs(e->w - a->w) <= kTolerance &&
+                          std::abs(e->h - a->h) <= kTolerance;
+        if (same) {
+            out += "    " + Format(*a) + "\n";
+            continue;
+        }
+        differs = true;
+        if (e) out += "  - " + Format(*e) + "\n";
+        if (a) out += "  + " + Format(*a) + "\n";
+    }
+    return differs ? out : std::string();
+}
+
+// Each layout/<case>.rml is laid out in the 800x600 context and its element boxes compared with
+// <case>.expected.txt, and loads without warnings. RUNEVA_REBASELINE=1 writes the engine's boxes to the expected files
+// instead.
+TEST_F(LayoutTest, CasesMatchTheirExpectedBoxes) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> cases;
+    for (const auto& entry : fs::directory_iterator(RML_LAYOUT_CASES_DIR))
+        if (entry.path().extension() == ".rml") cases.push_back(entry.path());
+    std::sort(cases.begin(), cases.end());
+    ASSERT_FALSE(cases.empty()) << "no cases in " << RML_LAYOUT_CASES_DIR;
+    const char* rebaseline = std::getenv("RUNEVA_REBASELINE");
+    const bool write = rebaseline && std::string(rebaseline) == "1";
+    for (const fs::path& path : cases) {
+        const std::string name = path.stem().string();
+        SCOPED_TRACE(name);
+        system.log.clear();
+        Rml::ElementDocument* doc = Load(ReadDiskFile(path.string()), name + ".rml");
         ASSERT_NE(doc, nullptr);
-        for (int i = 0; i < 3; ++i) {
-            const Rect r = BorderRect(Get(doc, "i" + std::to_string(i)));
-            EXPECT_NEAR(r.x, c.x[i], 0.01) << "item " << i;
-            EXPECT_NEAR(r.y, c.y[i], 0.01) << "item " << i;
+        // Every case is clean markup: what the engine does not use is skipped without a warning.
+        for (const auto& [type, message] : system.log) EXPECT_GT(type, Rml::Log::LT_WARNING) << name << ": " << message;
+        std::vector<BoxLine> actual;
+        CollectBoxes(doc, actual);
+        const fs::path expected_path = path.parent_path() / (name + ".expected.txt");
+        if (write) {
+            std::ofstream out(expected_path);
+            for (const BoxLine& b : actual) out << Format(b) << "\n";
+        } else {
+            const std::vector<BoxLine> expected = ReadBoxes(ReadDiskFile(expected_path.string()));
+            const std::string diff = Difference(expected, actual);
+            EXPECT_TRUE(diff.empty()) << name << ": boxes differ (- expected, + engine):\n" << diff;
         }
         doc->Close();
         context->Update();
     }
-}
-
-TEST_F(LayoutTest, FlexGrowShrinkAndStretch) {
-    auto* doc = LoadStyled(
-        "#f { display: flex; width: 300px; height: 60px; } #a { flex-grow: 1; } #b { flex-grow: 2; }"
-        " #c { width: 60px; flex-shrink: 0; }"
-        "#g { display: flex; flex-direction: column; width: 100px; height: 200px; } #g div { height: 50px; }"
-        " #g #last { flex: 1; }",
-        "<div id='f'><div id='a'/><div id='b'/><div id='c'/></div><div id='g'><div id='g1'/><div id='last'/></div>");
-    ASSERT_NE(doc, nullptr);
-    // 240px free space shared 1:2; height stretched to the line.
-    EXPECT_EQ(BorderRect(Get(doc, "a")), (Rect{0, 0, 80, 60}));
-    EXPECT_EQ(BorderRect(Get(doc, "b")), (Rect{80, 0, 160, 60}));
-    EXPECT_EQ(BorderRect(Get(doc, "c")), (Rect{240, 0, 60, 60}));
-    // Column: the last item takes the remaining 150px; width stretched.
-    EXPECT_EQ(BorderRect(Get(doc, "g1")), (Rect{0, 60, 100, 50}));
-    EXPECT_EQ(BorderRect(Get(doc, "last")), (Rect{0, 110, 100, 150}));
 }
 
 TEST_F(LayoutTest, DpAndEmUnitsAtTwoPixelRatios) {
@@ -190,13 +159,6 @@ TEST_F(LayoutTest, AbsoluteInsideAbsoluteWithBordersOnTheFirstLayout) {
     ASSERT_NE(doc, nullptr);
     // Straight after loading, before any further update.
     EXPECT_EQ(BorderRect(Get(doc, "i")), (Rect{10 + 5 + 214 - 10, 20 + 5 + 114 - 10, 10, 10}));
-}
-
-TEST_F(LayoutTest, DisplayNoneTakesNoSpace) {
-    auto* doc = LoadStyled("#a, #c { height: 10px; } #b { display: none; height: 50px; }",
-                           "<div id='a'/><div id='b'/><div id='c'/>");
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(BorderRect(Get(doc, "c")).y, 10);
 }
 
 }  // namespace
