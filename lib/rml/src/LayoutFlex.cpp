@@ -173,16 +173,17 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
 
     // CSS Flexbox 9.7 Resolving Flexible Lengths: share the free space by the grow or the shrink
     // factors, freeze the items that their min or max size stops, and share again.
+    // Items start at their hypothetical main size: the base size within their min and max sizes.
+    auto clamp = [&](const Item& item, float size) { return row ? item.s.ClampWidth(size) : item.s.ClampHeight(size); };
     float used = 0, grow_total = 0;
     for (Item& item : items) {
-        used += item.base + item.main_edges + item.main_margin_start + item.main_margin_end;
-        item.main = item.base;
+        item.main = item.is_text ? item.base : clamp(item, item.base);
+        used += item.main + item.main_edges + item.main_margin_start + item.main_margin_end;
     }
     // An auto-height column is as tall as its items, within its own min-height and max-height.
     float line_main = main_size;
     if (line_main < 0) line_main = row ? used : ResolveBox(container, cw, indefinite).ClampHeight(used);
     const bool growing = line_main - used > 0;
-    auto clamp = [&](const Item& item, float size) { return row ? item.s.ClampWidth(size) : item.s.ClampHeight(size); };
     Vector<bool> frozen(items.size(), false);
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];

@@ -1,6 +1,7 @@
 // Layout of small documents against the positions CSS rules give for them: the cases in layout/
 // (boxes taken from a browser by tools/layout-reference) and hand-computed ones.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -88,9 +89,9 @@ std::string Difference(const std::vector<BoxLine>& expected, const std::vector<B
     return differs ? out : std::string();
 }
 
-// Each layout/<case>.rml is laid out in the 800x600 context and its element boxes compared with
-// <case>.expected.txt, and loads without warnings. RUNEVA_REBASELINE=1 writes the engine's boxes to the expected files
-// instead.
+// Each layout/<case>.rml loads without warnings, is laid out in the 800x600 context and its element
+// boxes are compared with <case>.expected.txt. RUNEVA_REBASELINE=1 writes the engine's boxes to the
+// expected files instead.
 TEST_F(LayoutTest, CasesMatchTheirExpectedBoxes) {
     namespace fs = std::filesystem;
     std::vector<fs::path> cases;
