@@ -1,6 +1,7 @@
 // Figures of the update engine, each beside a peer measured in the same run:
 //   check    file check of ~2 GiB in 2,000 files against xxhsum on as many parallel processes
-//   hash     single-thread HashFile against xxhsum on one large file
+//   cold     the same with the files' pages evicted from the page cache before each side
+//   hash     single-thread HashFile of one large file against xxhsum of it and xxhsum -b
 //   nochange file check of 10,000 unchanged files against one where every size changed
 //   download one 1 GiB file from nginx on loopback into tmpfs against curl -o
 //   https    the same over HTTPS, both trusting one authority generated for the run
@@ -14,6 +15,8 @@
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
+#include "platform/Platform.h"
+#include "update/ServerLists.h"
 #include "update/ServerRequest.h"
 #include "update/ThreadPool.h"
 #include "update/UpdateManager.h"
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,6 +80,35 @@ int Run(const std::vector<std::string>& args)
 int Shell(const std::string& command)
 {
     return Run({"/bin/sh", "-c", command});
+}
+
+// What `command` (through the shell) writes on stdout and stderr.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r"))
+    {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// Drops the files' pages from the page cache, so that the next reader reads the disk. Each file
+// is flushed first: dirty pages would stay.
+void EvictFromPageCache(const std::vector<PatchEntry>& entries)
+{
+    for (const PatchEntry& e : entries)
+    {
+        const int fd = ::open(NameToPath(e.name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
 }
 
 void Fill(std::string& out, uint64_t seed)
@@ -161,12 +194,15 @@ struct WorkDir
     }
 };
 
-void BenchCheck()
+// The check of ~2 GiB in 2,000 files of mixed sizes, nothing changed, beside one xxhsum per worker
+// on the same files: with the files in the page cache, and with them evicted before each side.
+void BenchCheck(bool cold)
 {
     WorkDir dir("/tmp");
     UpdateManager manager;
     auto& list = UpdateManagerTestAccess::PatchList(manager);
     list = MakeFiles(".", MixedSizes(2000, (uint64_t{2} << 30) / g_divisor));
+    const std::vector<PatchEntry> files = list;
     uint64_t bytes = 0;
     for (const PatchEntry& e : list)
         bytes += e.size;
@@ -176,19 +212,37 @@ void BenchCheck()
     const std::string batch = std::to_string((list.size() + workers - 1) / workers);
     const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) + " -n " +
                              batch + " xxhsum -q -H1 > /dev/null 2>&1";
-    Shell(peer); // warm the page cache
+    const auto prepare = [&]()
+    {
+        if (cold)
+            EvictFromPageCache(files);
+    };
+    Shell(peer); // warm the page cache and the programs
     (void)manager.CheckFilesTask();
     double ours = 1e9, theirs = 1e9;
     for (int round = 0; round < 3; ++round)
     {
+        prepare();
         ours = std::min(ours, Seconds([&]() { (void)manager.CheckFilesTask(); }));
+        prepare();
         theirs = std::min(theirs, Seconds([&]() { Shell(peer); }));
     }
     if (manager.GetTotalSize() != 0)
         std::printf("check: files were marked, the figures are void\n");
-    Report("check " + std::to_string(bytes >> 20) + " MiB in 2000 files, " + std::to_string(workers) +
-               " workers",
-           ours, theirs, "xxhsum, xargs -P " + std::to_string(workers), 1.0);
+    Report(std::string(cold ? "cold" : "warm") + " check " + std::to_string(bytes >> 20) +
+               " MiB in 2000 files, " + std::to_string(workers) + " workers",
+           ours, theirs, "xxhsum, xargs -P " + std::to_string(workers), cold ? 1.0 : 1.2);
+}
+
+// XXH64's in-memory speed as `xxhsum -b` reports it (MB/s, its MB being 2^20 bytes); 0 when the
+// output cannot be read.
+double XxhsumBenchSpeed()
+{
+    // Algorithm 3 of xxhsum's benchmark is XXH64 on an aligned buffer; the last figure is its best.
+    const std::string out = Output("xxhsum -b3");
+    const std::size_t unit = out.rfind(" MB/s)");
+    const std::size_t open = unit == std::string::npos ? std::string::npos : out.rfind('(', unit);
+    return open == std::string::npos ? 0.0 : std::strtod(out.c_str() + open + 1, nullptr);
 }
 
 void BenchHash()
@@ -208,10 +262,16 @@ void BenchHash()
                                   }));
         theirs = std::min(theirs, Seconds([&]() { Shell("xxhsum -q -H1 " + name + " > /dev/null 2>&1"); }));
     }
+    const double inMemory = XxhsumBenchSpeed();
     const double mib = static_cast<double>(entries[0].size) / (1 << 20);
-    std::printf("hash: HashFile %.0f MiB/s, xxhsum %.0f MiB/s\n", mib / ours, mib / theirs);
-    Report("single-thread XXH64 of " + std::to_string(entries[0].size >> 20) + " MiB", ours, theirs, "xxhsum",
-           0.8);
+    std::printf(
+        "hash: HashFile %.0f MiB/s, xxhsum of the file %.0f MiB/s, xxhsum -b (XXH64 in memory) %.0f MiB/s\n",
+        mib / ours, mib / theirs, inMemory);
+    Report("single-thread XXH64 of " + std::to_string(entries[0].size >> 20) + " MiB", ours, theirs,
+           "xxhsum of the file", 0.0);
+    if (inMemory > 0)
+        Report("single-thread XXH64 of " + std::to_string(entries[0].size >> 20) + " MiB", ours,
+               mib / inMemory, "xxhsum -b, in memory", 0.5);
 }
 
 void BenchNoChange()
@@ -230,7 +290,8 @@ void BenchNoChange()
     for (int round = 0; round < 3; ++round)
     {
         same = std::min(same, Seconds([&]() { (void)unchanged.CheckFilesTask(); }));
-        // Every file gets marked: no game client may be running meanwhile; none is here.
+        // Every file gets marked, so the game clients are stopped: only this run's own (none), see
+        // RunInOwnPidNamespace.
         other = std::min(other, Seconds([&]() { (void)changed.CheckFilesTask(); }));
     }
     std::printf(
@@ -457,6 +518,34 @@ void BenchStop()
     }
 }
 
+// The file check stops this user's game clients when a file must be replaced ("nochange" makes it
+// do so): the bench runs again as the first process of a PID namespace of its own, where it sees
+// only the processes it starts. Where the machine makes none, the stop is left out instead.
+void RunInOwnPidNamespace(char** argv)
+{
+    if (::getpid() == 1)
+        return;
+    const std::vector<std::string> own = {"unshare", "--user",       "--map-root-user", "--pid",
+                                          "--fork",  "--mount-proc", "--kill-child"};
+    std::vector<std::string> probe = own;
+    probe.push_back("true");
+    if (Run(probe) == 0)
+    {
+        std::vector<std::string> command = own;
+        command.push_back(fs::read_symlink("/proc/self/exe").string());
+        for (char** arg = argv + 1; *arg != nullptr; ++arg)
+            command.push_back(*arg);
+        std::vector<char*> args;
+        for (const std::string& a : command)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        std::fflush(stdout);
+        ::execvp(args[0], args.data());
+    }
+    std::printf("no PID namespace of its own here: the game-client stop is left out\n");
+    platform::SetProcessStopHandler([](const std::string&) { return 0; });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -464,6 +553,7 @@ int main(int argc, char** argv)
     if (argc == 6 && std::string(argv[1]) == "--rss-child")
         return RssChild(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
                         std::strtoull(argv[5], nullptr, 10));
+    RunInOwnPidNamespace(argv);
     std::set<std::string> only;
     for (int i = 1; i < argc; ++i)
     {
@@ -479,7 +569,8 @@ int main(int argc, char** argv)
     isRunning.exchange(1);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::pair<const char*, std::function<void()>> benches[] = {
-        {"check", BenchCheck},
+        {"check", []() { BenchCheck(false); }},
+        {"cold", []() { BenchCheck(true); }},
         {"hash", BenchHash},
         {"nochange", BenchNoChange},
         {"download", []() { BenchDownload(false); }},

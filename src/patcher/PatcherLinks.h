@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Platform.h"
+
 // The web pages the patcher screen's links open.
 inline constexpr const char* kHomepageAddress = "https://www.runeva.example/";
 inline constexpr const char* kRegisterAddress = "https://www.runeva.example/register";
@@ -7,4 +9,4 @@ inline constexpr const char* kDiscordAddress = "https://discord.example/invite/r
 
 // Sibling programs in the working directory.
 inline constexpr const char* kSettingsProgram = "./config.exe";
-inline constexpr const char* kGameProgramName = "Runeva.exe";
+using platform::kGameProgramName;

@@ -236,6 +236,24 @@ std::optional<std::string> ExecutableName(const std::string& procDir)
     return BaseName(first);
 }
 
+// True when the process's real and effective user ids are both `uid` (the "Uid:" line of its
+// status file: real, effective, saved, file system).
+bool IsOwnedBy(const std::string& procDir, uid_t uid)
+{
+    std::ifstream status(procDir + "/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("Uid:", 0) != 0)
+            continue;
+        unsigned long real = 0, effective = 0;
+        if (std::sscanf(line.c_str() + 4, "%lu %lu", &real, &effective) != 2)
+            return false;
+        return real == uid && effective == uid;
+    }
+    return false;
+}
+
 // Called through syscall(): the glibc 2.36 header declares these without C linkage.
 int PidfdOpen(pid_t pid)
 {
@@ -278,6 +296,69 @@ void AwaitExit(const std::vector<int>& pidfds, std::chrono::milliseconds budget)
     }
 }
 
+struct StopHandlerSlot
+{
+    std::mutex mutex;
+    ProcessStopHandler handler;
+};
+
+// A function-local static: a test program may set the handler from a static initialiser.
+StopHandlerSlot& StopHandler()
+{
+    static StopHandlerSlot slot;
+    return slot;
+}
+
+// The real stop: a scan of /proc for this user's processes of that name.
+int KillOwnProcessesByName(const std::string& name)
+{
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return 0;
+    const pid_t self = getpid();
+    const uid_t user = getuid();
+    int signalled = 0;
+    std::vector<int> pidfds;
+    while (const dirent* entry = readdir(proc))
+    {
+        if (!IsAllDigits(entry->d_name))
+            continue;
+        const long value = std::strtol(entry->d_name, nullptr, 10);
+        if (value <= 0 || value > INT_MAX || value == self)
+            continue;
+        const auto pid = static_cast<pid_t>(value);
+
+        // A pidfd pins the process, so a recycled process id is never signalled by mistake.
+        const int pidfd = PidfdOpen(pid);
+        if (pidfd < 0 && errno == ESRCH)
+            continue;
+        const std::string procDir = std::string("/proc/") + entry->d_name;
+        const auto exe = ExecutableName(procDir);
+        // Another user's processes are theirs, also when this process could signal them (root).
+        const bool matches = exe && CompareIgnoreAsciiCase(*exe, name) == 0 && IsOwnedBy(procDir, user);
+        bool sent = false;
+        if (matches)
+            sent = pidfd >= 0 ? PidfdKill(pidfd) : kill(pid, SIGKILL) == 0;
+        if (sent)
+        {
+            ++signalled;
+            if (pidfd >= 0)
+            {
+                pidfds.push_back(pidfd);
+                continue;
+            }
+        }
+        if (pidfd >= 0)
+            close(pidfd);
+    }
+    closedir(proc);
+
+    AwaitExit(pidfds, std::chrono::milliseconds(2000));
+    for (int fd : pidfds)
+        close(fd);
+    return signalled;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -317,53 +398,27 @@ void OpenUrl(const std::string& address)
 
 int KillProcessesByName(const std::string& name)
 {
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return 0;
-    const pid_t self = getpid();
-    int signalled = 0;
-    std::vector<int> pidfds;
-    while (const dirent* entry = readdir(proc))
+    ProcessStopHandler handler;
     {
-        if (!IsAllDigits(entry->d_name))
-            continue;
-        const long value = std::strtol(entry->d_name, nullptr, 10);
-        if (value <= 0 || value > INT_MAX || value == self)
-            continue;
-        const auto pid = static_cast<pid_t>(value);
-
-        // A pidfd pins the process, so a recycled process id is never signalled by mistake.
-        const int pidfd = PidfdOpen(pid);
-        if (pidfd < 0 && errno == ESRCH)
-            continue;
-        const auto exe = ExecutableName(std::string("/proc/") + entry->d_name);
-        const bool matches = exe && CompareIgnoreAsciiCase(*exe, name) == 0;
-        bool sent = false;
-        if (matches)
-            sent = pidfd >= 0 ? PidfdKill(pidfd) : kill(pid, SIGKILL) == 0;
-        if (sent)
-        {
-            ++signalled;
-            if (pidfd >= 0)
-            {
-                pidfds.push_back(pidfd);
-                continue;
-            }
-        }
-        if (pidfd >= 0)
-            close(pidfd);
+        StopHandlerSlot& slot = StopHandler();
+        std::lock_guard lock(slot.mutex);
+        handler = slot.handler;
     }
-    closedir(proc);
+    if (handler)
+        return handler(name);
+    return KillOwnProcessesByName(name);
+}
 
-    AwaitExit(pidfds, std::chrono::milliseconds(2000));
-    for (int fd : pidfds)
-        close(fd);
-    return signalled;
+void SetProcessStopHandler(ProcessStopHandler handler)
+{
+    StopHandlerSlot& slot = StopHandler();
+    std::lock_guard lock(slot.mutex);
+    slot.handler = std::move(handler);
 }
 
 bool IsSiblingProgramName(std::string_view name) noexcept
 {
-    return name == "Runeva.exe" || name == "patchupdater.exe" || name == "config.exe";
+    return name == kGameProgramName || name == "patchupdater.exe" || name == "config.exe";
 }
 
 bool MakeExecutable(const std::string& path) noexcept

@@ -34,15 +34,23 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 // xdg-open ADDRESS, spawned without a shell, not waited for.
 void OpenUrl(const std::string& address);
 
-// SIGKILL to every process whose executable base name equals `name`, ignoring ASCII case;
-// one that cannot be signalled is passed over. Returns how many were signalled.
+// The game program's file name, in the working directory.
+inline constexpr const char kGameProgramName[] = "Runeva.exe";
+
+// SIGKILL to every process of this user (its real and effective user id both ours) whose
+// executable base name equals `name`, ignoring ASCII case; waits briefly for them to end. One that
+// cannot be signalled is passed over. Returns how many were signalled.
 int KillProcessesByName(const std::string& name);
+
+// Tests put a recorder in place of the real stop; an empty function restores it.
+using ProcessStopHandler = std::function<int(const std::string& name)>;
+void SetProcessStopHandler(ProcessStopHandler handler);
 
 // Bytes free to the caller on the working directory's file system; empty when the query fails.
 std::optional<uint64_t> FreeSpaceOfWorkingDirectory();
 
 // The programs the system starts from the working directory by these exact names: the game
-// ("Runeva.exe"), the self-updater ("patchupdater.exe") and the settings program ("config.exe").
+// (kGameProgramName), the self-updater ("patchupdater.exe") and the settings program ("config.exe").
 bool IsSiblingProgramName(std::string_view name) noexcept;
 
 // Adds execute permission wherever `path` has read permission (what a downloaded program needs

@@ -1,15 +1,21 @@
 // The file check: marks the files to download, stops running game clients when any must be
 // replaced, removes what the delete list names and stray archives, and checks the free space.
 
+#include "core/Running.h"
 #include "platform/Platform.h"
 #include "update/ServerLists.h"
 #include "update/ThreadPool.h"
 #include "update/UpdateManager.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <unordered_set>
 #include <xxhash.h>
 
@@ -18,13 +24,32 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr std::size_t kHashBlockSize = 8192;
-constexpr std::size_t kReadAheadSize = 256 * 1024;
+// Large reads straight into the hash's input: one copy from the page cache, few system calls.
+// Page-aligned so that the kernel's copy runs on whole pages.
+constexpr std::size_t kHashBlockSize = 256 * 1024;
+constexpr std::size_t kPageSize = 4096;
 
-struct FileCloser
+struct FileDescriptor
 {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    int fd;
+    ~FileDescriptor() { ::close(fd); }
 };
+
+struct AlignedFreer
+{
+    void operator()(unsigned char* block) const { std::free(block); }
+};
+
+// One block per thread, kept for the thread's life: the check's workers hash many files each, and
+// a block of this size freed after every file would go back to the system (and be mapped anew).
+unsigned char* HashBlock()
+{
+    thread_local const std::unique_ptr<unsigned char, AlignedFreer> block(
+        static_cast<unsigned char*>(std::aligned_alloc(kPageSize, kHashBlockSize)));
+    if (!block)
+        throw std::bad_alloc();
+    return block.get();
+}
 
 struct HashStateFreer
 {
@@ -91,27 +116,27 @@ bool IsArchiveExtension(const fs::path& path)
 
 uint64_t HashFile(const fs::path& path)
 {
-    // The stream reads ahead 256 KiB at a time, so the 8192-byte blocks cost no system call each.
-    // The buffer outlives the stream; left uninitialised, a small file touches only its first pages.
-    const auto readAhead = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    std::setvbuf(file.get(), readAhead.get(), _IOFBF, kReadAheadSize);
+    const FileDescriptor file{fd};
+    // Twice the read-ahead for a file read from its first byte to its last.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::unique_ptr<XXH64_state_t, HashStateFreer> state(XXH64_createState());
     if (!state)
         throw std::bad_alloc();
     XXH64_reset(state.get(), 0);
-    unsigned char block[kHashBlockSize];
+    unsigned char* const block = HashBlock();
     for (;;)
     {
-        const std::size_t got = std::fread(block, 1, sizeof block, file.get());
-        if (got == 0)
+        const ssize_t got = ::read(fd, block, kHashBlockSize);
+        if (got > 0)
+            XXH64_update(state.get(), block, static_cast<std::size_t>(got));
+        else if (got == 0)
             break;
-        XXH64_update(state.get(), block, got);
+        else if (errno != EINTR)
+            return 0;
     }
-    if (std::ferror(file.get()))
-        return 0;
     return XXH64_digest(state.get());
 }
 
@@ -122,6 +147,13 @@ bool IsEnoughFreeSpace(const std::optional<uint64_t>& available, uint64_t bytesT
     if (bytesToDownload > std::numeric_limits<uint64_t>::max() - kFreeSpaceMargin)
         return false;
     return *available >= bytesToDownload + kFreeSpaceMargin;
+}
+
+void UpdateManager::MarkForDownload(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
+{
+    totalSize.fetch_add(entry.size);
+    entry.needsDownload = true;
+    downloadNeeded.exchange(true);
 }
 
 void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
@@ -138,15 +170,9 @@ void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadN
             return;
     }
     const fs::file_status status = fs::status(path, error);
-    const auto mark = [&]()
-    {
-        totalSize.fetch_add(entry.size);
-        entry.needsDownload = true;
-        downloadNeeded.exchange(true);
-    };
     if (status.type() == fs::file_type::not_found)
     {
-        mark();
+        MarkForDownload(entry, downloadNeeded);
         return;
     }
     if (error)
@@ -161,12 +187,12 @@ void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadN
     }
     if (size != entry.size)
     {
-        mark();
+        MarkForDownload(entry, downloadNeeded);
         return;
     }
-    const uint64_t digest = fs::is_directory(status) ? 0 : HashFile(path);
+    const uint64_t digest = fs::is_directory(status) ? 0 : hashFile(path);
     if (digest != entry.hash)
-        mark();
+        MarkForDownload(entry, downloadNeeded);
 }
 
 void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
@@ -187,11 +213,41 @@ void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
     // would empty the installation for good.
     if (!listNamesArchive || !IsArchiveExtension(path))
         return;
-    if (!fs::is_regular_file(path, error))
+    if (listedPaths.contains(path.lexically_normal().generic_string()))
         return;
-    if (!listedPaths.contains(path.lexically_normal().generic_string()))
+    if (fs::is_regular_file(path, error))
         fs::remove(path, error);
 }
+
+namespace
+{
+
+// Runs `step`; false when it ended with an error, which then goes to stderr as one line naming
+// `name` (a listed name or a walk path), written at once so that lines of parallel jobs do not mix.
+template <typename Name, typename Step>
+bool RunReportingErrors(const char* what, const Name& name, Step&& step)
+{
+    std::string error;
+    try
+    {
+        step();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+    catch (...)
+    {
+        error = "unknown error";
+    }
+    const std::string line =
+        std::string("file check: ") + what + " '" + fs::path(name).generic_string() + "': " + error + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return false;
+}
+
+} // namespace
 
 UpdateManager::EResult UpdateManager::CheckFilesTask()
 {
@@ -199,12 +255,31 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
     ThreadPool pool(GetWorkerThreadCount());
     std::atomic<bool> downloadNeeded{false};
 
+    // A closed launcher takes no new file: what is queued then ends at once.
     for (PatchEntry& entry : patchList)
-        pool.enqueue([this, &entry, &downloadNeeded]() { CheckFileJob(entry, downloadNeeded); });
+    {
+        if (isRunning.load() == 0)
+            break;
+        pool.enqueue(
+            [this, &entry, &downloadNeeded]()
+            {
+                if (isRunning.load() == 0)
+                    return;
+                // A file that could not be checked is fetched again rather than trusted.
+                if (!RunReportingErrors("cannot check", entry.name,
+                                        [&]() { CheckFileJob(entry, downloadNeeded); }) &&
+                    !entry.needsDownload)
+                    MarkForDownload(entry, downloadNeeded);
+            });
+    }
     pool.WaitIdle();
 
+    // Nothing acts on the result once the launcher is closing: the main loop has ended.
+    if (isRunning.load() == 0)
+        return EResult::Success;
+
     if (downloadNeeded.load())
-        platform::KillProcessesByName("Runeva.exe");
+        platform::KillProcessesByName(platform::kGameProgramName);
 
     deleteLines.clear();
     deleteLines.insert(deleteList.begin(), deleteList.end());
@@ -217,11 +292,15 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
         listedPaths.insert(listed.generic_string());
     }
 
-    // Everything is listed before anything is removed, so no removal disturbs the walk.
+    // Everything is listed before anything is removed, so no removal disturbs the walk. Each entry
+    // costs a lookup or two and rarely a removal: one after another on this thread, no queue.
     const std::vector<fs::directory_entry> entries = WalkWorkingDirectory();
     for (const fs::directory_entry& entry : entries)
-        pool.enqueue([this, entry]() { PruneEntryJob(entry); });
-    pool.WaitIdle();
+    {
+        if (isRunning.load() == 0)
+            return EResult::Success;
+        RunReportingErrors("cannot prune", entry.path(), [&]() { PruneEntryJob(entry); });
+    }
 
     return IsEnoughFreeSpace(platform::FreeSpaceOfWorkingDirectory(), totalSize.load()) ? EResult::Success
                                                                                         : EResult::Failure;

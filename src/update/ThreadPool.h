@@ -41,6 +41,7 @@ public:
             if (stop)
                 throw std::runtime_error("enqueue on stopped ThreadPool");
             active.fetch_add(1);
+            queuedInProcess.fetch_add(1, std::memory_order_relaxed);
             tasks.emplace_back([this, task]() { RunTask([&task]() { (*task)(); }); });
         }
         condition.notify_one();
@@ -49,6 +50,9 @@ public:
 
     // Returns once no job is queued or running.
     void WaitIdle();
+
+    // Jobs queued on every pool of this process so far.
+    static uint64_t JobsQueuedInProcess() { return queuedInProcess.load(std::memory_order_relaxed); }
 
 private:
     void WorkerLoop();
@@ -73,6 +77,7 @@ private:
     std::condition_variable idleCondition;
     bool stop = false;
     std::atomic<int64_t> active{0};
+    static inline std::atomic<uint64_t> queuedInProcess{0};
 };
 
 // Two workers fewer than `hardwareThreads`, never fewer than 4.

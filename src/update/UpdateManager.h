@@ -27,6 +27,9 @@ enum class UpdateState : int32_t
     Finished = 6,
 };
 
+// XXH64 (seed 0) of a file's whole content; 0 when it cannot be opened or read.
+uint64_t HashFile(const std::filesystem::path& path);
+
 class UpdateManager
 {
 public:
@@ -67,7 +70,8 @@ public:
     EResult CheckFilesTask();
     EResult DownloadFilesTask();
 
-    // Jobs of the file check, run on its worker pool.
+    // The file check's steps: one check per listed file on its worker pool, then one prune per
+    // entry of the working directory on the stage's own thread.
     void CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
     void PruneEntryJob(const std::filesystem::directory_entry& directoryEntry);
 
@@ -92,6 +96,7 @@ private:
     void ActOnResult(EResult result);
     void EndWithBox(const std::string& text);
     void SampleSpeed(std::chrono::steady_clock::time_point now);
+    void MarkForDownload(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
 
     UpdateState state = UpdateState::Idle;
     std::future<EResult> stageFuture;
@@ -103,11 +108,13 @@ private:
     uint64_t downloadSpeed = 0;
     std::chrono::steady_clock::time_point lastSpeedSample;
 
-    // Built by the file check before its prune jobs run, read-only while they do.
+    // Built by the file check before it prunes, read-only while it does.
     std::filesystem::path workingDirectory;
     std::unordered_set<std::string> deleteLines;
     std::unordered_set<std::string> listedPaths;
     bool listNamesArchive = false; // the stray-archive rule applies only then
+    // What the check jobs hash a file with (tests give one that fails).
+    uint64_t (*hashFile)(const std::filesystem::path&) = &HashFile;
 };
 
 // The one instance, created by the entry point.
@@ -118,6 +125,3 @@ inline constexpr uint64_t kFreeSpaceMargin = 104857600;
 
 // A failed query (empty) counts as enough; equal counts as enough.
 bool IsEnoughFreeSpace(const std::optional<uint64_t>& available, uint64_t bytesToDownload);
-
-// XXH64 (seed 0) of a file's content read in 8192-byte blocks; 0 when it cannot be opened or read.
-uint64_t HashFile(const std::filesystem::path& path);

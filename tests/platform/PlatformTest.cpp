@@ -3,8 +3,10 @@
 #include "platform/ProcessTestSupport.h"
 
 #include <future>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/statvfs.h>
 
 using namespace testsupport;
@@ -297,10 +299,74 @@ TEST(OpenUrl, HandsTheAddressToTheBrowserAsOneArgument)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Stopping processes by name
+// Stopping processes by name. The real stop reaches every process of this user by that name, so
+// the tests of it run again in a PID namespace of their own, where the only processes are the
+// ones they start.
+
+// The first process of a PID namespace is 1: in one made for the test, this program.
+bool InOwnPidNamespace()
+{
+    return getpid() == 1;
+}
+
+// Runs the current test again, alone, in a new PID namespace with its own /proc, and reports its
+// outcome as this test's. Root makes it without a user namespace, so that other users exist there.
+void RunInOwnPidNamespace()
+{
+    std::vector<std::string> command = {"unshare"};
+    if (geteuid() != 0)
+        command.insert(command.end(), {"--user", "--map-root-user"});
+    command.insert(command.end(), {"--pid", "--fork", "--mount-proc", "--kill-child"});
+    std::vector<std::string> probe = command;
+    probe.push_back("true");
+    const auto probed = RunCollecting(probe, true);
+    if (!probed || !WIFEXITED(probed->status) || WEXITSTATUS(probed->status) != 0)
+        GTEST_SKIP() << "no PID namespace of its own for the test on this machine: "
+                     << (probed ? probed->output : "unshare did not run");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    command.push_back(fs::read_symlink("/proc/self/exe").string());
+    command.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());
+    const auto run = RunCollecting(command, true, 120s);
+    ASSERT_TRUE(run.has_value()) << "the test in its own PID namespace did not end";
+    if (run->output.find("[  SKIPPED ]") != std::string::npos)
+        GTEST_SKIP() << run->output;
+    EXPECT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0) << run->output;
+}
+
+// Starts `argv` as a child running as `user` (real and effective ids alike); -1 when it cannot.
+pid_t StartChildAs(const passwd& user, const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Only calls that are safe after fork() in a program with threads.
+        if (setgroups(0, nullptr) == 0 && setresgid(user.pw_gid, user.pw_gid, user.pw_gid) == 0 &&
+            setresuid(user.pw_uid, user.pw_uid, user.pw_uid) == 0)
+            execv(args[0], args.data());
+        const int error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    const bool failed = pid < 0 || read(report[0], &error, sizeof error) > 0;
+    close(report[0]);
+    if (failed && pid > 0)
+        waitpid(pid, nullptr, 0);
+    return failed ? -1 : pid;
+}
 
 TEST(KillProcessesByName, StopsEveryCopyWhateverItsCaseAndNothingElse)
 {
+    if (!InOwnPidNamespace())
+        return RunInOwnPidNamespace();
     TempDir dir;
     struct Copy
     {
@@ -327,7 +393,7 @@ TEST(KillProcessesByName, StopsEveryCopyWhateverItsCaseAndNothingElse)
     ASSERT_GT(copies.back().pid, 0);
     fs::remove(removed);
 
-    EXPECT_GE(platform::KillProcessesByName("Runeva.exe"), 4);
+    EXPECT_EQ(platform::KillProcessesByName("Runeva.exe"), 4);
 
     for (auto& c : copies)
     {
@@ -345,6 +411,52 @@ TEST(KillProcessesByName, StopsEveryCopyWhateverItsCaseAndNothingElse)
             waitpid(c.pid, &status, 0);
         }
     }
+}
+
+TEST(KillProcessesByName, LeavesOtherUsersProcessesAlone)
+{
+    if (!InOwnPidNamespace())
+        return RunInOwnPidNamespace();
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "this machine has no user nobody";
+    TempDir dir;
+    const fs::path program = dir.path() / "Runeva.exe";
+    CopyExecutable("/bin/sleep", program);
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(program, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const pid_t theirs = StartChildAs(*nobody, {program.string(), "30"});
+    if (theirs < 0)
+        GTEST_SKIP() << "cannot start a process as nobody: that takes root outside a user namespace";
+    const pid_t ours = StartChild({program.string(), "30"});
+    ASSERT_GT(ours, 0);
+
+    EXPECT_EQ(platform::KillProcessesByName("Runeva.exe"), 1);
+
+    const auto status = WaitChild(ours);
+    ASSERT_TRUE(status.has_value()) << "our own copy still runs";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+    int theirStatus = 0;
+    EXPECT_EQ(waitpid(theirs, &theirStatus, WNOHANG), 0) << "another user's copy was stopped";
+    kill(theirs, SIGKILL);
+    waitpid(theirs, &theirStatus, 0);
+}
+
+TEST(KillProcessesByName, RecorderTakesThePlaceOfTheStopUntilCleared)
+{
+    std::vector<std::string> asked;
+    platform::SetProcessStopHandler(
+        [&](const std::string& name)
+        {
+            asked.push_back(name);
+            return 3;
+        });
+    const std::string unused = "no-such-program-" + std::to_string(getpid()) + ".exe";
+    EXPECT_EQ(platform::KillProcessesByName(unused), 3);
+    EXPECT_EQ(asked, std::vector<std::string>{unused});
+    platform::SetProcessStopHandler({});
+    EXPECT_EQ(platform::KillProcessesByName(unused), 0);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST(KillProcessesByName, FindsNothingForAnUnusedName)

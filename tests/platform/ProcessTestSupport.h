@@ -193,9 +193,16 @@ inline std::optional<int> WaitChild(pid_t pid, std::chrono::milliseconds limit =
     return result;
 }
 
-// Runs `argv` to its end (bounded) and returns what it wrote on stdout, or nullopt on failure.
-inline std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv,
-                                                std::chrono::milliseconds limit = std::chrono::seconds(20))
+struct RunResult
+{
+    int status = 0; // as waitpid gives it
+    std::string output;
+};
+
+// Runs `argv` (searched along PATH, no shell) to its end and collects its stdout, and its stderr
+// too when `withStderr`; nullopt when it cannot start or outlives `limit` (it is then killed).
+inline std::optional<RunResult> RunCollecting(const std::vector<std::string>& argv, bool withStderr,
+                                              std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -203,6 +210,8 @@ inline std::optional<std::string> RunAndCapture(const std::vector<std::string>& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (withStderr)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -216,11 +225,11 @@ inline std::optional<std::string> RunAndCapture(const std::vector<std::string>& 
         close(fds[0]);
         return std::nullopt;
     }
-    std::string out;
+    RunResult result;
     char chunk[4096];
     ssize_t n;
     while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
-        out.append(chunk, static_cast<std::size_t>(n));
+        result.output.append(chunk, static_cast<std::size_t>(n));
     close(fds[0]);
     const auto status = WaitChild(pid, limit);
     if (!status)
@@ -229,9 +238,18 @@ inline std::optional<std::string> RunAndCapture(const std::vector<std::string>& 
         waitpid(pid, nullptr, 0);
         return std::nullopt;
     }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+    result.status = *status;
+    return result;
+}
+
+// Runs `argv` to its end (bounded) and returns what it wrote on stdout, or nullopt on failure.
+inline std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv,
+                                                std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    auto result = RunCollecting(argv, false, limit);
+    if (!result || !WIFEXITED(result->status) || WEXITSTATUS(result->status) != 0)
         return std::nullopt;
-    return out;
+    return std::move(result->output);
 }
 
 // Children of this process that have ended but were never collected.

@@ -1,21 +1,19 @@
 // The file check on real files: which entries are marked, what is removed, game clients, free
-// space, and directories the walk cannot open.
+// space, directories the walk cannot open, failing jobs and a launcher closed meanwhile.
 
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
+#include "update/ThreadPool.h"
 
-#include <chrono>
-#include <csignal>
+#include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <set>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -62,31 +60,6 @@ private:
     __user_cap_data_struct saved[2]{};
     bool dropped = false;
 };
-
-pid_t SpawnNamed(const fs::path& program)
-{
-    const std::string path = program.string();
-    const std::string name = program.filename().string();
-    char* argv[] = {const_cast<char*>(name.c_str()), const_cast<char*>("30"), nullptr};
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return -1;
-    return pid;
-}
-
-// Waits (bounded) for the child to end; returns its wait status or -1 when it still runs.
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do
-    {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return -1;
-}
 
 class FileCheck : public ::testing::Test
 {
@@ -272,38 +245,105 @@ TEST_F(FileCheck, DirectoryThatCannotBeOpenedIsSkipped)
     EXPECT_TRUE(fs::exists("locked/inner.pak"));
 }
 
-TEST_F(FileCheck, StopsGameClientsOnlyWhenAFileMustBeReplaced)
+TEST_F(FileCheck, StopsGameClientsOnlyOnceEveryCheckHasMarked)
 {
-    for (const char* name : {"Runeva.exe", "RUNEVA.EXE"})
-        fs::copy_file("/bin/sleep", dir.Root() / name);
-    fs::copy_file("/bin/sleep", dir.Root() / "Other.exe");
-
-    // Nothing to replace: the clients keep running.
     WriteFile("up-to-date.pak", "fine");
-    Access::PatchList(manager) = {Entry("up-to-date.pak", "fine")};
-    const pid_t untouched = SpawnNamed(dir.Root() / "Runeva.exe");
-    ASSERT_GT(untouched, 0);
-    EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
-    EXPECT_EQ(WaitForExit(untouched, std::chrono::milliseconds(300)), -1)
-        << "a client was stopped needlessly";
-    ::kill(untouched, SIGKILL);
-    WaitForExit(untouched, std::chrono::seconds(5));
-
-    // One file to replace: every client of that name, in any letter case, is stopped.
-    const pid_t clients[] = {SpawnNamed(dir.Root() / "Runeva.exe"), SpawnNamed(dir.Root() / "RUNEVA.EXE")};
-    const pid_t other = SpawnNamed(dir.Root() / "Other.exe");
-    UpdateManager second;
-    Access::PatchList(second) = {Entry("up-to-date.pak", "fine"), Entry("new.pak", "new")};
-    EXPECT_EQ(second.CheckFilesTask(), EResult::Success);
-    for (pid_t client : clients)
     {
-        const int status = WaitForExit(client, std::chrono::seconds(5));
-        ASSERT_NE(status, -1) << "a client kept running";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        StopRecorder stops;
+        Access::PatchList(manager) = {Entry("up-to-date.pak", "fine")};
+        EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+        EXPECT_TRUE(stops.Names().empty()) << "nothing to replace, nothing stopped";
     }
-    EXPECT_EQ(WaitForExit(other, std::chrono::milliseconds(100)), -1);
-    ::kill(other, SIGKILL);
-    WaitForExit(other, std::chrono::seconds(5));
+
+    UpdateManager second;
+    auto& list = Access::PatchList(second);
+    list = {Entry("up-to-date.pak", "fine")};
+    for (int i = 0; i < 500; ++i)
+        list.push_back(Entry("new/" + std::to_string(i) + ".pak", "new"));
+    uint64_t totalAtStop = 0;
+    StopRecorder stops([&]() { totalAtStop = second.GetTotalSize(); });
+    EXPECT_EQ(second.CheckFilesTask(), EResult::Success);
+    EXPECT_EQ(stops.Names(), std::vector<std::string>{"Runeva.exe"});
+    EXPECT_EQ(totalAtStop, 500u * 3) << "the stop came before every check had marked its file";
+}
+
+TEST_F(FileCheck, JobThatFailsMarksItsFileAndSaysSo)
+{
+    WriteFile("good.pak", "good");
+    WriteFile("unreadable.pak", "bad!");
+    WriteFile("also-good.pak", "also");
+    auto& list = Access::PatchList(manager);
+    list = {Entry("good.pak", "good"), Entry("unreadable.pak", "bad!"), Entry("also-good.pak", "also")};
+    Access::HashFunction(manager) = [](const fs::path& path) -> uint64_t
+    {
+        if (path.filename() == "unreadable.pak")
+            throw std::bad_alloc();
+        return HashFile(path);
+    };
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(Marked(manager, "unreadable.pak"));
+    EXPECT_FALSE(Marked(manager, "good.pak"));
+    EXPECT_FALSE(Marked(manager, "also-good.pak"));
+    EXPECT_EQ(manager.GetTotalSize(), 4u);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("unreadable.pak"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::bad_alloc().what()), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists("unreadable.pak")) << "the check itself removes no listed file";
+}
+
+TEST_F(FileCheck, PrunesWithoutPoolJobs)
+{
+    // 2,000 listed files; the walk meets them, 20 directories and 2,000 stray archives.
+    auto& list = Access::PatchList(manager);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const std::string dirName = "d" + std::to_string(i % 20) + "/";
+        const std::string content = "file " + std::to_string(i);
+        WriteFile(dirName + std::to_string(i) + ".pak", content);
+        WriteFile(dirName + "stray" + std::to_string(i) + ".idx", content);
+        list.push_back(Entry(dirName + std::to_string(i) + ".pak", content));
+    }
+    const uint64_t before = ThreadPool::JobsQueuedInProcess();
+    EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+    EXPECT_EQ(ThreadPool::JobsQueuedInProcess() - before, 2000u) << "one job per listed file, none more";
+    EXPECT_EQ(manager.GetTotalSize(), 0u);
+    std::size_t left = 0;
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        left += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(left, 2000u) << "every stray archive went, every listed file stayed";
+}
+
+TEST_F(FileCheck, ClosedLauncherTakesNoNewFile)
+{
+    // The launcher closes while the fifth file is hashed: the files after it are not examined, no
+    // client is stopped and nothing is removed.
+    auto& list = Access::PatchList(manager);
+    for (int i = 0; i < 200; ++i)
+    {
+        WriteFile(std::to_string(i) + ".pak", "old");
+        list.push_back(Entry(std::to_string(i) + ".pak", "new"));
+    }
+    WriteFile("stray.pak", "stray");
+    static std::atomic<int> hashed;
+    hashed = 0;
+    Access::HashFunction(manager) = [](const fs::path& path) -> uint64_t
+    {
+        if (hashed.fetch_add(1) == 4)
+            isRunning.exchange(0);
+        return HashFile(path);
+    };
+    StopRecorder stops;
+    (void)manager.CheckFilesTask();
+    const int hashedAtClose = hashed.load();
+    isRunning.exchange(1);
+    // Workers already past their look at `isRunning` finish the file they took.
+    EXPECT_LE(hashedAtClose, 4 + static_cast<int>(GetWorkerThreadCount()));
+    EXPECT_TRUE(stops.Names().empty());
+    EXPECT_TRUE(fs::exists("stray.pak"));
 }
 
 TEST_F(FileCheck, TooLittleFreeSpaceFails)

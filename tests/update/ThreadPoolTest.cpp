@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 TEST(GetWorkerThreadCount, TwoFewerThanHardwareThreadsButAtLeastFour)
 {
@@ -14,13 +16,40 @@ TEST(GetWorkerThreadCount, TwoFewerThanHardwareThreadsButAtLeastFour)
                                                    {7, 5}, {16, 14}, {64, 62}};
     for (auto [hardware, workers] : cases)
         EXPECT_EQ(GetWorkerThreadCount(hardware), workers) << hardware << " hardware threads";
-    EXPECT_EQ(GetWorkerThreadCount(), GetWorkerThreadCount(std::thread::hardware_concurrency()));
 }
 
-TEST(ThreadPool, WaitIdleWithoutJobsReturnsAtOnce)
+TEST(GetWorkerThreadCount, FollowsThisMachinesOnlineProcessors)
+{
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    ASSERT_GT(online, 0);
+    const uint64_t expected = online - 2 > 4 ? static_cast<uint64_t>(online - 2) : 4u;
+    EXPECT_EQ(GetWorkerThreadCount(), expected) << online << " processors online";
+}
+
+// Waits on another thread; a wait that does not return within the bound fails the test and is
+// then released by one job, whose end makes the pool idle again.
+bool WaitIdleReturns(ThreadPool& pool)
+{
+    auto waiting = std::async(std::launch::async, [&pool]() { pool.WaitIdle(); });
+    const bool returned = waiting.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned)
+    {
+        pool.enqueue([]() {});
+        waiting.wait();
+    }
+    return returned;
+}
+
+TEST(ThreadPool, WaitIdleOnAnIdlePoolReturnsAtOnce)
 {
     ThreadPool pool(4);
+    EXPECT_TRUE(WaitIdleReturns(pool)) << "a pool that never got a job";
+    std::atomic<int> done{0};
+    for (int i = 0; i < 8; ++i)
+        pool.enqueue([&done]() { done.fetch_add(1); });
     pool.WaitIdle();
+    EXPECT_EQ(done.load(), 8);
+    EXPECT_TRUE(WaitIdleReturns(pool)) << "a pool whose jobs have all ended";
 }
 
 TEST(ThreadPool, WaitIdleWaitsForEveryJobToFinish)

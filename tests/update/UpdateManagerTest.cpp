@@ -140,7 +140,7 @@ TEST(IsEnoughFreeSpace, MarginOf100MiBBeyondTheDownloads)
 TEST(HashFile, MatchesOneShotDigestAcrossBlockBoundaries)
 {
     TempWorkDir dir;
-    for (std::size_t size : {0u, 1u, 8191u, 8192u, 8193u, 3u * 8192u, 1000003u})
+    for (std::size_t size : {0u, 1u, 8191u, 8192u, 8193u, 3u * 8192u, 262143u, 262144u, 262145u, 1000003u})
     {
         const std::string content = RandomBytes(size, static_cast<uint32_t>(size));
         WriteFile("f.bin", content);

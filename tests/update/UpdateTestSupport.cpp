@@ -60,6 +60,42 @@ std::vector<RecordedBox> BoxRecorder::Boxes() const
     return boxes;
 }
 
+namespace
+{
+int StopNothing(const std::string&)
+{
+    return 0;
+}
+
+// Before any test runs, and again after every recorder.
+const bool g_stopsNothing = (platform::SetProcessStopHandler(&StopNothing), true);
+} // namespace
+
+StopRecorder::StopRecorder(std::function<void()> onStopRequest) : onStop(std::move(onStopRequest))
+{
+    (void)g_stopsNothing;
+    platform::SetProcessStopHandler(
+        [this](const std::string& name)
+        {
+            if (onStop)
+                onStop();
+            std::lock_guard lock(mutex);
+            names.push_back(name);
+            return 0;
+        });
+}
+
+StopRecorder::~StopRecorder()
+{
+    platform::SetProcessStopHandler(&StopNothing);
+}
+
+std::vector<std::string> StopRecorder::Names() const
+{
+    std::lock_guard lock(mutex);
+    return names;
+}
+
 void WriteFile(const fs::path& path, const std::string& content)
 {
     if (path.has_parent_path())

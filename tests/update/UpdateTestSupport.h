@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -31,6 +32,7 @@ struct UpdateManagerTestAccess
         m.SampleSpeed(now);
     }
     static void StartCheckFiles(UpdateManager& m) { m.CheckFiles(); }
+    static auto& HashFunction(UpdateManager& m) { return m.hashFile; }
     static void StartDownloadFiles(UpdateManager& m) { m.DownloadFiles(); }
 };
 
@@ -99,6 +101,25 @@ public:
 private:
     mutable std::mutex mutex;
     std::vector<RecordedBox> boxes;
+};
+
+// Records the names of the processes the code under test asks to stop, for the object's life, in
+// place of stopping them. Outside one no test program linking this support stops anything either:
+// the names then go nowhere.
+class StopRecorder
+{
+public:
+    // `onStop` runs at each request, on the thread that makes it.
+    explicit StopRecorder(std::function<void()> onStop = {});
+    ~StopRecorder();
+    StopRecorder(const StopRecorder&) = delete;
+    StopRecorder& operator=(const StopRecorder&) = delete;
+    std::vector<std::string> Names() const;
+
+private:
+    std::function<void()> onStop;
+    mutable std::mutex mutex;
+    std::vector<std::string> names;
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& content);
