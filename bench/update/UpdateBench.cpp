@@ -525,8 +525,7 @@ void RunInOwnPidNamespace(char** argv)
 {
     if (::getpid() == 1)
         return;
-    const std::vector<std::string> own = {"unshare", "--user",       "--map-root-user", "--pid",
-                                          "--fork",  "--mount-proc", "--kill-child"};
+    const std::vector<std::string> own = {"sh", RUNEVA_PRIVATE_PIDS_SCRIPT};
     std::vector<std::string> probe = own;
     probe.push_back("true");
     if (Run(probe) == 0)

@@ -309,20 +309,17 @@ bool InOwnPidNamespace()
     return getpid() == 1;
 }
 
-// Runs the current test again, alone, in a new PID namespace with its own /proc, and reports its
-// outcome as this test's. Root makes it without a user namespace, so that other users exist there.
+// Runs the current test again, alone, in a new PID namespace with its own /proc (made by the
+// script, for root without a user namespace, so that other users exist there too), and reports
+// its outcome as this test's.
 void RunInOwnPidNamespace()
 {
-    std::vector<std::string> command = {"unshare"};
-    if (geteuid() != 0)
-        command.insert(command.end(), {"--user", "--map-root-user"});
-    command.insert(command.end(), {"--pid", "--fork", "--mount-proc", "--kill-child"});
+    std::vector<std::string> command = {"sh", RUNEVA_PRIVATE_PIDS_SCRIPT};
     std::vector<std::string> probe = command;
     probe.push_back("true");
     const auto probed = RunCollecting(probe, true);
     if (!probed || !WIFEXITED(probed->status) || WEXITSTATUS(probed->status) != 0)
-        GTEST_SKIP() << "no PID namespace of its own for the test on this machine: "
-                     << (probed ? probed->output : "unshare did not run");
+        GTEST_SKIP() << (probed ? probed->output : "the namespace script did not run");
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     command.push_back(fs::read_symlink("/proc/self/exe").string());
     command.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());

@@ -67,13 +67,12 @@ int StopNothing(const std::string&)
     return 0;
 }
 
-// Before any test runs, and again after every recorder.
-const bool g_stopsNothing = (platform::SetProcessStopHandler(&StopNothing), true);
+// Set before any test runs, and again after every recorder.
+[[maybe_unused]] const bool g_stopsNothing = (platform::SetProcessStopHandler(&StopNothing), true);
 } // namespace
 
 StopRecorder::StopRecorder(std::function<void()> onStopRequest) : onStop(std::move(onStopRequest))
 {
-    (void)g_stopsNothing;
     platform::SetProcessStopHandler(
         [this](const std::string& name)
         {
