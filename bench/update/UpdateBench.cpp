@@ -5,7 +5,8 @@
 //   nochange file check of 10,000 unchanged files against one where every size changed
 //   download one 1 GiB file from nginx on loopback into tmpfs against curl -o
 //   https    the same over HTTPS, both trusting one authority generated for the run
-//   small    2,000 files of 4 KiB against in-process libcurl loops (new handle / reused handle)
+//   small    the download stage over 2,000 files of 4 KiB against in-process libcurl loops (one
+//            reused handle, a new handle per file); small-https the same over HTTPS
 //   memory   peak resident memory of a 10 MiB and a 1 GiB download
 //   stop     time from isRunning := 0 to the end of a list request that gets no answer, a download
 //            that stalls and one that drips, against libcurl's own 1 s time-out on the silent answer
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -370,17 +372,27 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t nmemb, void* f
     return std::fwrite(data, size, nmemb, static_cast<std::FILE*>(file)) * size;
 }
 
-void BenchSmall()
+// The download stage over 2,000 files of 4 KiB against libcurl loops, one reusing a single handle
+// (the target) and one with a new handle per file; over HTTPS all three trust the run's authority.
+void BenchSmall(bool https)
 {
     std::vector<PatchEntry> entries;
-    Served served(std::vector<uint64_t>(2000 / g_divisor, 4096), entries);
+    Served served(std::vector<uint64_t>(2000 / g_divisor, 4096), entries, https);
+    std::string caFile;
+    if (https)
+    {
+        caFile = served.certificates->CaFile().string();
+        RequestTestSettingsAccess::SetTrustedCaFile(caFile);
+    }
+    for (PatchEntry& e : entries)
+        e.needsDownload = true;
     fs::current_path("out");
     UpdateManager manager;
-    auto ourLoop = [&]()
+    UpdateManagerTestAccess::PatchList(manager) = entries;
+    auto stage = [&]()
     {
-        for (const PatchEntry& e : entries)
-            if (!manager.DownloadFileFromUrl(served.Url(e.name), e))
-                std::printf("small: failed %s\n", e.name.c_str());
+        if (manager.DownloadFilesFrom(served.Url("")) != UpdateManager::EResult::Success)
+            std::printf("small: the stage failed\n");
     };
     auto loop = [&](bool reuse)
     {
@@ -393,7 +405,10 @@ void BenchSmall()
             curl_easy_setopt(h, CURLOPT_URL, url.c_str());
             curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
             curl_easy_setopt(h, CURLOPT_WRITEDATA, f);
-            curl_easy_perform(h);
+            if (https)
+                curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+            if (curl_easy_perform(h) != CURLE_OK)
+                std::printf("small: peer request failed\n");
             std::fclose(f);
             if (!reuse)
                 curl_easy_cleanup(h);
@@ -401,20 +416,24 @@ void BenchSmall()
         if (shared)
             curl_easy_cleanup(shared);
     };
-    ourLoop(); // warm up nginx and the files
+    stage(); // warm up nginx and the files
     double ours = 1e9, fresh = 1e9, reused = 1e9;
     for (int round = 0; round < 3; ++round)
     {
-        ours = std::min(ours, Seconds(ourLoop));
-        fresh = std::min(fresh, Seconds([&]() { loop(false); }));
+        ours = std::min(ours, Seconds(stage));
         reused = std::min(reused, Seconds([&]() { loop(true); }));
+        fresh = std::min(fresh, Seconds([&]() { loop(false); }));
     }
     fs::current_path("..");
+    RequestTestSettingsAccess::SetTrustedCaFile("");
     const double n = static_cast<double>(entries.size());
-    std::printf("small: ours %.0f files/s, new handle each %.0f files/s, one reused handle %.0f files/s\n",
-                n / ours, n / fresh, n / reused);
-    Report(std::to_string(entries.size()) + " files of 4 KiB", ours, fresh, "libcurl, new handle each", 0.9);
-    Report(std::to_string(entries.size()) + " files of 4 KiB", ours, reused, "libcurl, reused handle", 0.0);
+    const std::string what =
+        std::to_string(entries.size()) + " files of 4 KiB over " + (https ? "HTTPS" : "HTTP");
+    std::printf(
+        "small %s: stage %.0f files/s, one reused handle %.0f files/s, new handle each %.0f files/s\n",
+        https ? "HTTPS" : "HTTP", n / ours, n / reused, n / fresh);
+    Report(what, ours, reused, "libcurl, one reused handle", 0.9);
+    Report(what, ours, fresh, "libcurl, new handle each", 0.0);
 }
 
 // Child: downloads `url` into `name` and prints its peak resident memory in KiB.
@@ -574,7 +593,8 @@ int main(int argc, char** argv)
         {"nochange", BenchNoChange},
         {"download", []() { BenchDownload(false); }},
         {"https", []() { BenchDownload(true); }},
-        {"small", BenchSmall},
+        {"small", []() { BenchSmall(false); }},
+        {"small-https", []() { BenchSmall(true); }},
         {"memory", []() { BenchMemory(fs::read_symlink("/proc/self/exe").c_str()); }},
         {"stop", BenchStop}};
     for (const auto& [name, run] : benches)

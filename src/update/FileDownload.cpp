@@ -1,16 +1,16 @@
 // The file download: every marked file in list order, up to three attempts each, written in
-// place and verified by XXH64 while the bytes arrive.
+// place and verified by XXH64 while the bytes arrive, all over one kept connection.
 
 #include "update/FileDownload.h"
 
 #include "core/Running.h"
 #include "core/StringCipher.h"
 #include "platform/Platform.h"
+#include "update/FileConnection.h"
 #include "update/ServerLists.h"
 #include "update/ServerRequest.h"
 #include "update/UpdateManager.h"
 
-#include <curl/curl.h>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -32,12 +32,43 @@ struct HashStateFreer
     void operator()(XXH64_state_t* state) const { XXH64_freeState(state); }
 };
 
-struct CurlCleaner
+bool IsUnreservedInUrl(unsigned char byte)
 {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+// The base address, the files path and "/": what every file address begins with.
+std::string FilesUrl()
+{
+    std::string url = g_baseUrl.Decrypt();
+    const auto filesPath = OBFUSCATED(RUNEVA_FILES_PATH_TEXT);
+    url += filesPath.Decrypt();
+    url += '/';
+    return url;
+}
 
 } // namespace
+
+std::string PercentEncodeName(std::string_view name)
+{
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || IsUnreservedInUrl(byte))
+            out += c;
+        else
+        {
+            out += '%';
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 15];
+        }
+    }
+    return out;
+}
 
 std::size_t DownloadWriteCallback(char* data, std::size_t size, std::size_t nmemb, void* context)
 {
@@ -54,36 +85,40 @@ std::size_t DownloadWriteCallback(char* data, std::size_t size, std::size_t nmem
 
 UpdateManager::EResult UpdateManager::DownloadFilesTask()
 {
+    return DownloadFilesFrom(FilesUrl());
+}
+
+UpdateManager::EResult UpdateManager::DownloadFilesFrom(const std::string& filesUrl)
+{
+    FileConnection connection; // every file of the stage over one kept connection
+    bool allVerified = true;
     for (const PatchEntry& entry : patchList)
     {
         if (isRunning.load() == 0)
-            return EResult::Success;
+            break;
         if (!entry.needsDownload)
             continue;
-        for (int attempt = 0; attempt < kAttemptsPerFile; ++attempt)
-        {
-            if (isRunning.load() == 0)
-                break;
-            if (DownloadFile(entry))
-                break;
-        }
+        const std::string url = filesUrl + PercentEncodeName(entry.name);
+        bool verified = false;
+        for (int attempt = 0; attempt < kAttemptsPerFile && !verified && isRunning.load() != 0; ++attempt)
+            verified = DownloadFileFromUrl(url, entry, connection);
+        allVerified = allVerified && verified;
     }
-    return EResult::Success;
-}
-
-bool UpdateManager::DownloadFile(const PatchEntry& entry)
-{
-    std::string url = g_baseUrl.Decrypt();
-    {
-        const auto filesPath = OBFUSCATED(RUNEVA_FILES_PATH_TEXT);
-        url += filesPath.Decrypt();
-    }
-    url += '/';
-    url += entry.name;
-    return DownloadFileFromUrl(url, entry);
+    // A stop is the launcher closing, no failure to report; otherwise a file that is still not
+    // verified must not let the update pass as finished.
+    if (isRunning.load() == 0 || allVerified)
+        return EResult::Success;
+    return EResult::NetworkError;
 }
 
 bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry& entry)
+{
+    FileConnection connection;
+    return DownloadFileFromUrl(url, entry, connection);
+}
+
+bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry& entry,
+                                        FileConnection& connection)
 {
     std::error_code error;
     const fs::path base = fs::current_path(error);
@@ -107,9 +142,8 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
         return false;
     std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, kWriteBufferSize);
 
-    EnsureCurlInitialised();
-    std::unique_ptr<CURL, CurlCleaner> handle(curl_easy_init());
-    if (!handle)
+    CURL* h = connection.Prepare();
+    if (h == nullptr)
         return false;
     std::unique_ptr<XXH64_state_t, HashStateFreer> hash(XXH64_createState());
     if (!hash)
@@ -117,7 +151,6 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     XXH64_reset(hash.get(), 0);
     DownloadContext context{hash.get(), file.get(), downloadedSize, speedCounter, 0};
 
-    CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadWriteCallback);
@@ -129,7 +162,6 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     const CURLcode result = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    handle.reset();
 
     bool ok = result == CURLE_OK && status < 400 && XXH64_digest(hash.get()) == entry.hash;
     if (std::fclose(file.release()) != 0)

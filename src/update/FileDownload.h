@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <xxhash.h>
 
 // What the write callback of one download attempt works with; lives for that attempt.
@@ -19,3 +21,8 @@ struct DownloadContext
 // libcurl write callback of a file request. Returns less than the block (ending the transfer)
 // when the block cannot be written or the launcher is stopping.
 std::size_t DownloadWriteCallback(char* data, std::size_t size, std::size_t nmemb, void* context);
+
+// A patch-list name as it goes into a file address: every byte but A-Z, a-z, 0-9, "-", ".", "_",
+// "~" and the "/" separator written as %XX. A backslash is a byte of the name like any other
+// ("%5C"): the address keeps the name as given, only the file path reads it as a separator.
+std::string PercentEncodeName(std::string_view name);

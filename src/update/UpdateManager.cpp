@@ -145,9 +145,11 @@ void UpdateManager::ActOnResult(EResult result)
             EndWithBox(kDiskErrorText);
         break;
     case UpdateState::DownloadingFiles:
-        state = UpdateState::Finished;
-        if (!success)
-            isRunning.exchange(0);
+        // A file still unverified after its attempts fails the update like any failed stage.
+        if (success)
+            state = UpdateState::Finished;
+        else
+            EndWithBox(kNetworkErrorText);
         break;
     default:
         break;

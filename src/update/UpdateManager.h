@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
+class FileConnection;
+
 enum class UpdateState : int32_t
 {
     Idle = 0,
@@ -75,12 +77,16 @@ public:
     void CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
     void PruneEntryJob(const std::filesystem::directory_entry& directoryEntry);
 
-    // One download attempt of `entry` from the download server; true when the whole file arrived
-    // with the listed checksum.
-    bool DownloadFile(const PatchEntry& entry);
+    // The download stage's work, every file address being `filesUrl` followed by the entry's
+    // percent-encoded name: each marked file over one kept connection, up to three attempts each.
+    // NetworkError when a marked file is still not verified after its attempts; Success when every
+    // one is, and when the launcher stopped the stage.
+    EResult DownloadFilesFrom(const std::string& filesUrl);
 
-    // The same attempt from `url`.
+    // One download attempt of `entry` from `url`, on a connection of its own or through
+    // `connection`; true when the whole file arrived with the listed checksum.
     bool DownloadFileFromUrl(const std::string& url, const PatchEntry& entry);
+    bool DownloadFileFromUrl(const std::string& url, const PatchEntry& entry, FileConnection& connection);
 
 protected:
     void CheckVersion();

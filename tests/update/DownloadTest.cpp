@@ -1,17 +1,24 @@
 // Requests against a scripted server on 127.0.0.1: list requests and single download attempts
-// under faults (error pages, cut bodies, stalls, slow drips, wrong bytes, failing writes).
+// under faults (error pages, cut bodies, stalls, slow drips, wrong bytes, failing writes), the
+// addresses the download stage asks for, and its one kept connection (against nginx).
 
+#include "NginxServer.h"
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
+#include "update/ServerLists.h"
 #include "update/ServerRequest.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Access = UpdateManagerTestAccess;
@@ -21,6 +28,13 @@ using namespace std::chrono_literals;
 
 namespace
 {
+
+// An entry as the file check leaves a file it found missing or changed.
+PatchEntry Marked(PatchEntry entry)
+{
+    entry.needsDownload = true;
+    return entry;
+}
 
 class Requests : public ::testing::Test
 {
@@ -170,7 +184,9 @@ TEST_F(Requests, CountersMoveWhileALargeFileArrives)
     EXPECT_EQ(manager.GetDownloadedSize(), content.size());
 }
 
-TEST_F(Requests, StoppingEndsTheTransferWithinASecond)
+// The transfer ends because of the stop: the drip would take seconds more to finish the body, and the
+// stall limit (60 s) is far beyond the wait. How fast it ends is a figure of update_bench ("stop").
+TEST_F(Requests, StoppingEndsTheTransfer)
 {
     const std::string content = RandomBytes(4 << 20, 10);
     struct Case
@@ -198,23 +214,24 @@ TEST_F(Requests, StoppingEndsTheTransferWithinASecond)
             std::this_thread::sleep_for(1ms);
         ASSERT_GT(manager.GetDownloadedSize(), 0u) << c.why;
         std::this_thread::sleep_for(50ms);
-        const auto stopped = Clock::now();
+        ASSERT_EQ(attempt.wait_for(0s), std::future_status::timeout) << c.why << ": ended before the stop";
         isRunning.exchange(0);
-        ASSERT_EQ(attempt.wait_for(1500ms), std::future_status::ready) << c.why;
-        EXPECT_LT(Clock::now() - stopped, 1200ms) << c.why;
+        ASSERT_EQ(attempt.wait_for(30s), std::future_status::ready) << c.why;
         EXPECT_FALSE(attempt.get()) << c.why;
         EXPECT_EQ(manager.GetDownloadedSize(), 0u) << c.why;
         EXPECT_GT(Access::SpeedCounter(manager).load(), 0u) << c.why;
+        EXPECT_LT(Access::SpeedCounter(manager).load(), content.size()) << c.why << ": ended before the body";
         EXPECT_GT(fs::file_size("slow.pak"), 0u) << c.why << ": what arrived stays written";
     }
 }
 
-// Closing the launcher must not wait for a server that never answers, whatever the request.
-TEST_F(Requests, StoppingEndsARequestWithoutAnswerWithinASecond)
+// Closing the launcher must not wait for a server that never answers, whatever the request: the
+// request ends after the stop and long before its own limits would end it.
+TEST_F(Requests, StoppingEndsARequestWithoutAnswer)
 {
-    // Far above the wait below; they only keep a regression from hanging for minutes.
-    ShortStallLimit stall(10);
-    ShortConnectLimit connect(10);
+    // Far beyond the wait below, so only the stop can end the request within it.
+    ShortStallLimit stall(60);
+    ShortConnectLimit connect(60);
     UnansweredPort unanswered;
     server.Route("/silent", Reply(200, "1", Fault::Silent));
     struct Case
@@ -248,10 +265,8 @@ TEST_F(Requests, StoppingEndsARequestWithoutAnswerWithinASecond)
             ASSERT_EQ(server.RequestCount("/silent"), before + (c.reachesServer ? 1 : 0));
             std::this_thread::sleep_for(300ms);
             ASSERT_EQ(request.wait_for(0s), std::future_status::timeout) << "ended before the stop";
-            const auto stopped = Clock::now();
             isRunning.exchange(0);
-            ASSERT_EQ(request.wait_for(1500ms), std::future_status::ready);
-            EXPECT_LT(Clock::now() - stopped, 1200ms);
+            ASSERT_EQ(request.wait_for(30s), std::future_status::ready);
             EXPECT_FALSE(request.get());
             EXPECT_TRUE(body.empty());
         }
@@ -291,8 +306,119 @@ TEST_F(Requests, AttemptsThatCannotWriteFailWithoutAnError)
     EXPECT_EQ(ReadFile("blocker"), "I am a file");
     EXPECT_EQ(manager.GetDownloadedSize(), 0u);
 
-    // A device that is always full: the first block fails the attempt.
+    // A device that is always full; the file is smaller than the write buffer, so the failure shows
+    // only when the stream is closed.
     fs::create_symlink("/dev/full", "full.pak");
     EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("full.pak", content)));
     EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+}
+
+// A disk that fills up in the middle of a file: the first buffered writes land, a later one fails,
+// and the attempt ends there instead of receiving the rest.
+TEST_F(Requests, WriteThatFailsMidTransferEndsTheAttempt)
+{
+    const std::string content = RandomBytes(8 << 20, 12);
+    server.Route("/file", 200, content);
+    constexpr rlim_t kFileSizeLimit = 1 << 20;
+    struct Outcome
+    {
+        bool ok;
+        uint64_t downloaded;
+        uint64_t received;
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // The file-size limit holds for a whole process: the attempt runs in a child of its own, which
+    // only downloads and reports (the server's threads stay in this process).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+        ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        UpdateManager manager;
+        Outcome outcome{};
+        outcome.ok = manager.DownloadFileFromUrl(server.Url("/file"), Entry("big.pak", content));
+        outcome.downloaded = manager.GetDownloadedSize();
+        outcome.received = Access::SpeedCounter(manager).load();
+        const bool sent = ::write(fds[1], &outcome, sizeof outcome) == static_cast<ssize_t>(sizeof outcome);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Outcome outcome{};
+    const ssize_t got = ::read(fds[0], &outcome, sizeof outcome);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof outcome));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.downloaded, 0u);
+    EXPECT_GT(outcome.received, kFileSizeLimit) << "the limit is past the first flushes";
+    EXPECT_LT(outcome.received, content.size() / 2) << "the transfer went on after the failed write";
+    EXPECT_EQ(fs::file_size("big.pak"), kFileSizeLimit) << "what was written before stays";
+}
+
+// Every byte an address cannot carry as it is goes out as %XX; the server sees exactly these paths,
+// and each file lands under its name (a backslash separating on disk).
+TEST_F(Requests, StageAsksForPercentEncodedNames)
+{
+    struct Case
+    {
+        std::string name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"Az09-._~/sub/x.pak", "Az09-._~/sub/x.pak"},
+        {"a b.pak", "a%20b.pak"},
+        {"a#b?c.pak", "a%23b%3Fc.pak"},
+        {"100%.pak", "100%25.pak"},
+        {"a%41.pak", "a%2541.pak"},
+        {"a+b.pak", "a%2Bb.pak"},
+        {"\xc3\xa9t\xc3\xa9/\xff.pak", "%C3%A9t%C3%A9/%FF.pak"},
+        {"dir\\back.pak", "dir%5Cback.pak"},
+        {"tab\t\x7f.pak", "tab%09%7F.pak"},
+        {"!$&'()*,=:@[]", "%21%24%26%27%28%29%2A%2C%3D%3A%40%5B%5D"},
+    };
+    UpdateManager manager;
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+    {
+        server.Route("/f/" + c.path, 200, "content of " + c.name);
+        Access::PatchList(manager).push_back(Marked(Entry(c.name, "content of " + c.name)));
+        expected.push_back("/f/" + c.path);
+    }
+    EXPECT_EQ(manager.DownloadFilesFrom(server.Url("/f/")), UpdateManager::EResult::Success);
+    EXPECT_EQ(server.Requests(), expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadFile(NameToPath(c.name)), "content of " + c.name) << c.path;
+}
+
+// The stage keeps one connection for all its files, also across a file that fails its attempts.
+TEST(Connections, StageFetchesEveryFileOverOneConnection)
+{
+    isRunning.exchange(1);
+    TempWorkDir dir;
+    UpdateManager manager;
+    std::vector<LoggedRequest> expected;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string name = "d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".pak";
+        const std::string content = RandomBytes(4096 + static_cast<std::size_t>(i), static_cast<uint32_t>(i));
+        if (i != 5) // the server lacks one of them
+            WriteFile(dir.Root() / "www/files" / name, content);
+        Access::PatchList(manager).push_back(Marked(Entry(name, content)));
+        for (int attempt = 0; attempt < (i == 5 ? 3 : 1); ++attempt)
+            expected.push_back({0, i == 5 ? 404 : 200, "/files/" + name});
+    }
+    const uint16_t port = TestHttpServer::UnusedPort();
+    NginxServer nginx(dir.Root() / "www", port, NginxServer::RequestLog::On);
+    EXPECT_EQ(manager.DownloadFilesFrom("http://127.0.0.1:" + std::to_string(port) + "/files/"),
+              UpdateManager::EResult::NetworkError);
+    std::vector<LoggedRequest> logged = nginx.LoggedRequests();
+    ASSERT_FALSE(logged.empty());
+    for (LoggedRequest& request : expected)
+        request.connection = logged.front().connection;
+    EXPECT_EQ(logged, expected);
 }

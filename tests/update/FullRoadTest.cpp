@@ -508,47 +508,53 @@ TEST_F(FullRoad, ListAnswersLongerThanTheirBoundFailWithoutBeingHeld)
     }
 }
 
-TEST_F(FullRoad, FilesThatKeepFailingAreSkippedAndTheStageGoesOn)
+// A file that still fails after its three attempts fails the update: the stage first tries every
+// other file, then the network-error box, and the launcher ends (the start button stays dark).
+TEST_F(FullRoad, FileThatKeepsFailingEndsTheUpdateWithTheNetworkBox)
 {
     ShortStallLimit stall(1);
     const std::string good = RandomBytes(10000, 12), bad = RandomBytes(10000, 13);
-    std::string other = bad;
-    other[9] ^= 1;
-    TestHttpServer server(kPort);
-    server.Route(kVersionPath, 200, "1");
-    server.Route(kDeleteListPath, 200, "");
-    std::string list;
-    const std::pair<std::string, TestHttpServer::Reply> files[] = {
-        {"error-page.pak", {404, "<html>gone</html>"}},
-        {"stalls.pak", {200, bad, Fault::Stall, 0}},
-        {"cut.pak", {200, bad, Fault::CutShort, 5000}},
-        {"other-bytes.pak", {200, other}},
-        {"data/good.pak", {200, good}},
-        {"data\\back.pak", {200, good}},
+    std::string sameSize = bad;
+    sameSize[9] ^= 1;
+    struct Case
+    {
+        const char* why;
+        TestHttpServer::Reply reply;
     };
-    for (const auto& [name, r] : files)
+    const Case cases[] = {
+        {"error page", {404, "<html>gone</html>"}},
+        {"cut short", {200, bad, Fault::CutShort, 5000}},
+        {"reset mid-body", {200, bad, Fault::Reset, 5000}},
+        {"other bytes of the same size", {200, sameSize}},
+        {"stalls", {200, bad, Fault::Stall, 0}},
+    };
+    for (const Case& c : cases)
     {
-        server.Route(kFilesPath + name, r);
-        list += ListLine(
-            name,
-            name.find("good") != std::string::npos || name.find("back") != std::string::npos ? good : bad);
-    }
-    server.Route(kPatchlistPath, 200, list);
+        SCOPED_TRACE(c.why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        TestHttpServer server(kPort);
+        server.Route(kVersionPath, 200, "1");
+        server.Route(kDeleteListPath, 200, "");
+        server.Route(kPatchlistPath, 200,
+                     ListLine("failing.pak", bad) + ListLine("data/good.pak", good) +
+                         ListLine("data\\back.pak", good));
+        server.Route(kFilesPath + "failing.pak", c.reply);
+        server.Route(kFilesPath + "data/good.pak", 200, good);
+        server.Route(kFilesPath + "data%5Cback.pak", 200, good);
 
-    UpdateManager manager;
-    RunUpdate(manager, 120s);
-    EXPECT_EQ(isRunning.load(), 1) << "failed files do not end the launcher";
-    EXPECT_TRUE(boxes.Boxes().empty());
-    for (const auto& [name, r] : files)
-    {
-        const bool ok = name.find("good") != std::string::npos || name.find("back") != std::string::npos;
-        EXPECT_EQ(server.RequestCount(kFilesPath + name), ok ? 1 : 3) << name;
+        UpdateManager manager;
+        RunUpdate(manager, 120s);
+        EXPECT_EQ(manager.GetState(), 6);
+        EXPECT_EQ(recorder.Boxes(), std::vector<RecordedBox>{kNetworkBox});
+        EXPECT_EQ(isRunning.load(), 0);
+        EXPECT_EQ(server.RequestCount(kFilesPath + "failing.pak"), 3);
+        EXPECT_EQ(server.RequestCount(kFilesPath + "data/good.pak"), 1) << "the stage tried every file";
+        EXPECT_EQ(ReadFile("data/good.pak"), good);
+        EXPECT_EQ(ReadFile("data/back.pak"), good) << "a backslash separates on disk";
+        EXPECT_EQ(manager.GetDownloadedSize(), 2 * good.size());
     }
-    EXPECT_EQ(ReadFile("data/good.pak"), good);
-    EXPECT_EQ(ReadFile("data/back.pak"), good) << "a backslash separates on disk";
-    EXPECT_EQ(ReadFile("error-page.pak"), "<html>gone</html>") << "left as the last attempt wrote it";
-    EXPECT_EQ(manager.GetDownloadedSize(), 2 * good.size());
-    EXPECT_LT(manager.GetProgress(), 100.0f);
 }
 
 TEST_F(FullRoad, ClosingDuringADownloadEndsItPromptly)

@@ -93,3 +93,27 @@ TEST_F(Https, UnverifiedServerFailsLikeANetworkError)
         }
     }
 }
+
+// One TLS handshake for the whole stage: every file over the same connection.
+TEST_F(Https, StageFetchesEveryFileOverOneConnection)
+{
+    UpdateManager manager;
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::string name = "f" + std::to_string(i) + ".pak";
+        const std::string bytes = RandomBytes(5000, static_cast<uint32_t>(i));
+        WriteFile(dir.Root() / "www/files" / name, bytes);
+        UpdateManagerTestAccess::PatchList(manager).push_back(
+            {name, static_cast<uint32_t>(bytes.size()), Xxh64(bytes), true});
+    }
+    NginxServer nginx(dir.Root() / "www", port, certificates->Loopback(), NginxServer::RequestLog::On);
+    TrustedAuthority trusted(certificates->CaFile());
+    EXPECT_EQ(manager.DownloadFilesFrom(Url("/files/")), UpdateManager::EResult::Success);
+    const std::vector<LoggedRequest> logged = nginx.LoggedRequests();
+    ASSERT_EQ(logged.size(), 6u);
+    for (const LoggedRequest& request : logged)
+    {
+        EXPECT_EQ(request.connection, logged.front().connection) << request.uri;
+        EXPECT_EQ(request.status, 200) << request.uri;
+    }
+}

@@ -6,6 +6,7 @@
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
+#include "update/FileDownload.h"
 #include "update/ServerLists.h"
 
 #include <fcntl.h>
@@ -32,17 +33,30 @@ struct NameCase
 };
 
 const NameCase kNames[] = {
-    {"plain.pak", true},     {"dir/C:x.pak", true},           // a colon past the start is no drive
-    {"1:x.pak", true},       {"\xc3\xa9t\xc3\xa9.pak", true}, // bytes above ASCII go through unescaped
-    {"\xff.pak", true},      {"a\"<>`{}|^[]'!$&()*+,=@~.pak", true},
-    {".hidden", true},       {"C:x.pak", false},
-    {"z:", false},           {"a\\b.pak", false},
-    {"\\lead.pak", false},   {"..\\up.pak", false},
-    {"a b.pak", false},      {"d/a b/c.pak", false},
-    {"trailing ", false},    {"a#b.pak", false},
-    {"a?b.pak", false},      {"a%41b.pak", false},
-    {"a%zz.pak", false},     {"tab\tname.pak", false},
-    {"bell\x07.pak", false}, {"del\x7f.pak", false},
+    {"plain.pak", true},
+    {"dir/C:x.pak", true}, // a colon past the start is no drive
+    {"1:x.pak", true},
+    {".hidden", true},
+    // Bytes an address cannot carry as they are reach the server percent-encoded.
+    {"\xc3\xa9t\xc3\xa9.pak", true},
+    {"\xff.pak", true},
+    {"a b.pak", true},
+    {"d/a b/c.pak", true},
+    {"trailing ", true},
+    {"a#b.pak", true},
+    {"a?b.pak", true},
+    {"a+b.pak", true},
+    {"a%41b.pak", true},
+    {"a%zz.pak", true},
+    {"a\"<>`{}|^[]'!$&()*,=@~.pak", true},
+    {"tab\tname.pak", true},
+    {"bell\x07.pak", true},
+    {"del\x7f.pak", true},
+    {"C:x.pak", false}, // a drive: the launcher skips the line
+    {"z:", false},
+    {"a\\b.pak", false}, // the launcher installs it as a/b.pak
+    {"\\lead.pak", false},
+    {"..\\up.pak", false},
 };
 
 std::string Content(const std::string& name)
@@ -119,8 +133,9 @@ TEST(ListMaker, LeavesOutNamesTheLauncherCannotTake)
     EXPECT_EQ(listed, kept) << "every kept name must also pass the launcher's own reading of the list";
 }
 
-// The refusals are the launcher's real failures: against nginx, every kept file arrives under its
-// own name, and every left-out one is skipped, fails, or lands under another name.
+// The refusals are the launcher's real failures: against nginx, the download stage over the written
+// list brings every kept file under its own name, and every left-out one is skipped, fails, or lands
+// under another name.
 TEST(ListMaker, KeptFilesArriveFromNginxAndLeftOutOnesCannot)
 {
     TempWorkDir dir;
@@ -131,15 +146,30 @@ TEST(ListMaker, KeptFilesArriveFromNginxAndLeftOutOnesCannot)
     fs::create_directory("install");
     fs::current_path("install");
     isRunning.exchange(1);
-    UpdateManager manager;
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/";
+
+    UpdateManager stage;
+    auto& list = UpdateManagerTestAccess::PatchList(stage);
+    ParsePatchList(ReadFile("../srv/patchlist.txt"), list);
+    for (PatchEntry& entry : list)
+        entry.needsDownload = true;
+    EXPECT_EQ(stage.DownloadFilesFrom(base), UpdateManager::EResult::Success);
+    for (const NameCase& c : kNames)
+    {
+        if (c.kept)
+        {
+            EXPECT_EQ(ReadFile(c.name), Content(c.name)) << Printable(c.name);
+        }
+    }
+
     for (const NameCase& c : kNames)
     {
         SCOPED_TRACE(Printable(c.name));
         const std::string content = Content(c.name);
         const PatchEntry entry{c.name, static_cast<uint32_t>(content.size()), Xxh64(content), true};
+        UpdateManager manager;
         const bool arrives = IsSafeRelativeName(c.name) &&
-                             manager.DownloadFileFromUrl(base + c.name, entry) &&
+                             manager.DownloadFileFromUrl(base + PercentEncodeName(c.name), entry) &&
                              NameToPath(c.name) == fs::path(c.name) && ReadFile(c.name) == content;
         EXPECT_EQ(arrives, c.kept);
     }
@@ -149,8 +179,8 @@ TEST(ListMaker, ToolWarnsOnStandardErrorAndGoesOn)
 {
     TempWorkDir dir;
     WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/ok.pak", "x");
-    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/bad name.pak", "x");
-    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/tab\t.pak", "x");
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/a name.pak", "x");
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/back\\slash.pak", "x");
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -162,11 +192,13 @@ TEST(ListMaker, ToolWarnsOnStandardErrorAndGoesOn)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string errors = ReadFile("stderr.txt");
-    EXPECT_NE(errors.find("warning: left out 'bad name.pak': a space"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("warning: left out 'tab\\x09.pak': a control character"), std::string::npos)
+    EXPECT_NE(errors.find("warning: left out 'back\\slash.pak': the launcher splits names at a backslash"),
+              std::string::npos)
         << errors;
+    EXPECT_EQ(errors.find("a name.pak"), std::string::npos) << errors;
     std::vector<PatchEntry> entries;
     ParsePatchList(ReadFile("srv/" RUNEVA_PATCHLIST_PATH_TEXT), entries);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "ok.pak");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "a name.pak");
+    EXPECT_EQ(entries[1].name, "ok.pak");
 }

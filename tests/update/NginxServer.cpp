@@ -133,17 +133,27 @@ TestCertificates::~TestCertificates()
     fs::remove_all(directory, ignored);
 }
 
-NginxServer::NginxServer(const fs::path& root, uint16_t port)
+NginxServer::NginxServer(const fs::path& root, uint16_t port, RequestLog log)
 {
-    Start(root, port, nullptr);
+    Start(root, port, nullptr, log);
 }
 
-NginxServer::NginxServer(const fs::path& root, uint16_t port, const TlsIdentity& tls)
+NginxServer::NginxServer(const fs::path& root, uint16_t port, const TlsIdentity& tls, RequestLog log)
 {
-    Start(root, port, &tls);
+    Start(root, port, &tls, log);
 }
 
-void NginxServer::Start(const fs::path& root, uint16_t port, const TlsIdentity* tls)
+std::vector<LoggedRequest> NginxServer::LoggedRequests() const
+{
+    std::vector<LoggedRequest> requests;
+    std::ifstream in(prefix / "requests.log");
+    LoggedRequest request;
+    while (in >> request.connection >> request.status >> request.uri)
+        requests.push_back(request);
+    return requests;
+}
+
+void NginxServer::Start(const fs::path& root, uint16_t port, const TlsIdentity* tls, RequestLog log)
 {
     // Another server on the port would answer in nginx's place.
     if (IsListening(port))
@@ -160,7 +170,10 @@ void NginxServer::Start(const fs::path& root, uint16_t port, const TlsIdentity* 
         out << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
             << "pid " << p << "/nginx.pid;\nerror_log " << p << "/error.log crit;\n"
             << "events { worker_connections 256; }\n"
-            << "http {\n  access_log off;\n  sendfile on;\n"
+            << "http {\n  sendfile on;\n"
+            << "  log_format requests '$connection $status $request_uri';\n"
+            << (log == RequestLog::On ? "  access_log " + p + "/requests.log requests;\n"
+                                      : std::string("  access_log off;\n"))
             << "  client_body_temp_path " << p << "/tmp;\n  proxy_temp_path " << p << "/tmp;\n"
             << "  fastcgi_temp_path " << p << "/tmp;\n  uwsgi_temp_path " << p << "/tmp;\n"
             << "  scgi_temp_path " << p << "/tmp;\n"

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 // A certificate and its private key, PEM files.
 struct TlsIdentity
@@ -37,20 +39,39 @@ private:
     TlsIdentity otherName;
 };
 
+// One answered request as nginx logged it.
+struct LoggedRequest
+{
+    unsigned long connection; // nginx's serial number of the connection that carried it
+    int status;
+    std::string uri; // as the client sent it, escapes included
+    bool operator==(const LoggedRequest&) const = default;
+};
+
 class NginxServer
 {
 public:
+    enum class RequestLog
+    {
+        Off,
+        On, // every request is logged (unbuffered) for LoggedRequests()
+    };
+
     // Plain HTTP.
-    NginxServer(const std::filesystem::path& root, uint16_t port);
+    NginxServer(const std::filesystem::path& root, uint16_t port, RequestLog log = RequestLog::Off);
     // HTTPS only, presenting `tls`.
-    NginxServer(const std::filesystem::path& root, uint16_t port, const TlsIdentity& tls);
+    NginxServer(const std::filesystem::path& root, uint16_t port, const TlsIdentity& tls,
+                RequestLog log = RequestLog::Off);
     ~NginxServer();
 
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
 
+    // The requests answered so far, in order; empty unless the log is on.
+    std::vector<LoggedRequest> LoggedRequests() const;
+
 private:
-    void Start(const std::filesystem::path& root, uint16_t port, const TlsIdentity* tls);
+    void Start(const std::filesystem::path& root, uint16_t port, const TlsIdentity* tls, RequestLog log);
 
     std::filesystem::path prefix;
     pid_t pid = -1;

@@ -243,6 +243,15 @@ void TestHttpServer::Serve(int fd)
         return;
     case Fault::Silent:
         break;
+    case Fault::Reset:
+    {
+        if (!SendAll(fd, body.data(), std::min(reply.faultAfter, body.size())))
+            return;
+        // A zero linger time makes the close that follows send RST instead of FIN.
+        const linger abort{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        return;
+    }
     case Fault::Drip:
         for (std::size_t at = 0; at < body.size() && !stopping.load(); at += reply.dripChunk)
         {

@@ -21,6 +21,7 @@ public:
         Stall,    // announce the whole body, send `faultAfter` bytes, then nothing until the client leaves
         Drip,     // send the body in `dripChunk`-byte pieces, `dripMillis` apart
         Silent,   // read the request, then send nothing at all until the client leaves
+        Reset,    // announce the whole body, send `faultAfter` bytes, reset the connection (RST)
     };
 
     struct Reply

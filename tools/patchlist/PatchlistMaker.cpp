@@ -59,25 +59,6 @@ std::string WhyTheLauncherCannotTake(const std::string& name)
         return "the launcher splits names at a backslash: it would ask for this file but install it as '" +
                Printable(installed) + "'";
     }
-    for (const char c : name)
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            return "a control character cannot stand in the request URL, so the download always fails";
-        switch (c)
-        {
-        case ' ':
-            return "a space cannot stand in the request URL, so the download always fails";
-        case '#':
-            return "'#' ends the path of the request URL, so the server never sees the whole name";
-        case '?':
-            return "'?' ends the path of the request URL, so the server never sees the whole name";
-        case '%':
-            return "the server reads '%' in the request URL as an escape and looks for another name";
-        default:
-            break;
-        }
-    }
     return {};
 }
 

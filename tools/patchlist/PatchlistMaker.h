@@ -31,9 +31,8 @@ struct LeftOutFile
 };
 
 // Why the launcher cannot install a file of this relative name ("/" separators), or empty when it
-// can. The launcher skips a line whose name begins with a drive ("C:"), splits names at a
-// backslash, and puts names into the request URL unescaped, where a space, "#", "?", "%" or a
-// control character ends, cuts or changes the path.
+// can. The launcher skips a line whose name begins with a drive ("C:") and splits names at a
+// backslash; every other byte reaches the server percent-encoded, as it stands in the name.
 std::string WhyTheLauncherCannotTake(const std::string& name);
 
 // Every regular file below `filesRoot`, sorted by name, without those the launcher cannot take,

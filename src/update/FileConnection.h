@@ -1,0 +1,25 @@
+#pragma once
+
+// One libcurl easy handle kept for a run of file requests. libcurl keeps a handle's connection
+// (and its TLS session) open after a transfer and takes it again for the next request to the same
+// server, so every file after the first costs no TCP or TLS handshake.
+
+#include <curl/curl.h>
+
+// Not thread-safe, like the handle it holds: one request at a time.
+class FileConnection
+{
+public:
+    FileConnection() = default;
+    ~FileConnection();
+    FileConnection(const FileConnection&) = delete;
+    FileConnection& operator=(const FileConnection&) = delete;
+
+    // The handle for the next request, every option back at libcurl's default (so nothing of the
+    // last request carries over) while its connections stay; made on first use. Null when libcurl
+    // cannot make one.
+    CURL* Prepare();
+
+private:
+    CURL* handle = nullptr;
+};
