@@ -418,11 +418,17 @@ void BenchSmall(bool https)
     };
     stage(); // warm up nginx and the files
     double ours = 1e9, fresh = 1e9, reused = 1e9;
-    for (int round = 0; round < 3; ++round)
+    // The best of several rounds, the two sides taking turns at going first: on a shared machine
+    // the load changes from one second to the next.
+    for (int round = 0; round < 15; ++round)
     {
-        ours = std::min(ours, Seconds(stage));
+        if (round % 2 == 0)
+            ours = std::min(ours, Seconds(stage));
         reused = std::min(reused, Seconds([&]() { loop(true); }));
-        fresh = std::min(fresh, Seconds([&]() { loop(false); }));
+        if (round % 2 == 1)
+            ours = std::min(ours, Seconds(stage));
+        if (round < 2)
+            fresh = std::min(fresh, Seconds([&]() { loop(false); }));
     }
     fs::current_path("..");
     RequestTestSettingsAccess::SetTrustedCaFile("");

@@ -11,6 +11,7 @@
 #include "update/ServerRequest.h"
 #include "update/UpdateManager.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -20,6 +21,7 @@ namespace
 
 constexpr int kAttemptsPerFile = 3;
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
+constexpr std::size_t kMinWriteBufferSize = 4096;
 constexpr long kReceiveBufferSize = 128 * 1024;
 
 struct FileCloser
@@ -134,13 +136,15 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     }
 
     // Blocks are gathered into large writes; a write that fails shows at the latest when the
-    // stream is closed, which fails the attempt. The buffer outlives the stream; it is left
-    // uninitialised, so a small file touches only its first pages.
-    const auto writeBuffer = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
+    // stream is closed, which fails the attempt. The buffer outlives the stream; a small file gets
+    // one no larger than its listed size, which saves mapping and unmapping a large one per file.
+    const auto bufferSize =
+        static_cast<std::size_t>(std::clamp<uint64_t>(entry.size, kMinWriteBufferSize, kWriteBufferSize));
+    const auto writeBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
-    std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, kWriteBufferSize);
+    std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, bufferSize);
 
     CURL* h = connection.Prepare();
     if (h == nullptr)
@@ -156,8 +160,10 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadWriteCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &context);
     ApplyTransferLimits(h); // also ends a transfer that receives nothing once the launcher stops
-    // Fewer, larger blocks: less per-block work on a fast link.
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    // Fewer, larger blocks: less per-block work on a fast link. A file that fits libcurl's default
+    // buffer keeps it: the kept handle would otherwise allocate the large one anew for every file.
+    if (entry.size > CURL_MAX_WRITE_SIZE)
+        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 
     const CURLcode result = curl_easy_perform(h);
     long status = 0;
