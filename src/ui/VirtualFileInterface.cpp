@@ -55,3 +55,14 @@ size_t VirtualFileInterface::Length(Rml::FileHandle file)
 {
     return file == 0 ? 0 : Record(file)->bytes.size();
 }
+
+bool VirtualFileInterface::GetFileInPlace(const Rml::String& path, const Rml::byte*& data, size_t& size)
+{
+    const EmbeddedEntry* entry = g_embeddedFilesystem.Find(path);
+    const EmbeddedFile* file = entry != nullptr ? entry->file() : nullptr;
+    if (file == nullptr)
+        return false;
+    data = file->begin;
+    size = file->size();
+    return true;
+}

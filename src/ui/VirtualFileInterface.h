@@ -13,4 +13,7 @@ public:
     bool Seek(Rml::FileHandle file, long offset, int origin) override;
     size_t Tell(Rml::FileHandle file) override;
     size_t Length(Rml::FileHandle file) override;
+    // The embedded files lie in the program's read-only data for the whole run: their bytes are
+    // handed out where they are (font faces are read in place).
+    bool GetFileInPlace(const Rml::String& path, const Rml::byte*& data, size_t& size) override;
 };

@@ -3,9 +3,12 @@
 #include "ui/InputTranslation.h"
 #include "ui/VirtualFileInterface.h"
 
+#include <CoreState.h>
+#include <FontDatabase.h>
 #include <RmlUi/Core/Core.h>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,41 @@ TEST(VirtualFileInterface, ReadsTheEmbeddedTree)
     EXPECT_EQ(files.Open("assets/no-such-file.rml"), 0u);
     files.Close(0);
     EXPECT_EQ(files.Length(0), 0u);
+}
+
+// The launcher's faces are read by FreeType where the embedded tree holds them: the memory each face
+// reads is the embedded file's own first byte, not a copy.
+TEST(VirtualFileInterface, FontFacesReadTheEmbeddedBytesInPlace)
+{
+    const char* const faces[] = {
+        "assets/fonts/LatoLatin-Regular.ttf",      "assets/fonts/Philosopher-Bold.ttf",
+        "assets/fonts/Philosopher-BoldItalic.ttf", "assets/fonts/Philosopher-Italic.ttf",
+        "assets/fonts/Philosopher-Regular.ttf",    "assets/fonts/AncizarSans-Regular.ttf",
+        "assets/fonts/AncizarSans-Bold.ttf",       "assets/fonts/NotoEmoji-Regular.ttf",
+    };
+    VirtualFileInterface files;
+    DefaultSystemInterface system;
+    Rml::SetSystemInterface(&system);
+    Rml::SetFileInterface(&files);
+    ASSERT_TRUE(Rml::Initialise());
+    for (const char* face : faces)
+        EXPECT_TRUE(Rml::LoadFontFace(face, false)) << face;
+    const std::vector<const Rml::byte*> memory = Rml::GetCoreState().fonts->GetFaceMemory();
+    ASSERT_EQ(memory.size(), std::size(faces));
+    for (std::size_t k = 0; k < memory.size(); ++k)
+    {
+        const EmbeddedEntry* entry = g_embeddedFilesystem.Find(faces[k]);
+        ASSERT_TRUE(entry != nullptr && entry->file() != nullptr) << faces[k];
+        EXPECT_EQ(memory[k], entry->file()->begin) << faces[k];
+    }
+
+    const Rml::byte* in_place = nullptr;
+    size_t size = 0;
+    EXPECT_FALSE(files.GetFileInPlace("assets/fonts", in_place, size)) << "a directory has no bytes";
+    EXPECT_FALSE(files.GetFileInPlace("assets/fonts/none.ttf", in_place, size));
+    Rml::Shutdown();
+    Rml::SetFileInterface(nullptr);
+    Rml::SetSystemInterface(nullptr);
 }
 
 // Captures what the document library logs through the system interface.

@@ -114,8 +114,7 @@ bool LoadFontFace(const byte* data, int data_size, const String& family, Style::
                   Style::FontWeight weight, bool fallback_face) {
     CoreState& state = GetCoreState();
     if (!state.fonts || !data || data_size <= 0) return false;
-    return state.fonts->LoadFace(String(reinterpret_cast<const char*>(data), size_t(data_size)), family, style, weight,
-                                 fallback_face);
+    return state.fonts->LoadFace(data, size_t(data_size), family, style, weight, fallback_face);
 }
 
 void ReleaseTextures(RenderInterface* render_interface) {

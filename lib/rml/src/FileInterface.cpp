@@ -26,4 +26,6 @@ bool FileInterface::LoadFile(const String& path, String& out_data) {
     return true;
 }
 
+bool FileInterface::GetFileInPlace(const String&, const byte*&, size_t&) { return false; }
+
 }  // namespace Rml

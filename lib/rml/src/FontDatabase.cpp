@@ -16,7 +16,7 @@
 namespace Rml {
 
 struct FontFaceData {
-    String bytes;  // FreeType reads the face from this memory for as long as the face lives
+    String owned_bytes;  // the face's bytes when it was read from a copy; empty when read in place
     FT_Face face = nullptr;
     String family;  // lower case
     Style::FontStyle style = Style::FontStyle::Normal;
@@ -57,26 +57,43 @@ FontDatabase::~FontDatabase() {
 
 bool FontDatabase::LoadFace(const String& file_path, bool fallback_face, Style::FontWeight weight) {
     FileInterface* files = GetCoreState().file_interface;
-    String bytes;
-    if (!files || !files->LoadFile(file_path, bytes) || bytes.empty()) {
-        Log::Message(Log::LT_ERROR, "Failed to load font face from '%s': the file could not be read.",
-                     file_path.c_str());
-        return false;
-    }
     const size_t before = impl->faces.size();
-    const bool loaded = LoadFace(std::move(bytes), String(), Style::FontStyle::Normal, weight, fallback_face);
+    const byte* in_place = nullptr;
+    size_t in_place_size = 0;
+    bool loaded = false;
+    if (files && files->GetFileInPlace(file_path, in_place, in_place_size) && in_place && in_place_size > 0) {
+        loaded = AddFace(in_place, in_place_size, String(), String(), Style::FontStyle::Normal, weight, fallback_face);
+    } else {
+        String bytes;
+        if (!files || !files->LoadFile(file_path, bytes) || bytes.empty()) {
+            Log::Message(Log::LT_ERROR, "Failed to load font face from '%s': the file could not be read.",
+                         file_path.c_str());
+            return false;
+        }
+        loaded = AddFace(nullptr, 0, std::move(bytes), String(), Style::FontStyle::Normal, weight, fallback_face);
+    }
     if (!loaded && impl->faces.size() == before)
         Log::Message(Log::LT_ERROR, "Failed to load font face from '%s'.", file_path.c_str());
     return loaded;
 }
 
-bool FontDatabase::LoadFace(String bytes, const String& family, Style::FontStyle style, Style::FontWeight weight,
-                            bool fallback_face) {
+bool FontDatabase::LoadFace(const byte* data, size_t size, const String& family, Style::FontStyle style,
+                            Style::FontWeight weight, bool fallback_face) {
+    return AddFace(data, size, String(), family, style, weight, fallback_face);
+}
+
+// The face reads owned_bytes when they are not empty (kept with the face), else data in place.
+bool FontDatabase::AddFace(const byte* data_bytes, size_t byte_count, String owned_bytes, const String& family,
+                           Style::FontStyle style, Style::FontWeight weight, bool fallback_face) {
     if (!impl->library) return false;
     auto data = MakeUnique<FontFaceData>();
-    data->bytes = std::move(bytes);
-    if (FT_New_Memory_Face(impl->library, reinterpret_cast<const FT_Byte*>(data->bytes.data()),
-                           FT_Long(data->bytes.size()), 0, &data->face) != 0) {
+    data->owned_bytes = std::move(owned_bytes);
+    if (!data->owned_bytes.empty()) {
+        data_bytes = reinterpret_cast<const byte*>(data->owned_bytes.data());
+        byte_count = data->owned_bytes.size();
+    }
+    if (!data_bytes || byte_count == 0) return false;
+    if (FT_New_Memory_Face(impl->library, data_bytes, FT_Long(byte_count), 0, &data->face) != 0) {
         Log::Message(Log::LT_ERROR, "FreeType could not read the font face data.");
         return false;
     }
@@ -136,6 +153,12 @@ const Vector<FontFaceHandle*>& FontDatabase::GetFallbackHandles(int size) {
         for (auto& data : impl->faces)
             if (data->fallback) list.push_back(impl->Sized(*data, size));
     return list;
+}
+
+Vector<const byte*> FontDatabase::GetFaceMemory() const {
+    Vector<const byte*> out;
+    for (const auto& data : impl->faces) out.push_back(data->face->stream ? data->face->stream->base : nullptr);
+    return out;
 }
 
 void FontDatabase::ReleaseTextures(RenderInterface* render_interface) {

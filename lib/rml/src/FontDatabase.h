@@ -17,9 +17,12 @@ public:
     FontDatabase();
     ~FontDatabase();
 
-    // Reads the file through the file interface; family, style and weight come from the face.
+    // Reads the file through the file interface, in place where the interface holds it in memory,
+    // else from a copy the face keeps; family, style and weight come from the face.
     bool LoadFace(const String& file_path, bool fallback_face, Style::FontWeight weight);
-    bool LoadFace(String data, const String& family, Style::FontStyle style, Style::FontWeight weight,
+    // Reads the face from the caller's bytes in place: they must stay valid while the database
+    // lives. An empty family takes family and style from the face.
+    bool LoadFace(const byte* data, size_t size, const String& family, Style::FontStyle style, Style::FontWeight weight,
                   bool fallback_face);
 
     // The face of the family (case-insensitive) with exactly the style and the nearest weight, at the
@@ -30,7 +33,13 @@ public:
 
     void ReleaseTextures(RenderInterface* render_interface);
 
+    // Where FreeType reads each loaded face's bytes, in load order.
+    Vector<const byte*> GetFaceMemory() const;
+
 private:
+    bool AddFace(const byte* data, size_t byte_count, String owned_bytes, const String& family, Style::FontStyle style,
+                 Style::FontWeight weight, bool fallback_face);
+
     struct Impl;
     UniquePtr<Impl> impl;
 };

@@ -31,6 +31,7 @@ int GetNumContexts();
 // weight comes from the face as well. A fallback face is searched for glyphs other faces lack.
 bool LoadFontFace(const String& file_path, bool fallback_face = false,
                   Style::FontWeight weight = Style::FontWeight::Auto);
+// The face is read from data in place, not copied: data must stay valid until Shutdown.
 bool LoadFontFace(const byte* data, int data_size, const String& family, Style::FontStyle style,
                   Style::FontWeight weight = Style::FontWeight::Auto, bool fallback_face = false);
 

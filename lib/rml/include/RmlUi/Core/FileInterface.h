@@ -22,6 +22,11 @@ public:
     virtual size_t Length(FileHandle file);
     // Default: opens, asks the length, reads that many bytes into out_data, closes.
     virtual bool LoadFile(const String& path, String& out_data);
+    // Optional: the file's bytes in place, for files that already lie in memory which stays valid
+    // and unchanged until Shutdown (data compiled into the program, for instance). Font faces are
+    // then read where they lie instead of from a copy. Default: false, so readers copy through
+    // LoadFile.
+    virtual bool GetFileInPlace(const String& path, const byte*& out_data, size_t& out_size);
 };
 
 }  // namespace Rml
