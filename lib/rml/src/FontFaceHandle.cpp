@@ -26,6 +26,38 @@ FontFaceHandle::~FontFaceHandle() {
 
 bool FontFaceHandle::HasGlyph(char32_t code) { return FT_Get_Char_Index(face, FT_ULong(code)) != 0; }
 
+namespace {
+
+// Copies a FreeType bitmap into an RGBA page at the position: white, coverage in alpha (straight
+// alpha; the text colour comes from the vertices).
+void Blit(GlyphPage& page, Vector2i position, const FT_Bitmap& bitmap) {
+    const int w = int(bitmap.width), h = int(bitmap.rows);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = bitmap.buffer + long(y) * bitmap.pitch;
+        byte* out = &page.pixels[(size_t(position.y + y) * GlyphPage::size + size_t(position.x)) * 4];
+        for (int x = 0; x < w; ++x, out += 4) {
+            byte alpha = 0;
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+                alpha = row[x];
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                alpha = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
+                alpha = row[x * 4 + 3];
+            out[0] = out[1] = out[2] = 255;
+            out[3] = alpha;
+        }
+    }
+}
+
+}  // namespace
+
+bool FontFaceHandle::Render(FT_UInt index) {
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+    FT_GlyphSlot slot = face->glyph;
+    return slot->format == FT_GLYPH_FORMAT_BITMAP || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+}
+
 const FontGlyph* FontFaceHandle::LoadGlyph(char32_t code) {
     if (auto it = glyphs.find(code); it != glyphs.end()) return it->second.exists ? &it->second : nullptr;
     FontGlyph& glyph = glyphs[code];
@@ -40,11 +72,12 @@ const FontGlyph* FontFaceHandle::LoadGlyph(char32_t code) {
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return &glyph;
     glyph.bearing = {slot->bitmap_left, slot->bitmap_top};
     glyph.dimensions = {int(slot->bitmap.width), int(slot->bitmap.rows)};
-    if (glyph.dimensions.x > 0 && glyph.dimensions.y > 0) Place(glyph, slot->bitmap);
+    if (glyph.dimensions.x > 0 && glyph.dimensions.y > 0) Place(code, index, glyph);
     return &glyph;
 }
 
-bool FontFaceHandle::Place(FontGlyph& glyph, const FT_Bitmap& bitmap) {
+// The face's glyph slot holds the glyph's bitmap.
+bool FontFaceHandle::Place(char32_t code, FT_UInt index, FontGlyph& glyph) {
     const int w = glyph.dimensions.x, h = glyph.dimensions.y;
     if (w + 2 > GlyphPage::size || h + 2 > GlyphPage::size) return false;
     if (pages.empty()) pages.push_back(MakeUnique<GlyphPage>());
@@ -58,29 +91,32 @@ bool FontFaceHandle::Place(FontGlyph& glyph, const FT_Bitmap& bitmap) {
         pages.push_back(MakeUnique<GlyphPage>());
         page = pages.back().get();
     }
+    if (page->pixels.empty()) {
+        // Drawing the page's earlier glyphs again takes the glyph slot: render this one once more.
+        const bool redrawn = !page->codes.empty();
+        EnsurePixels(*page);
+        if (redrawn && !Render(index)) return false;
+    }
     glyph.page = int(pages.size()) - 1;
     glyph.atlas_position = {page->cursor_x, page->cursor_y};
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = bitmap.buffer + long(y) * bitmap.pitch;
-        for (int x = 0; x < w; ++x) {
-            byte alpha = 0;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-                alpha = row[x];
-            else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-                alpha = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
-            else if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
-                alpha = row[x * 4 + 3];
-            byte* out = &page->pixels[(size_t(page->cursor_y + y) * GlyphPage::size + size_t(page->cursor_x + x)) * 4];
-            // White glyphs with coverage in alpha (straight alpha); text colour comes from the vertices.
-            out[0] = out[1] = out[2] = 255;
-            out[3] = alpha;
-        }
-    }
+    Blit(*page, glyph.atlas_position, face->glyph->bitmap);
+    page->codes.push_back(code);
     page->cursor_x += w + 1;
     page->row_height = std::max(page->row_height, h);
     ++page->version;
     Detail::NoteChange();
     return true;
+}
+
+void FontFaceHandle::EnsurePixels(GlyphPage& page) {
+    if (!page.pixels.empty()) return;
+    page.pixels.assign(size_t(GlyphPage::size) * GlyphPage::size * 4, 0);
+    for (char32_t code : page.codes) {
+        const FontGlyph& glyph = glyphs[code];
+        if (Render(FT_Get_Char_Index(face, FT_ULong(code))) && int(face->glyph->bitmap.width) == glyph.dimensions.x &&
+            int(face->glyph->bitmap.rows) == glyph.dimensions.y)
+            Blit(page, glyph.atlas_position, face->glyph->bitmap);
+    }
 }
 
 float FontFaceHandle::GetKerning(char32_t left, char32_t right) {
@@ -116,10 +152,13 @@ TextureHandle FontFaceHandle::GetTexture(int page_index, RenderInterface* render
     }
     if (entry->handle) render_interface->ReleaseTexture(entry->handle);
     entry->handle = 0;
+    EnsurePixels(page);
     TextureHandle handle = 0;
     if (render_interface->GenerateTexture(handle, page.pixels.data(), Vector2i(GlyphPage::size, GlyphPage::size)))
         entry->handle = handle;
     entry->version = page.version;
+    // The texture holds the pixels now; they are drawn again if the page changes.
+    if (entry->handle) Vector<byte>().swap(page.pixels);
     return entry->handle;
 }
 

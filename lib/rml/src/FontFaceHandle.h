@@ -20,9 +20,13 @@ struct FontGlyph {
     Vector2i atlas_position;
 };
 
+// The pixels of a page exist only while a texture is to be made from them: once its texture is
+// made they are dropped, and drawn again from the face when the page changes or a texture must be
+// made anew.
 struct GlyphPage {
     static constexpr int size = 512;
-    Vector<byte> pixels = Vector<byte>(size_t(size) * size * 4, 0);
+    Vector<byte> pixels;     // RGBA, size x size; empty when dropped
+    Vector<char32_t> codes;  // the glyphs placed on the page, in placing order
     int cursor_x = 1, cursor_y = 1, row_height = 0;
     uint32_t version = 1;
     struct Texture {
@@ -62,11 +66,17 @@ public:
     // The page's texture for the render interface, made again when the page gained glyphs.
     TextureHandle GetTexture(int page, RenderInterface* render_interface);
     uint32_t GetPageVersion(int page) const { return pages[size_t(page)]->version; }
+    // Whether the page holds its pixels on the CPU (only until its texture is made).
+    bool HoldsPagePixels(int page) const { return !pages[size_t(page)]->pixels.empty(); }
     void ReleaseTextures(RenderInterface* render_interface);
 
 private:
     const FontGlyph* LoadGlyph(char32_t code);
-    bool Place(FontGlyph& glyph, const FT_Bitmap& bitmap);
+    bool Place(char32_t code, FT_UInt index, FontGlyph& glyph);
+    // Renders the glyph's bitmap into the face's glyph slot; false when FreeType cannot.
+    bool Render(FT_UInt index);
+    // Gives the page its pixels again, drawing every glyph placed on it.
+    void EnsurePixels(GlyphPage& page);
     float LoadKerning(char32_t left, char32_t right);
 
     FT_Face face;

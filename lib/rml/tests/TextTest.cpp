@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include "FontDatabase.h"
+#include "FontFaceHandle.h"
 #include "RmlTestEnvironment.h"
 #include "TextLayout.h"
 #include "Utf8.h"
@@ -93,6 +94,101 @@ TEST_F(TextTest, FallbackListsHandedOutStayValidWhenAFaceIsAdded) {
     ASSERT_EQ(at16.size(), 1u) << "the list held before gains the new fallback face";
     EXPECT_EQ(&fonts.GetFallbackHandles(16), &at16);
     EXPECT_EQ(fonts.GetFallbackHandles(20).size(), 1u);
+}
+
+// Serves one file from memory in place, the others as copies.
+class InPlaceFiles : public MemoryFileInterface {
+public:
+    std::string in_place_path, in_place_bytes;
+    bool GetFileInPlace(const Rml::String& path, const Rml::byte*& data, size_t& size) override {
+        if (path != in_place_path) return false;
+        data = reinterpret_cast<const Rml::byte*>(in_place_bytes.data());
+        size = in_place_bytes.size();
+        return true;
+    }
+};
+
+TEST_F(TextTest, FaceIsReadInPlaceWhereTheFileInterfaceHoldsItElseFromACopy) {
+    InPlaceFiles in_place;
+    in_place.in_place_path = "fonts/Lato-Regular.ttf";
+    in_place.in_place_bytes = ReadDiskFile(kLato);
+    in_place.disk["fonts/Lato-Bold.ttf"] = kLatoBold;
+    Rml::SetFileInterface(&in_place);
+    {
+        Rml::FontDatabase fonts;
+        ASSERT_TRUE(fonts.LoadFace("fonts/Lato-Regular.ttf", false, Rml::Style::FontWeight::Auto));
+        ASSERT_TRUE(fonts.LoadFace("fonts/Lato-Bold.ttf", false, Rml::Style::FontWeight::Auto));
+        const std::string bytes = ReadDiskFile(kLatoBold);
+        ASSERT_TRUE(fonts.LoadFace(reinterpret_cast<const Rml::byte*>(bytes.data()), bytes.size(), "Lato Copy",
+                                   Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, false));
+        const Rml::Vector<const Rml::byte*> memory = fonts.GetFaceMemory();
+        ASSERT_EQ(memory.size(), 3u);
+        EXPECT_EQ(memory[0], reinterpret_cast<const Rml::byte*>(in_place.in_place_bytes.data()));
+        EXPECT_EQ(in_place.opened, std::vector<std::string>{"fonts/Lato-Bold.ttf"}) << "only the other is opened";
+        EXPECT_NE(memory[1], nullptr);
+        EXPECT_EQ(memory[2], reinterpret_cast<const Rml::byte*>(bytes.data())) << "the caller's bytes, not a copy";
+        // Both roads give working faces.
+        for (auto weight : {Rml::Style::FontWeight::Normal, Rml::Style::FontWeight::Bold}) {
+            Rml::FontFaceHandle* handle = fonts.GetFaceHandle("Lato", Rml::Style::FontStyle::Normal, weight, 16);
+            ASSERT_NE(handle, nullptr);
+            EXPECT_NE(handle->GetGlyph(U'a'), nullptr);
+        }
+    }
+    Rml::SetFileInterface(&files);
+}
+
+// Keeps a copy of every texture made from pixels.
+class TextureRecorder : public Rml::RenderInterface {
+public:
+    std::vector<std::vector<Rml::byte>> made;
+    void RenderGeometry(Rml::Vertex*, int, int*, int, Rml::TextureHandle, const Rml::Vector2f&) override {}
+    void EnableScissorRegion(bool) override {}
+    void SetScissorRegion(int, int, int, int) override {}
+    bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte* source, const Rml::Vector2i& size) override {
+        made.emplace_back(source, source + size_t(size.x) * size_t(size.y) * 4);
+        handle = made.size();
+        return true;
+    }
+    void ReleaseTexture(Rml::TextureHandle) override {}
+};
+
+// A glyph page keeps no pixels once its texture is made; when it gains glyphs or its texture is made
+// again, the pixels drawn anew are the same as those of a page that never dropped them.
+TEST_F(TextTest, GlyphPageDropsItsPixelsOnceTheTextureIsMadeAndDrawsThemAgainAlike) {
+    Rml::FontDatabase fonts;
+    ASSERT_TRUE(fonts.LoadFace("fonts/Lato-Regular.ttf", false, Rml::Style::FontWeight::Auto));
+    Rml::FontFaceHandle* face =
+        fonts.GetFaceHandle("Lato", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 18);
+    ASSERT_NE(face, nullptr);
+    TextureRecorder recorder;
+    const std::u32string first = U"Patching 12%", second = U"Download speed: 3.4 MB/s";
+
+    for (char32_t c : first) face->GetGlyph(c);
+    ASSERT_TRUE(face->HoldsPagePixels(0));
+    ASSERT_NE(face->GetTexture(0, &recorder), 0u);
+    EXPECT_FALSE(face->HoldsPagePixels(0)) << "the texture holds them now";
+    const uint32_t version = face->GetPageVersion(0);
+    EXPECT_EQ(face->GetTexture(0, &recorder), 1u) << "an unchanged page keeps its texture";
+
+    for (char32_t c : second) face->GetGlyph(c);
+    EXPECT_GT(face->GetPageVersion(0), version);
+    ASSERT_EQ(face->GetTexture(0, &recorder), 2u);
+    EXPECT_FALSE(face->HoldsPagePixels(0));
+    face->ReleaseTextures(&recorder);
+    ASSERT_EQ(face->GetTexture(0, &recorder), 3u);
+
+    // The same glyphs on a face at the same size in another database, textured only at the end.
+    Rml::FontDatabase fresh;
+    ASSERT_TRUE(fresh.LoadFace("fonts/Lato-Regular.ttf", false, Rml::Style::FontWeight::Auto));
+    Rml::FontFaceHandle* reference =
+        fresh.GetFaceHandle("Lato", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 18);
+    for (char32_t c : first + second) reference->GetGlyph(c);
+    TextureRecorder reference_recorder;
+    ASSERT_NE(reference->GetTexture(0, &reference_recorder), 0u);
+    ASSERT_EQ(recorder.made.size(), 3u);
+    EXPECT_TRUE(recorder.made[1] == reference_recorder.made[0]) << "redrawn after growing";
+    EXPECT_TRUE(recorder.made[2] == reference_recorder.made[0]) << "redrawn after a release";
+    EXPECT_FALSE(recorder.made[0] == recorder.made[1]) << "the second text added glyphs";
 }
 
 TEST_F(TextTest, LongTextWrapsAtSpacesWithinItsBox) {
