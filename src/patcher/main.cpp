@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 
 namespace
@@ -110,6 +111,7 @@ int RunLauncher()
 
     launcher.window->LoadLocalization("localization/hu.json");
     launcher.window->LoadDocument(kMainDocument);
+    malloc_trim(0); // what start-up freed (decoded atlas, font reads) goes back to the system
 
     const std::unique_ptr<FrameLog> frameLog = FrameLog::FromEnvironment();
     while (isRunning.load() != 0)

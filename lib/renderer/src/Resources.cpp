@@ -73,9 +73,11 @@ bgfx::TextureHandle createTexture(uint16_t width, uint16_t height, uint16_t dept
                                   const bgfx::Memory* mem) {
   Context* ctx = context();
   const bgfx::TextureHandle invalid = BGFX_INVALID_HANDLE;
-  // A texture that cannot be made still releases its memory, so a release callback never goes missing.
+  // The back-end copies the contents inside this call, so the memory is released before it returns:
+  // decoded images do not wait for a frame. A texture that cannot be made releases its memory too,
+  // so a release callback never goes missing.
   auto fail = [&] {
-    consumeMemory(ctx, mem);
+    releaseMemory(mem);
     return invalid;
   };
   if (ctx == nullptr) return fail();
@@ -101,7 +103,7 @@ bgfx::TextureHandle createTexture(uint16_t width, uint16_t height, uint16_t dept
   }
   ctx->textures[idx].desc = desc;
   ctx->stats.textureMemoryUsed += desc.info.storageSize;
-  consumeMemory(ctx, mem);
+  releaseMemory(mem);
   return bgfx::TextureHandle{idx};
 }
 

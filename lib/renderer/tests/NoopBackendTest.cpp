@@ -180,14 +180,14 @@ struct ReleaseCounter {
   }
 };
 
-TEST_F(NoopTest, MakeRefReleaseRunsOnceAfterTheUpload) {
+TEST_F(NoopTest, MakeRefReleaseRunsOnceInsideTheUpload) {
   std::vector<uint8_t> pixels(4 * 4 * 4, 0x55);
   ReleaseCounter counter;
   const bgfx::TextureHandle t =
       bgfx::createTexture2D(4, 4, false, 1, bgfx::TextureFormat::RGBA8, 0,
                             bgfx::makeRef(pixels.data(), uint32_t(pixels.size()), &ReleaseCounter::release, &counter));
   ASSERT_TRUE(bgfx::isValid(t));
-  EXPECT_EQ(counter.calls, 0) << "the renderer still needs the bytes until the frame";
+  EXPECT_EQ(counter.calls, 1) << "the texture holds the contents once it is made";
   bgfx::frame();
   EXPECT_EQ(counter.calls, 1);
   EXPECT_EQ(counter.lastPtr, pixels.data());
@@ -215,16 +215,16 @@ TEST_F(NoopTest, RefusedTextureReleasesItsMemoryAtOnce) {
         bgfx::createTexture2D(c.w, c.h, false, 1, bgfx::TextureFormat::RGBA8, 0,
                               bgfx::makeRef(pixels.data(), c.bytes, &ReleaseCounter::release, &counter));
     EXPECT_FALSE(bgfx::isValid(t)) << c.why;
+    EXPECT_EQ(counter.calls, 1) << c.why;
     bgfx::frame();
     EXPECT_EQ(counter.calls, 1) << c.why;
   }
 }
 
 TEST_F(NoopTest, ShutdownReleasesMemoryStillPending) {
-  std::vector<uint8_t> pixels(16);
   ReleaseCounter counter;
-  bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0,
-                        bgfx::makeRef(pixels.data(), 16, &ReleaseCounter::release, &counter));
+  bgfx::createShader(bgfx::makeRef(bgfx::kNoopShaderBlob, 10, &ReleaseCounter::release, &counter));
+  EXPECT_EQ(counter.calls, 0) << "shader memory waits for the frame";
   bgfx::shutdown();
   EXPECT_EQ(counter.calls, 1);
   ASSERT_TRUE(bgfx::init(noopInit()));  // TearDown shuts down again
