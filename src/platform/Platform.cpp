@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -442,6 +443,16 @@ std::optional<uint64_t> FreeSpaceOfWorkingDirectory()
                                &bytes))
         return UINT64_MAX;
     return bytes;
+}
+
+void ReleaseReadOnlyPages(const void* begin, std::size_t size) noexcept
+{
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t first = (from + pageSize - 1) / pageSize * pageSize;
+    const uintptr_t last = (from + size) / pageSize * pageSize;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void YieldProcessor() noexcept

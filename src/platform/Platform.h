@@ -2,6 +2,7 @@
 
 // The only layer that calls POSIX and X11 process services directly.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,6 +59,11 @@ bool IsSiblingProgramName(std::string_view name) noexcept;
 bool MakeExecutable(const std::string& path) noexcept;
 
 void YieldProcessor() noexcept;
+
+// Drops this process's pages of read-only data mapped from the program file (the whole pages that
+// lie inside [begin, begin + size)): they leave the resident set and are read again from the file
+// if ever touched. For data that was read once and will not be needed soon.
+void ReleaseReadOnlyPages(const void* begin, std::size_t size) noexcept;
 
 // ASCII case-insensitive comparison (<0, 0, >0).
 int CompareIgnoreAsciiCase(const std::string& a, const std::string& b) noexcept;

@@ -1,5 +1,6 @@
 #include "resources/DefaultFileLoader.h"
 
+#include "platform/Platform.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
 
 #include <cstdlib>
@@ -27,6 +28,9 @@ bool ReadFromTree(const std::string& path, void*& data, uint64_t& size, bool& fo
         return false;
     if (count != 0)
         std::memcpy(buffer, file->begin, count);
+    // The bytes are read once per resource: once copied, the program's own pages of the file need
+    // not stay resident.
+    platform::ReleaseReadOnlyPages(file->begin, count);
     data = buffer;
     size = count;
     return true;

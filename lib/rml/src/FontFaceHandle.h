@@ -24,7 +24,9 @@ struct FontGlyph {
 // made they are dropped, and drawn again from the face when the page changes or a texture must be
 // made anew.
 struct GlyphPage {
-    static constexpr int size = 512;
+    // A quarter of a 512 px page holds the glyphs of a face size in a user interface's texts; a
+    // face that needs more opens further pages.
+    static constexpr int size = 256;
     Vector<byte> pixels;     // RGBA, size x size; empty when dropped
     Vector<char32_t> codes;  // the glyphs placed on the page, in placing order
     int cursor_x = 1, cursor_y = 1, row_height = 0;
