@@ -82,6 +82,26 @@ bool haveDisplay()
     return d != nullptr && *d != '\0';
 }
 
+// The frame buffer a context draws into: what the GL driver fills and clears each frame.
+struct FrameBufferBits
+{
+    GLint red = -1, green = -1, blue = -1, alpha = -1, depth = -1, stencil = -1;
+};
+
+FrameBufferBits currentBits()
+{
+    FrameBufferBits b;
+    glGetIntegerv(GL_RED_BITS, &b.red);
+    glGetIntegerv(GL_GREEN_BITS, &b.green);
+    glGetIntegerv(GL_BLUE_BITS, &b.blue);
+    glGetIntegerv(GL_ALPHA_BITS, &b.alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &b.depth);
+    glGetIntegerv(GL_STENCIL_BITS, &b.stencil);
+    return b;
+}
+
+FrameBufferBits g_libraryBits, g_rawBits;
+
 // ---- Through the library ------------------------------------------------------------------------
 
 void libraryFrame(bgfx::ProgramHandle program, bgfx::UniformHandle sampler, bgfx::TextureHandle tex,
@@ -167,6 +187,8 @@ void runLibrary(benchmark::State& state, bool withWindow)
         .add(bgfx::Attrib::Color0, 4, bgfx::AttribType::Uint8, true)
         .end();
     libraryFrame(program, sampler, tex, layout); // warm-up: uploads, shader compile
+    if (withWindow)
+        g_libraryBits = currentBits(); // the library's context is current on this thread
     for (auto _ : state)
         libraryFrame(program, sampler, tex, layout);
     bgfx::destroy(tex);
@@ -215,6 +237,35 @@ struct RawGl
     }
 };
 
+// The frame buffer bits of the library's context on this display, read once from a context made
+// as runLibrary makes it (the raw peer runs first, and both must not be alive at once).
+FrameBufferBits probeLibraryBits()
+{
+    static const FrameBufferBits bits = []
+    {
+        FrameBufferBits b;
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        GLFWwindow* window = glfwCreateWindow(kW, kH, "bench probe", nullptr, nullptr);
+        glfwDefaultWindowHints();
+        if (window == nullptr)
+            return b;
+        bgfx::Init init;
+        init.resolution.width = kW;
+        init.resolution.height = kH;
+        init.platformData.nwh = reinterpret_cast<void*>(uintptr_t(glfwGetX11Window(window)));
+        init.platformData.ndt = glfwGetX11Display();
+        if (bgfx::init(init))
+        {
+            b = currentBits();
+            bgfx::shutdown();
+        }
+        glfwDestroyWindow(window);
+        return b;
+    }();
+    return bits;
+}
+
 void BM_RawGlFrame(benchmark::State& state)
 {
     if (!haveDisplay() || !glfwInit())
@@ -222,8 +273,14 @@ void BM_RawGlFrame(benchmark::State& state)
         state.SkipWithError("no X display");
         return;
     }
+    // The frame buffer the library's context has (read from one made as the library makes it), so
+    // that both sides clear and fill the same buffers whatever configs the display offers.
+    const FrameBufferBits want = probeLibraryBits();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_ALPHA_BITS, want.alpha);
+    glfwWindowHint(GLFW_DEPTH_BITS, want.depth);
+    glfwWindowHint(GLFW_STENCIL_BITS, want.stencil);
     GLFWwindow* window = glfwCreateWindow(kW, kH, "bench raw", nullptr, nullptr);
     if (window == nullptr)
     {
@@ -232,6 +289,7 @@ void BM_RawGlFrame(benchmark::State& state)
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
+    g_rawBits = currentBits();
     RawGl gl;
     if (!gl.load())
     {
@@ -287,7 +345,8 @@ void BM_RawGlFrame(benchmark::State& state)
     auto rawFrame = [&]
     {
         glViewport(0, 0, kW, kH);
-        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_SCISSOR_TEST); // the library's view scissor: the whole window
+        glScissor(0, 0, kW, kH);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
@@ -348,6 +407,13 @@ public:
                 std::printf("   %.3fx the raw-GL floor", cpu / raw->second);
             std::printf("\n");
         }
+        auto bits = [](const char* who, const FrameBufferBits& b)
+        {
+            std::printf("  frame buffer of %-8s RGBA %d/%d/%d/%d, depth %d, stencil %d\n", who, b.red,
+                        b.green, b.blue, b.alpha, b.depth, b.stencil);
+        };
+        bits("library", g_libraryBits);
+        bits("raw GL", g_rawBits);
         std::printf("Target: BM_GlFrame at most 1.2x BM_RawGlFrame.\n");
     }
 
