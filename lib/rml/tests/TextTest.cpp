@@ -155,12 +155,13 @@ public:
 // A glyph page keeps no pixels once its texture is made; when it gains glyphs or its texture is made
 // again, the pixels drawn anew are the same as those of a page that never dropped them.
 TEST_F(TextTest, GlyphPageDropsItsPixelsOnceTheTextureIsMadeAndDrawsThemAgainAlike) {
+    // The render interfaces outlive the faces, which release their textures when destroyed.
+    TextureRecorder recorder, reference_recorder;
     Rml::FontDatabase fonts;
     ASSERT_TRUE(fonts.LoadFace("fonts/Lato-Regular.ttf", false, Rml::Style::FontWeight::Auto));
     Rml::FontFaceHandle* face =
         fonts.GetFaceHandle("Lato", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 18);
     ASSERT_NE(face, nullptr);
-    TextureRecorder recorder;
     const std::u32string first = U"Patching 12%", second = U"Download speed: 3.4 MB/s";
 
     for (char32_t c : first) face->GetGlyph(c);
@@ -183,7 +184,6 @@ TEST_F(TextTest, GlyphPageDropsItsPixelsOnceTheTextureIsMadeAndDrawsThemAgainAli
     Rml::FontFaceHandle* reference =
         fresh.GetFaceHandle("Lato", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 18);
     for (char32_t c : first + second) reference->GetGlyph(c);
-    TextureRecorder reference_recorder;
     ASSERT_NE(reference->GetTexture(0, &reference_recorder), 0u);
     ASSERT_EQ(recorder.made.size(), 3u);
     EXPECT_TRUE(recorder.made[1] == reference_recorder.made[0]) << "redrawn after growing";
