@@ -4,6 +4,7 @@
 
 #include "CoreState.h"
 #include "DocumentBuilder.h"
+#include "ElementAccess.h"
 #include "FrameState.h"
 #include "InteractionHooks.h"
 #include "LayoutEngine.h"
@@ -19,12 +20,10 @@ namespace Rml {
 namespace {
 
 void DirtyAllProperties(Element* element) {
-    element->properties_dirty = true;
-    element->style_descendant_dirty = true;
-    for (int i = 0; i < element->GetNumChildren(true); ++i) {
-        Element* child = element->children[size_t(i)].get();
-        DirtyAllProperties(child);
-    }
+    auto& e = ElementAccess::Of(element);
+    e.properties_dirty = true;
+    e.style_descendant_dirty = true;
+    for (auto& child : e.children) DirtyAllProperties(child.get());
 }
 
 }  // namespace
@@ -100,9 +99,10 @@ ElementDocument* Context::AddDocument(UniquePtr<ElementDocument> document) {
     ElementDocument* raw = document.get();
     Detail::NoteChange();
     raw->context = this;
-    raw->parent = root.get();
-    root->children.insert(root->children.begin() + root->num_dom_children, std::move(document));
-    ++root->num_dom_children;
+    ElementAccess::Of(raw).parent = root.get();
+    auto& r = ElementAccess::Of(root.get());
+    r.children.insert(r.children.begin() + r.num_dom_children, std::move(document));
+    ++r.num_dom_children;
     return raw;
 }
 
@@ -141,49 +141,48 @@ ElementDocument* Context::LoadDocumentFromMemory(const String& document_rml, con
 }
 
 void Context::UnloadDocument(ElementDocument* document) {
-    for (int i = 0; i < root->num_dom_children; ++i) {
-        if (root->children[size_t(i)].get() != document) continue;
+    auto& r = ElementAccess::Of(root.get());
+    for (int i = 0; i < r.num_dom_children; ++i) {
+        if (r.children[size_t(i)].get() != document) continue;
         Detail::NoteChange();
         document->DispatchEvent("unload", Dictionary());
         Detail::OnDocumentUnloaded(this, document);
-        ElementPtr owned = std::move(root->children[size_t(i)]);
-        root->children.erase(root->children.begin() + i);
-        --root->num_dom_children;
+        ElementPtr owned = std::move(r.children[size_t(i)]);
+        r.children.erase(r.children.begin() + i);
+        --r.num_dom_children;
         unloaded_documents.push_back(std::move(owned));
         return;
     }
 }
 
 void Context::UnloadAllDocuments() {
-    while (root && root->num_dom_children > 0) UnloadDocument(GetDocument(root->num_dom_children - 1));
+    while (root && GetNumDocuments() > 0) UnloadDocument(GetDocument(GetNumDocuments() - 1));
 }
 
 void Context::MoveDocument(ElementDocument* document, bool to_front) {
-    auto& list = root->children;
-    for (int i = 0; i < root->num_dom_children; ++i) {
+    auto& r = ElementAccess::Of(root.get());
+    auto& list = r.children;
+    for (int i = 0; i < r.num_dom_children; ++i) {
         if (list[size_t(i)].get() != document) continue;
         Detail::NoteChange();
         ElementPtr owned = std::move(list[size_t(i)]);
         list.erase(list.begin() + i);
-        list.insert(to_front ? list.begin() + (root->num_dom_children - 1) : list.begin(), std::move(owned));
+        list.insert(to_front ? list.begin() + (r.num_dom_children - 1) : list.begin(), std::move(owned));
         return;
     }
 }
 
 ElementDocument* Context::GetDocument(const String& id) {
-    for (int i = 0; i < root->num_dom_children; ++i) {
-        auto* document = static_cast<ElementDocument*>(root->children[size_t(i)].get());
+    for (int i = 0; i < GetNumDocuments(); ++i) {
+        ElementDocument* document = GetDocument(i);
         if (document->GetId() == id) return document;
     }
     return nullptr;
 }
 
-ElementDocument* Context::GetDocument(int index) {
-    if (index < 0 || index >= root->num_dom_children) return nullptr;
-    return static_cast<ElementDocument*>(root->children[size_t(index)].get());
-}
+ElementDocument* Context::GetDocument(int index) { return static_cast<ElementDocument*>(root->GetChild(index)); }
 
-int Context::GetNumDocuments() const { return root->num_dom_children; }
+int Context::GetNumDocuments() const { return root->GetNumChildren(); }
 
 Element* Context::GetElementAtPoint(Vector2f point, const Element* ignore_element, Element* element) const {
     return Painter::HitTest(this, point, ignore_element, element);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ContextInteraction.h"
+#include "ElementAccess.h"
 #include "EventDispatcher.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/Context.h"
@@ -373,7 +374,7 @@ void DataModel::Update(bool clear_dirty) {
 
 DataModel* FindDataModel(Element* element) {
     for (Element* e = element; e; e = e->GetParentNode()) {
-        if (e->data_model) return DataModel::IsLive(e->data_model) ? e->data_model : nullptr;
+        if (DataModel* model = ElementAccess::Of(e).data_model) return DataModel::IsLive(model) ? model : nullptr;
     }
     return nullptr;
 }
@@ -471,7 +472,7 @@ void OnElementAttributesParsed(Element* element) {
         else if (FindDataModel(element->GetParentNode()))
             Log::Message(Log::LT_ERROR, "Nested data models are not allowed ('%s').", name.c_str());
         else
-            element->data_model = model;
+            ElementAccess::Of(element).data_model = model;
     }
 
     // Collect first: views change attributes.

@@ -17,14 +17,14 @@
 
 namespace Rml {
 
-Element::Element(const String& tag_) : tag(StringUtilities::ToLower(tag_)) {}
+Element::Element(const String& tag_) { state.tag = StringUtilities::ToLower(tag_); }
 
 Element::~Element() {
     // Children first, so that hooks of the interaction code see intact parents.
-    while (!children.empty()) children.pop_back();
+    while (!state.children.empty()) state.children.pop_back();
     // Always: the interaction code drops hover and focus references to the element here.
     Detail::DestroyEventDispatcher(this);
-    if (decoration) Detail::DestroyDecoration(this);
+    if (state.decoration) Detail::DestroyDecoration(this);
 }
 
 // ---- Identity, classes, pseudo-classes ---------------------------------------------------------
@@ -32,68 +32,69 @@ Element::~Element() {
 void Element::SetId(const String& new_id) { SetAttribute("id", new_id); }
 
 void Element::SetClass(const String& class_name, bool activate) {
-    auto it = std::find(classes.begin(), classes.end(), class_name);
-    if (activate == (it != classes.end())) return;
+    auto it = std::find(state.classes.begin(), state.classes.end(), class_name);
+    if (activate == (it != state.classes.end())) return;
     if (activate)
-        classes.push_back(class_name);
+        state.classes.push_back(class_name);
     else
-        classes.erase(it);
+        state.classes.erase(it);
     // Keep the attribute in step without re-parsing it.
     String joined;
-    StringUtilities::JoinString(joined, classes, ' ');
-    attributes["class"] = joined;
+    StringUtilities::JoinString(joined, state.classes, ' ');
+    state.attributes["class"] = joined;
     DirtyDefinition();
 }
 
 bool Element::IsClassSet(const String& class_name) const {
-    return std::find(classes.begin(), classes.end(), class_name) != classes.end();
+    return std::find(state.classes.begin(), state.classes.end(), class_name) != state.classes.end();
 }
 
 void Element::SetClassNames(const String& class_names) { SetAttribute("class", class_names); }
 
 String Element::GetClassNames() const {
     String joined;
-    StringUtilities::JoinString(joined, classes, ' ');
+    StringUtilities::JoinString(joined, state.classes, ' ');
     return joined;
 }
 
 void Element::SetPseudoClass(const String& pseudo_class, bool activate) {
-    auto it = std::find(pseudo_classes.begin(), pseudo_classes.end(), pseudo_class);
-    if (activate == (it != pseudo_classes.end())) return;
+    auto it = std::find(state.pseudo_classes.begin(), state.pseudo_classes.end(), pseudo_class);
+    if (activate == (it != state.pseudo_classes.end())) return;
     if (activate)
-        pseudo_classes.push_back(pseudo_class);
+        state.pseudo_classes.push_back(pseudo_class);
     else
-        pseudo_classes.erase(it);
+        state.pseudo_classes.erase(it);
     DirtyDefinition();
 }
 
 bool Element::IsPseudoClassSet(const String& pseudo_class) const {
-    return std::find(pseudo_classes.begin(), pseudo_classes.end(), pseudo_class) != pseudo_classes.end();
+    return std::find(state.pseudo_classes.begin(), state.pseudo_classes.end(), pseudo_class) !=
+           state.pseudo_classes.end();
 }
 
 // ---- Attributes --------------------------------------------------------------------------------
 
 void Element::SetAttributes(const ElementAttributes& changed) {
-    for (const auto& [name, value] : changed) attributes[name] = value;
+    for (const auto& [name, value] : changed) state.attributes[name] = value;
     OnAttributeChange(changed);
 }
 
 Variant* Element::GetAttribute(const String& name) {
-    auto it = attributes.find(name);
-    return it == attributes.end() ? nullptr : &it->second;
+    auto it = state.attributes.find(name);
+    return it == state.attributes.end() ? nullptr : &it->second;
 }
 
 const Variant* Element::GetAttribute(const String& name) const {
-    auto it = attributes.find(name);
-    return it == attributes.end() ? nullptr : &it->second;
+    auto it = state.attributes.find(name);
+    return it == state.attributes.end() ? nullptr : &it->second;
 }
 
-bool Element::HasAttribute(const String& name) const { return attributes.count(name) != 0; }
+bool Element::HasAttribute(const String& name) const { return state.attributes.count(name) != 0; }
 
 void Element::RemoveAttribute(const String& name) {
-    auto it = attributes.find(name);
-    if (it == attributes.end()) return;
-    attributes.erase(it);
+    auto it = state.attributes.find(name);
+    if (it == state.attributes.end()) return;
+    state.attributes.erase(it);
     ElementAttributes changed;
     changed.emplace(name, Variant());
     OnAttributeChange(changed);
@@ -102,10 +103,10 @@ void Element::RemoveAttribute(const String& name) {
 void Element::OnAttributeChange(const ElementAttributes& changed) {
     for (const auto& [name, value] : changed) {
         if (name == "id") {
-            id = value.Get<String>();
+            state.id = value.Get<String>();
             DirtyDefinition();
         } else if (name == "class") {
-            classes.clear();
+            state.classes.clear();
             const String text = value.Get<String>();
             size_t i = 0;
             while (i < text.size()) {
@@ -114,16 +115,17 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
                 while (j < text.size() && !StringUtilities::IsWhitespace(text[j])) ++j;
                 if (j > i) {
                     String name_ = text.substr(i, j - i);
-                    if (std::find(classes.begin(), classes.end(), name_) == classes.end()) classes.push_back(name_);
+                    if (std::find(state.classes.begin(), state.classes.end(), name_) == state.classes.end())
+                        state.classes.push_back(name_);
                 }
                 i = j;
             }
             DirtyDefinition();
         } else if (name == "style") {
             // An inline style attribute replaces every inline property set before.
-            inline_properties.Clear();
-            const String source = owner_document ? owner_document->GetSourceURL() : String();
-            DocumentBuilder::ParseInlineStyle(inline_properties, value.Get<String>(), source);
+            state.inline_properties.Clear();
+            const String source = state.owner_document ? state.owner_document->GetSourceURL() : String();
+            DocumentBuilder::ParseInlineStyle(state.inline_properties, value.Get<String>(), source);
             DirtyProperties();
         } else {
             // Attribute selectors may match differently now.
@@ -141,7 +143,7 @@ bool Element::SetProperty(const String& name, const String& value) {
                      value.c_str());
         return false;
     }
-    for (const auto& [pid, property] : parsed.GetProperties()) inline_properties.SetProperty(pid, property);
+    for (const auto& [pid, property] : parsed.GetProperties()) state.inline_properties.SetProperty(pid, property);
     DirtyProperties();
     return true;
 }
@@ -150,7 +152,7 @@ bool Element::SetProperty(PropertyId pid, const Property& property) {
     if (!StyleSheetSpecification::GetProperty(pid)) return false;
     Property copy = property;
     if (!copy.definition) copy.definition = StyleSheetSpecification::GetProperty(pid);
-    inline_properties.SetProperty(pid, copy);
+    state.inline_properties.SetProperty(pid, copy);
     DirtyProperties();
     return true;
 }
@@ -166,13 +168,13 @@ void Element::RemoveProperty(const String& name) {
     const ShorthandId sid = StyleSheetSpecification::GetShorthandId(name);
     if (sid == ShorthandId::Invalid) return;
     StyleSheetSpecification::Get().ParseShorthandDeclaration(parsed, sid, "0");
-    for (const auto& [p, unused] : parsed.GetProperties()) inline_properties.RemoveProperty(p);
+    for (const auto& [p, unused] : parsed.GetProperties()) state.inline_properties.RemoveProperty(p);
     DirtyProperties();
 }
 
 void Element::RemoveProperty(PropertyId pid) {
-    if (!inline_properties.GetProperty(pid)) return;
-    inline_properties.RemoveProperty(pid);
+    if (!state.inline_properties.GetProperty(pid)) return;
+    state.inline_properties.RemoveProperty(pid);
     DirtyProperties();
 }
 
@@ -183,23 +185,23 @@ const Property* Element::GetProperty(const String& name) {
 const Property* Element::GetProperty(PropertyId pid) { return StyleCascade::GetProperty(this, pid); }
 
 const Property* Element::GetLocalProperty(PropertyId pid) {
-    if (const Property* p = inline_properties.GetProperty(pid)) return p;
+    if (const Property* p = state.inline_properties.GetProperty(pid)) return p;
     StyleCascade::UpdateElement(this);
-    return sheet_properties.GetProperty(pid);
+    return state.sheet_properties.GetProperty(pid);
 }
 
 const Style::ComputedValues& Element::GetComputedValues() {
     StyleCascade::UpdateElement(this);
-    return computed;
+    return state.computed;
 }
 
 void Element::DirtyDefinition() {
-    definition_dirty = true;
+    state.definition_dirty = true;
     DirtyProperties();
 }
 
 void Element::DirtyProperties() {
-    properties_dirty = true;
+    state.properties_dirty = true;
     DirtyStyleAncestors();
     // The cascade asks for layout, geometry or a new painting order when the values change; the
     // hover chain and cursor are tested again.
@@ -207,12 +209,13 @@ void Element::DirtyProperties() {
 }
 
 void Element::DirtyStyleAncestors() {
-    for (Element* e = parent; e && !e->style_descendant_dirty; e = e->parent) e->style_descendant_dirty = true;
+    for (Element* e = state.parent; e && !e->state.style_descendant_dirty; e = e->state.parent)
+        e->state.style_descendant_dirty = true;
 }
 
 void Element::DirtyLayout() {
     Detail::NoteChange();
-    ElementDocument* document = owner_document;
+    ElementDocument* document = state.owner_document;
     if (!document) return;
     document->layout_dirty = true;
     if (document->layout_full) return;
@@ -228,23 +231,24 @@ void Element::DirtyLayout() {
 
 // ---- Geometry ----------------------------------------------------------------------------------
 
-const Box& Element::GetBox() { return box; }
+const Box& Element::GetBox() { return state.box; }
 
-Vector2f Element::GetAbsoluteOffset(Box::Area area) { return absolute_position + box.GetPosition(area); }
+Vector2f Element::GetAbsoluteOffset(Box::Area area) { return state.absolute_position + state.box.GetPosition(area); }
 
 bool Element::GetIntrinsicDimensions(Vector2f&, float&) { return false; }
 
 bool Element::IsVisible() const {
-    for (const Element* e = this; e; e = e->parent) {
-        if (e->computed.d.display == Style::Display::None || e->computed.d.visibility == Style::Visibility::Hidden)
+    for (const Element* e = this; e; e = e->state.parent) {
+        if (e->state.computed.d.display == Style::Display::None ||
+            e->state.computed.d.visibility == Style::Visibility::Hidden)
             return false;
-        if (e->owner_document == e) break;
+        if (e->state.owner_document == e) break;
     }
     return true;
 }
 
 float Element::GetZIndex() const {
-    return computed.d.z_index.type == Style::ZIndex::Auto ? 0.0f : computed.d.z_index.value;
+    return state.computed.d.z_index.type == Style::ZIndex::Auto ? 0.0f : state.computed.d.z_index.value;
 }
 
 float Element::ResolveLength(const Property& property, float base) {
@@ -257,7 +261,7 @@ void Element::OnPropertyChange(const PropertyIdSet&) {}
 
 // ---- Tree --------------------------------------------------------------------------------------
 
-Context* Element::GetContext() const { return owner_document ? owner_document->GetContext() : nullptr; }
+Context* Element::GetContext() const { return state.owner_document ? state.owner_document->GetContext() : nullptr; }
 
 RenderInterface* Element::GetRenderInterface() const {
     Context* context = GetContext();
@@ -265,71 +269,73 @@ RenderInterface* Element::GetRenderInterface() const {
 }
 
 Element* Element::GetNextSibling() const {
-    if (!parent) return nullptr;
-    for (int i = 0; i + 1 < parent->num_dom_children; ++i)
-        if (parent->children[size_t(i)].get() == this) return parent->children[size_t(i) + 1].get();
+    if (!state.parent) return nullptr;
+    const State& siblings = state.parent->state;
+    for (int i = 0; i + 1 < siblings.num_dom_children; ++i)
+        if (siblings.children[size_t(i)].get() == this) return siblings.children[size_t(i) + 1].get();
     return nullptr;
 }
 
 Element* Element::GetPreviousSibling() const {
-    if (!parent) return nullptr;
-    for (int i = 1; i < parent->num_dom_children; ++i)
-        if (parent->children[size_t(i)].get() == this) return parent->children[size_t(i) - 1].get();
+    if (!state.parent) return nullptr;
+    const State& siblings = state.parent->state;
+    for (int i = 1; i < siblings.num_dom_children; ++i)
+        if (siblings.children[size_t(i)].get() == this) return siblings.children[size_t(i) - 1].get();
     return nullptr;
 }
 
-Element* Element::GetFirstChild() const { return num_dom_children > 0 ? children.front().get() : nullptr; }
+Element* Element::GetFirstChild() const { return state.num_dom_children > 0 ? state.children.front().get() : nullptr; }
 Element* Element::GetLastChild() const {
-    return num_dom_children > 0 ? children[size_t(num_dom_children) - 1].get() : nullptr;
+    return state.num_dom_children > 0 ? state.children[size_t(state.num_dom_children) - 1].get() : nullptr;
 }
 
 Element* Element::GetChild(int index) const {
-    if (index < 0 || index >= num_dom_children) return nullptr;
-    return children[size_t(index)].get();
+    if (index < 0 || index >= state.num_dom_children) return nullptr;
+    return state.children[size_t(index)].get();
 }
 
 int Element::GetNumChildren(bool include_non_dom_elements) const {
-    return include_non_dom_elements ? int(children.size()) : num_dom_children;
+    return include_non_dom_elements ? int(state.children.size()) : state.num_dom_children;
 }
 
 void Element::SetOwnerDocumentRecursive(ElementDocument* document) {
-    owner_document = document;
-    definition_dirty = true;
-    properties_dirty = true;
-    style_descendant_dirty = true;
-    for (auto& child : children) child->SetOwnerDocumentRecursive(document);
+    state.owner_document = document;
+    state.definition_dirty = true;
+    state.properties_dirty = true;
+    state.style_descendant_dirty = true;
+    for (auto& child : state.children) child->SetOwnerDocumentRecursive(document);
 }
 
 Element* Element::AppendChild(ElementPtr element, bool dom_element) {
     if (!element) return nullptr;
     Element* raw = element.get();
-    raw->parent = this;
+    raw->state.parent = this;
     if (dom_element) {
-        children.insert(children.begin() + num_dom_children, std::move(element));
-        ++num_dom_children;
+        state.children.insert(state.children.begin() + state.num_dom_children, std::move(element));
+        ++state.num_dom_children;
     } else {
-        children.push_back(std::move(element));
+        state.children.push_back(std::move(element));
     }
-    raw->SetOwnerDocumentRecursive(owner_document);
+    raw->SetOwnerDocumentRecursive(state.owner_document);
     raw->DirtyStyleAncestors();
     DirtyLayout();
-    if (owner_document) Painter::OnTreeChange(owner_document);
+    if (state.owner_document) Painter::OnTreeChange(state.owner_document);
     OnChildAdd(raw);
     return raw;
 }
 
 Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
     if (!element) return nullptr;
-    for (int i = 0; i < num_dom_children; ++i) {
-        if (children[size_t(i)].get() == adjacent) {
+    for (int i = 0; i < state.num_dom_children; ++i) {
+        if (state.children[size_t(i)].get() == adjacent) {
             Element* raw = element.get();
-            raw->parent = this;
-            children.insert(children.begin() + i, std::move(element));
-            ++num_dom_children;
-            raw->SetOwnerDocumentRecursive(owner_document);
+            raw->state.parent = this;
+            state.children.insert(state.children.begin() + i, std::move(element));
+            ++state.num_dom_children;
+            raw->SetOwnerDocumentRecursive(state.owner_document);
             raw->DirtyStyleAncestors();
             DirtyLayout();
-            if (owner_document) Painter::OnTreeChange(owner_document);
+            if (state.owner_document) Painter::OnTreeChange(state.owner_document);
             OnChildAdd(raw);
             return raw;
         }
@@ -338,19 +344,19 @@ Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
 }
 
 ElementPtr Element::RemoveChild(Element* element) {
-    for (size_t i = 0; i < children.size(); ++i) {
-        if (children[i].get() != element) continue;
+    for (size_t i = 0; i < state.children.size(); ++i) {
+        if (state.children[i].get() != element) continue;
         OnChildRemove(element);
         // The element may be among the dirty ones the document keeps: lay out everything.
-        if (owner_document) {
-            owner_document->layout_full = true;
+        if (state.owner_document) {
+            state.owner_document->layout_full = true;
             // The painting order also serves hit tests before the next update.
-            Painter::OnTreeChange(owner_document);
+            Painter::OnTreeChange(state.owner_document);
         }
-        ElementPtr owned = std::move(children[i]);
-        children.erase(children.begin() + long(i));
-        if (int(i) < num_dom_children) --num_dom_children;
-        owned->parent = nullptr;
+        ElementPtr owned = std::move(state.children[i]);
+        state.children.erase(state.children.begin() + long(i));
+        if (int(i) < state.num_dom_children) --state.num_dom_children;
+        owned->state.parent = nullptr;
         owned->SetOwnerDocumentRecursive(nullptr);
         DirtyLayout();
         return owned;
@@ -364,23 +370,23 @@ Element* Element::GetElementById(const String& element_id) {
     Vector<Element*> queue{this};
     for (size_t i = 0; i < queue.size(); ++i) {
         Element* e = queue[i];
-        if (e != this && e->id == element_id) return e;
-        for (int c = 0; c < e->num_dom_children; ++c) queue.push_back(e->children[size_t(c)].get());
+        if (e != this && e->state.id == element_id) return e;
+        for (int c = 0; c < e->state.num_dom_children; ++c) queue.push_back(e->state.children[size_t(c)].get());
     }
     return nullptr;
 }
 
 void Element::GetElementsByTagName(ElementList& elements, const String& tag_name) {
-    for (int c = 0; c < num_dom_children; ++c) {
-        Element* child = children[size_t(c)].get();
-        if (child->tag == tag_name) elements.push_back(child);
+    for (int c = 0; c < state.num_dom_children; ++c) {
+        Element* child = state.children[size_t(c)].get();
+        if (child->state.tag == tag_name) elements.push_back(child);
         child->GetElementsByTagName(elements, tag_name);
     }
 }
 
 void Element::GetElementsByClassName(ElementList& elements, const String& class_name) {
-    for (int c = 0; c < num_dom_children; ++c) {
-        Element* child = children[size_t(c)].get();
+    for (int c = 0; c < state.num_dom_children; ++c) {
+        Element* child = state.children[size_t(c)].get();
         if (child->IsClassSet(class_name)) elements.push_back(child);
         child->GetElementsByClassName(elements, class_name);
     }
@@ -388,7 +394,7 @@ void Element::GetElementsByClassName(ElementList& elements, const String& class_
 
 void Element::GetInnerRML(String& content) const {
     content.clear();
-    for (int c = 0; c < num_dom_children; ++c) content += DocumentBuilder::ToRml(children[size_t(c)].get());
+    for (int c = 0; c < state.num_dom_children; ++c) content += DocumentBuilder::ToRml(state.children[size_t(c)].get());
 }
 
 String Element::GetInnerRML() const {
@@ -398,7 +404,7 @@ String Element::GetInnerRML() const {
 }
 
 void Element::SetInnerRML(const String& rml) {
-    while (num_dom_children > 0) RemoveChild(children.front().get());
+    while (state.num_dom_children > 0) RemoveChild(state.children.front().get());
     if (!rml.empty()) DocumentBuilder::ParseInner(this, rml);
 }
 

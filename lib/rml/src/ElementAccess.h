@@ -1,21 +1,39 @@
 #pragma once
-// Small helpers the engine's modules use on element state.
+// The engine's way to the private state of elements: their tree, style, layout and paint data, and
+// the per-element storage of the interaction code. Only the library's own modules include this.
 
 #include "FrameState.h"
 #include "Painter.h"
 #include "RmlUi/Core/Element.h"
+#include "RmlUi/Core/ElementText.h"
+#include "TextLayout.h"
 
 namespace Rml {
 
 class ElementAccess {
 public:
-    static Element& Of(Element* element) { return *element; }
+    using State = Element::State;
+
+    static State& Of(Element* element) { return element->state; }
+    static const State& Of(const Element* element) { return element->state; }
+
     // Any child, DOM or not.
-    static Element* Child(Element* element, int index) { return element->children[size_t(index)].get(); }
-    static int NumChildren(const Element* element) { return int(element->children.size()); }
+    static Element* Child(const Element* element, int index) { return element->state.children[size_t(index)].get(); }
+    static int NumChildren(const Element* element) { return int(element->state.children.size()); }
+
+    // The text's laid-out lines, made on first use.
+    static TextLayout& TextLayoutOf(ElementText* text) {
+        if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
+        return *text->text_layout;
+    }
+    // Null before the text's first layout.
+    static const TextLayout* FindTextLayout(const ElementText* text) { return text->text_layout.get(); }
+
+    static void DirtyStyleAncestors(Element* element) { element->DirtyStyleAncestors(); }
     static void MarkPaintDirty(Element* element) {
-        if (!element->paint_data) element->paint_data = MakeUnique<ElementPaintData>();
-        element->paint_data->dirty = true;
+        auto& paint_data = element->state.paint_data;
+        if (!paint_data) paint_data = MakeUnique<ElementPaintData>();
+        paint_data->dirty = true;
         Detail::NoteChange();
     }
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ContextInteraction.h"
+#include "ElementAccess.h"
 #include "FrameState.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/Context.h"
@@ -95,23 +96,25 @@ void ElementDecoration::ReleaseData(Element*) {
 }
 
 ElementDecoration& GetDecoration(Element* element) {
-    if (!element->decoration) element->decoration = new ElementDecoration();
-    return *element->decoration;
+    ElementDecoration*& decoration = ElementAccess::Of(element).decoration;
+    if (!decoration) decoration = new ElementDecoration();
+    return *decoration;
 }
 
 namespace Detail {
 
 void DestroyDecoration(Element* element) {
-    if (!element->decoration) return;
-    element->decoration->ReleaseData(element);
-    delete element->decoration;
-    element->decoration = nullptr;
+    ElementDecoration*& decoration = ElementAccess::Of(element).decoration;
+    if (!decoration) return;
+    decoration->ReleaseData(element);
+    delete decoration;
+    decoration = nullptr;
 }
 
 void RenderDecorators(Element* element) {
     const Property* property = element->GetProperty(PropertyId::Decorator);
     const bool declared = property && property->unit == Property::DECORATOR;
-    if (!declared && !element->decoration) return;
+    if (!declared && !ElementAccess::Of(element).decoration) return;
 
     ElementDecoration& decoration = GetDecoration(element);
     // Compared as held, without copying the declaration text every frame.
@@ -170,7 +173,7 @@ void RenderDecorators(Element* element) {
 }
 
 void RenderLiveDecorator(Element* element, int index) {
-    ElementDecoration* decoration = element->decoration;
+    ElementDecoration* decoration = ElementAccess::Of(element).decoration;
     if (!decoration || !decoration->data_valid || index < 0 || size_t(index) >= decoration->data.size() ||
         size_t(index) >= decoration->decorators.size())
         return;

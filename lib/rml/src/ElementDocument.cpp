@@ -1,6 +1,7 @@
 #include "RmlUi/Core/ElementDocument.h"
 
 #include "DocumentBuilder.h"
+#include "ElementAccess.h"
 #include "InteractionHooks.h"
 #include "LayoutEngine.h"
 #include "RmlUi/Core/Context.h"
@@ -30,10 +31,11 @@ Element* FindAutofocus(Element* element) {
 
 }  // namespace
 
-ElementDocument::ElementDocument(const String& tag_) : Element(tag_) { owner_document = this; }
+ElementDocument::ElementDocument(const String& tag_) : Element(tag_) { ElementAccess::Of(this).owner_document = this; }
 
 ElementDocument::~ElementDocument() {
     // Children reference the document through their owner pointer: destroy them while it is intact.
+    auto& children = ElementAccess::Of(this).children;
     while (!children.empty()) children.pop_back();
 }
 

@@ -15,10 +15,11 @@ class ElementProgressFill final : public Element {
 public:
     ElementProgressFill() : Element("fill") {}
     void Place(const Box& new_box, Vector2f absolute_border_position) {
-        if (box == new_box && absolute_position == absolute_border_position && in_layout) return;
-        box = new_box;
-        absolute_position = absolute_border_position;
-        Detail::SetInLayout(in_layout, true);
+        auto& e = ElementAccess::Of(this);
+        if (e.box == new_box && e.absolute_position == absolute_border_position && e.in_layout) return;
+        e.box = new_box;
+        e.absolute_position = absolute_border_position;
+        Detail::SetInLayout(e.in_layout, true);
         ElementAccess::MarkPaintDirty(this);
     }
 };

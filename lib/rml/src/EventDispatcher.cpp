@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ElementAccess.h"
 #include "RmlUi/Core/Element.h"
 
 namespace Rml {
@@ -62,7 +63,7 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& event_
 
     Vector<PlannedCall> calls;
     auto plan = [&](size_t level, EventPhase phase) {
-        EventDispatcher* dispatcher = chain[level]->event_dispatcher;
+        EventDispatcher* dispatcher = ElementAccess::Of(chain[level]).event_dispatcher;
         if (!dispatcher) return;
         for (const Entry& entry : dispatcher->entries_) {
             if (entry.id != event_spec.id || entry.listener_life.expired()) continue;
@@ -90,7 +91,7 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& event_
         }
         if (!event.IsImmediatePropagating()) break;
         if (call.element_life.expired() || call.listener_life.expired()) continue;
-        EventDispatcher* dispatcher = call.element->event_dispatcher;
+        EventDispatcher* dispatcher = ElementAccess::Of(call.element).event_dispatcher;
         if (!dispatcher || !dispatcher->IsAttached(event_spec.id, call.listener, call.in_capture_phase))
             continue;  // removed by an earlier handler
         event.SetPhase(call.phase);
@@ -101,11 +102,12 @@ bool EventDispatcher::Dispatch(Element* target, const EventSpecification& event_
 }
 
 EventDispatcher& GetEventDispatcher(Element* element) {
-    if (!element->event_dispatcher) element->event_dispatcher = new EventDispatcher(element);
-    return *element->event_dispatcher;
+    EventDispatcher*& dispatcher = ElementAccess::Of(element).event_dispatcher;
+    if (!dispatcher) dispatcher = new EventDispatcher(element);
+    return *dispatcher;
 }
 
-EventDispatcher* FindEventDispatcher(const Element* element) { return element->event_dispatcher; }
+EventDispatcher* FindEventDispatcher(const Element* element) { return ElementAccess::Of(element).event_dispatcher; }
 
 // ---- Element's event members ---------------------------------------------------------------------
 
@@ -116,9 +118,10 @@ void Element::AddEventListener(const String& event, EventListener* listener, boo
 }
 
 void Element::RemoveEventListener(const String& event, EventListener* listener, bool in_capture_phase) {
-    if (!event_dispatcher || !listener) return;
+    EventDispatcher* dispatcher = state.event_dispatcher;
+    if (!dispatcher || !listener) return;
     const EventSpecification& spec = EventSpecificationInterface::GetOrInsert(event);
-    event_dispatcher->DetachEvent(spec.id, listener, in_capture_phase);
+    dispatcher->DetachEvent(spec.id, listener, in_capture_phase);
 }
 
 bool Element::DispatchEvent(const String& type, const Dictionary& parameters) {

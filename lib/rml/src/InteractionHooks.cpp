@@ -4,6 +4,7 @@
 
 #include "ContextInteraction.h"
 #include "DataModel.h"
+#include "ElementAccess.h"
 #include "EventDispatcher.h"
 #include "RmlUi/Core/Context.h"
 
@@ -15,8 +16,9 @@ void DestroyEventDispatcher(Element* element) {
     // Not element->data_model alone: children need not carry their model's pointer.
     for (DataModel* model : DataModel::GetLiveModels())
         if (model->IsBound(element)) model->OnElementRemove(element);
-    delete element->event_dispatcher;
-    element->event_dispatcher = nullptr;
+    EventDispatcher*& dispatcher = ElementAccess::Of(element).event_dispatcher;
+    delete dispatcher;
+    dispatcher = nullptr;
 }
 
 }  // namespace Detail

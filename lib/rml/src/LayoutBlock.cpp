@@ -66,9 +66,9 @@ void PlaceFloat(Element* container, Element* child, float cw, float ch, float y,
         if (right - left >= outer_w || right - left >= cw) {
             const float x = is_left ? left : right - outer_w;
             frame.floats->floats.push_back({x, top, x + outer_w, top + outer_h, is_left});
-            child->offset_parent = container;
-            child->layout_offset = container->box.GetPosition(Box::CONTENT) +
-                                   Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top);
+            SetOffset(child, container,
+                      container->GetBox().GetPosition(Box::CONTENT) +
+                          Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top));
             // For shrink-to-fit: the float and the floats already beside it.
             extent = std::max(extent, outer_w + (left - frame.origin.x) + (frame.origin.x + cw - right));
             ResolveRelative(child, cw, ch);
@@ -82,9 +82,9 @@ void PlaceFloat(Element* container, Element* child, float cw, float ch, float y,
     }
     const float x = is_left ? frame.origin.x : frame.origin.x + cw - outer_w;
     frame.floats->floats.push_back({x, top, x + outer_w, top + outer_h, is_left});
-    child->offset_parent = container;
-    child->layout_offset = container->box.GetPosition(Box::CONTENT) +
-                           Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top);
+    SetOffset(child, container,
+              container->GetBox().GetPosition(Box::CONTENT) +
+                  Vector2f(x - frame.origin.x + s.margin.left, top - frame.origin.y + s.margin.top));
     ResolveRelative(child, cw, ch);
 }
 
@@ -118,8 +118,9 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
     float pending_margin = 0;  // bottom margin of the previous block sibling, not yet applied
     bool has_pending = false;
     Vector<Element*> run;
-    element->baseline = 0;
-    const Vector2f content_offset = element->box.GetPosition(Box::CONTENT);
+    float& baseline = ElementAccess::Of(element).baseline;
+    baseline = 0;
+    const Vector2f content_offset = element->GetBox().GetPosition(Box::CONTENT);
 
     auto flush = [&]() {
         if (run.empty()) return;
@@ -154,7 +155,7 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         }
         if (IsPositionedOut(child)) {
             frame.absolutes->push_back({child, element, Vector2f(0, y + (has_pending ? pending_margin : 0))});
-            Detail::SetInLayout(child->in_layout, true);
+            Detail::SetInLayout(ElementAccess::Of(child).in_layout, true);
             continue;
         }
         if (d.float_ != Float::None && child->GetTagName() != "#text") {
@@ -197,8 +198,7 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         const bool root = EstablishesRoot(child);
         if (root && !frame.floats->floats.empty()) AvoidFloats(s, cw, frame, x, top, width);
         SetBox(child, s, width, s.height >= 0 ? s.height : 0);
-        child->offset_parent = element;
-        child->layout_offset = content_offset + Vector2f(x, top);
+        SetOffset(child, element, content_offset + Vector2f(x, top));
 
         float child_extent = 0, content_h;
         if (root) {
@@ -211,7 +211,8 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
                         positioned ? &own : frame.absolutes};
             content_h = LayoutContent(child, width, s.height, inner, child_extent);
             if (positioned && !own.empty()) {
-                child->box.SetContent(Vector2f(width, s.height >= 0 ? s.height : s.ClampHeight(content_h)));
+                ElementAccess::Of(child).box.SetContent(
+                    Vector2f(width, s.height >= 0 ? s.height : s.ClampHeight(content_h)));
                 LayoutAbsolutes(child, own);
             }
         }
@@ -221,7 +222,7 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         // For shrink-to-fit, an auto-width block is as wide as its content, not as the room it fills.
         const float used_width = s.width >= 0 ? width : s.ClampWidth(child_extent);
         extent = std::max(extent, x + used_width + s.HorizontalEdges() + margin_right);
-        if (child->baseline > 0) element->baseline = top + s.border.top + s.padding.top + child->baseline;
+        if (child->GetBaseline() > 0) baseline = top + s.border.top + s.padding.top + child->GetBaseline();
         y = top + height + s.VerticalEdges();
         pending_margin = s.margin.bottom;
         has_pending = true;

@@ -74,8 +74,15 @@ void SetBox(Element* element, const BoxSizes& s, float cw, float ch) {
         box.SetEdge(Box::Area(a), Box::BOTTOM, edges[a]->bottom);
         box.SetEdge(Box::Area(a), Box::LEFT, edges[a]->left);
     }
-    element->box = box;
-    Detail::SetInLayout(element->in_layout, true);
+    auto& e = ElementAccess::Of(element);
+    e.box = box;
+    Detail::SetInLayout(e.in_layout, true);
+}
+
+void SetOffset(Element* element, Element* offset_parent, Vector2f offset) {
+    auto& e = ElementAccess::Of(element);
+    e.offset_parent = offset_parent;
+    e.layout_offset = offset;
 }
 
 void FloatContext::Available(float top, float height, float& left, float& right) const {
@@ -122,19 +129,20 @@ bool EstablishesRoot(Element* element) {
 }
 
 void MarkOutOfLayout(Element* element) {
-    Detail::SetInLayout(element->in_layout, false);
+    Detail::SetInLayout(ElementAccess::Of(element).in_layout, false);
     for (int i = 0; i < ElementAccess::NumChildren(element); ++i) MarkOutOfLayout(ElementAccess::Child(element, i));
 }
 
 void ResolveRelative(Element* element, float cw, float ch) {
     const auto& d = element->GetComputedValues().d;
-    element->relative_offset = {};
+    Vector2f& offset = ElementAccess::Of(element).relative_offset;
+    offset = {};
     if (d.position != Position::Relative) return;
     bool left_auto, right_auto, top_auto, bottom_auto;
     const float left = ResolveLPA(d.left, cw, left_auto), right = ResolveLPA(d.right, cw, right_auto);
     const float top = ResolveLPA(d.top, ch, top_auto), bottom = ResolveLPA(d.bottom, ch, bottom_auto);
-    element->relative_offset.x = !left_auto ? left : (!right_auto ? -right : 0);
-    element->relative_offset.y = !top_auto ? top : (!bottom_auto ? -bottom : 0);
+    offset.x = !left_auto ? left : (!right_auto ? -right : 0);
+    offset.y = !top_auto ? top : (!bottom_auto ? -bottom : 0);
 }
 
 float LayoutContent(Element* element, float cw, float ch, const Frame& frame, float& extent) {
@@ -155,7 +163,7 @@ float LayoutRoot(Element* element, float cw, float ch, Vector<PendingAbsolute>* 
     if (frame.absolutes == &own && !own.empty()) {
         // The element's final size is needed first; the caller sets it afterwards, so size it now.
         const float final_h = ch >= 0 ? ch : height;
-        element->box.SetContent(Vector2f(cw, final_h));
+        ElementAccess::Of(element).box.SetContent(Vector2f(cw, final_h));
         LayoutAbsolutes(element, own);
     }
     return height;
@@ -180,19 +188,19 @@ namespace {
 // Position of the element's content origin relative to the containing block's padding box origin.
 Vector2f OffsetWithin(Element* element, Element* containing_block) {
     Vector2f offset;
-    for (Element* e = element; e && e != containing_block; e = e->offset_parent) {
-        offset += e->layout_offset;
-        if (!e->offset_parent) break;
+    for (Element* e = element; e && e != containing_block; e = ElementAccess::Of(e).offset_parent) {
+        offset += ElementAccess::Of(e).layout_offset;
+        if (!ElementAccess::Of(e).offset_parent) break;
     }
-    offset += element->box.GetPosition(Box::CONTENT);
-    offset -= containing_block->box.GetPosition(Box::PADDING);
+    offset += element->GetBox().GetPosition(Box::CONTENT);
+    offset -= containing_block->GetBox().GetPosition(Box::PADDING);
     return offset;
 }
 
 }  // namespace
 
 void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
-    const Vector2f padding_size = cb->box.GetSize(Box::PADDING);
+    const Vector2f padding_size = cb->GetBox().GetSize(Box::PADDING);
     const float wc = padding_size.x, hc = padding_size.y;
     Element* e = pending.element;
     const auto& d = e->GetComputedValues().d;
@@ -228,14 +236,15 @@ void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
         !la ? left + s.margin.left : (!ra ? wc - right - s.margin.right - border_w : static_position.x + s.margin.left);
     float y =
         !ta ? top + s.margin.top : (!ba ? hc - bottom - s.margin.bottom - border_h : static_position.y + s.margin.top);
-    e->offset_parent = cb;
-    e->layout_offset = cb->box.GetPosition(Box::PADDING) + Vector2f(x, y);
-    e->relative_offset = {};
-    e->abs_containing_block = cb;
-    e->abs_static_parent = pending.static_parent;
-    e->abs_static_position = pending.static_position;
+    auto& placed = ElementAccess::Of(e);
+    placed.offset_parent = cb;
+    placed.layout_offset = cb->GetBox().GetPosition(Box::PADDING) + Vector2f(x, y);
+    placed.relative_offset = {};
+    placed.abs_containing_block = cb;
+    placed.abs_static_parent = pending.static_parent;
+    placed.abs_static_position = pending.static_position;
     ElementDocument* document = e->GetOwnerDocument();
-    e->abs_layout_generation = document ? document->layout_generation : 0;
+    placed.abs_layout_generation = document ? document->layout_generation : 0;
 }
 
 void LayoutAbsolutes(Element* cb, Vector<PendingAbsolute>& absolutes) {
@@ -250,14 +259,15 @@ namespace Rml {
 namespace {
 
 void PlaceRecursive(Element* element) {
-    if (element->offset_parent) {
-        Vector2f shift = element->relative_offset;
-        for (Element* a = element->GetParentNode(); a && a != element->offset_parent; a = a->GetParentNode())
-            shift += a->relative_offset;
-        element->absolute_position = element->offset_parent->absolute_position + element->layout_offset + shift;
+    auto& e = ElementAccess::Of(element);
+    if (e.offset_parent) {
+        Vector2f shift = e.relative_offset;
+        for (Element* a = element->GetParentNode(); a && a != e.offset_parent; a = a->GetParentNode())
+            shift += ElementAccess::Of(a).relative_offset;
+        e.absolute_position = ElementAccess::Of(e.offset_parent).absolute_position + e.layout_offset + shift;
     }
     for (int i = 0; i < ElementAccess::NumChildren(element); ++i) PlaceRecursive(ElementAccess::Child(element, i));
-    if (element->in_layout) element->OnLayout();
+    if (e.in_layout) element->OnLayout();
 }
 
 }  // namespace
@@ -269,7 +279,9 @@ namespace {
 Element* LayoutBoundary(Element* element, ElementDocument* document) {
     if (element->GetOwnerDocument() != document) return nullptr;
     for (Element* e = element; e && e != document; e = e->GetParentNode()) {
-        if (e->abs_layout_generation != document->layout_generation || !e->in_layout || !e->abs_containing_block)
+        const auto& placed = ElementAccess::Of(e);
+        if (placed.abs_layout_generation != document->layout_generation || !placed.in_layout ||
+            !placed.abs_containing_block)
             continue;
         const auto& d = e->GetComputedValues().d;
         if (d.display == Style::Display::None) continue;
@@ -302,7 +314,9 @@ bool LayoutDirtySubtrees(ElementDocument* document) {
         if (!inside_other(b)) roots.push_back(b);
     ++document->layout_generation;
     for (Element* root : roots) {
-        Layout::PlaceAbsolute(root->abs_containing_block, {root, root->abs_static_parent, root->abs_static_position});
+        const auto& placed = ElementAccess::Of(root);
+        Layout::PlaceAbsolute(placed.abs_containing_block,
+                              {root, placed.abs_static_parent, placed.abs_static_position});
         PlaceRecursive(root);
     }
     return true;
@@ -346,9 +360,10 @@ void LayoutFull(ElementDocument* document) {
     const float content_h = LayoutRoot(document, width, height, nullptr, extent);
     if (height < 0) height = s.ClampHeight(content_h);
     SetBox(document, s, width, height);
-    document->offset_parent = nullptr;
-    document->layout_offset = {};
-    document->absolute_position = Vector2f(
+    auto& e = ElementAccess::Of(document);
+    e.offset_parent = nullptr;
+    e.layout_offset = {};
+    e.absolute_position = Vector2f(
         la ? (ra ? 0 : viewport.x - right - s.margin.right - width - s.HorizontalEdges()) : left + s.margin.left,
         ta ? (ba ? 0 : viewport.y - bottom - s.margin.bottom - height - s.VerticalEdges()) : top + s.margin.top);
     for (int i = 0; i < ElementAccess::NumChildren(document); ++i) PlaceRecursive(ElementAccess::Child(document, i));

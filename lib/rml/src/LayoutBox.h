@@ -28,6 +28,8 @@ struct BoxSizes {
 BoxSizes ResolveBox(Element* element, float containing_width, float containing_height);
 // Writes the box with the given content size.
 void SetBox(Element* element, const BoxSizes& sizes, float content_width, float content_height);
+// Places the element's border box at offset from offset_parent's border box.
+void SetOffset(Element* element, Element* offset_parent, Vector2f offset);
 
 // Floats of one block formatting context, in that context's content coordinates.
 struct FloatContext {

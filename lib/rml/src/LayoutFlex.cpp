@@ -54,7 +54,7 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
     const bool row = cd.flex_direction == FlexDirection::Row || cd.flex_direction == FlexDirection::RowReverse;
     const bool reverse =
         cd.flex_direction == FlexDirection::RowReverse || cd.flex_direction == FlexDirection::ColumnReverse;
-    const Vector2f content_offset = container->box.GetPosition(Box::CONTENT);
+    const Vector2f content_offset = container->GetBox().GetPosition(Box::CONTENT);
     const float main_size = row ? cw : ch;  // may be indefinite for columns
 
     Vector<Item> items;
@@ -66,7 +66,7 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
         }
         if (child->GetTagName() != "#text" && IsPositionedOut(child)) {
             frame.absolutes->push_back({child, container, Vector2f(0, 0)});
-            Detail::SetInLayout(child->in_layout, true);
+            Detail::SetInLayout(ElementAccess::Of(child).in_layout, true);
             continue;
         }
         Item item;
@@ -330,8 +330,7 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
             LayoutItem(container, item, width, height, frame);
             SetBox(item.element, item.s, width, height);
             BoxSizes& s = item.s;
-            item.element->offset_parent = container;
-            item.element->layout_offset = content_offset + place + Vector2f(row ? 0 : 0, 0);
+            SetOffset(item.element, container, content_offset + place + Vector2f(row ? 0 : 0, 0));
             // place is the margin-box start on the main axis plus the start margin already added.
             (void)s;
             ResolveRelative(item.element, cw, ch);

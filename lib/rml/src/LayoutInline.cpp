@@ -58,8 +58,7 @@ public:
 
     void AddText(ElementText* text) {
         const auto& d = text->GetComputedValues().d;
-        if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
-        TextUnits& c = text->text_layout->units;
+        TextUnits& c = ElementAccess::TextLayoutOf(text).units;
         if (!c.valid || c.after_space != last_was_space || c.white_space != d.white_space ||
             c.transform != d.text_transform || c.font_style != d.font_style || c.font_weight != d.font_weight ||
             c.font_size != int(d.font_size) || c.font_generation != font_generation || c.font_family != d.font_family ||
@@ -156,7 +155,7 @@ void Collect(PieceBuilder& builder, Element* element) {
     }
     if (IsPositionedOut(element)) {
         builder.pieces.push_back({Piece::Kind::Absolute, element, U"", 0, {}});
-        Detail::SetInLayout(element->in_layout, true);
+        Detail::SetInLayout(ElementAccess::Of(element).in_layout, true);
         return;
     }
     if (d.float_ != Float::None) {
@@ -237,7 +236,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
             if (width < 0) width = intrinsic.x;
             if (height < 0) height = intrinsic.y;
             SetBox(e, s, width, height);
-            e->baseline = 0;
+            ElementAccess::Of(e).baseline = 0;
         } else {
             if (width < 0)
                 width =
@@ -285,7 +284,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Space || piece.kind == Piece::Kind::Break) {
             if (piece.element->GetTagName() != "#text") continue;
             auto* text = static_cast<ElementText*>(piece.element);
-            TextLayout& layout = *text->text_layout;
+            TextLayout& layout = ElementAccess::TextLayoutOf(text);
             if (layout.run != run) {
                 layout.run = run;
                 std::swap(layout.previous, layout.fragments);
@@ -298,16 +297,16 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
     for (Element* item : items)
         if (item->GetTagName() == "#text") {
             auto* text = static_cast<ElementText*>(item);
-            if (!text->text_layout) text->text_layout = MakeUnique<TextLayout>();
-            if (text->text_layout->run != run) {
-                if (!text->text_layout->fragments.empty()) ElementAccess::MarkPaintDirty(text);
-                text->text_layout->fragments.clear();
+            TextLayout& layout = ElementAccess::TextLayoutOf(text);
+            if (layout.run != run) {
+                if (!layout.fragments.empty()) ElementAccess::MarkPaintDirty(text);
+                layout.fragments.clear();
             }
         }
 
     float y = start.y;
     size_t index = 0;
-    const Vector2f content_offset = container->box.GetPosition(Box::CONTENT);
+    const Vector2f content_offset = container->GetBox().GetPosition(Box::CONTENT);
     Vector<std::pair<ElementText*, TextFragment>> placed_text;
 
     while (index < pieces.size()) {
@@ -382,11 +381,12 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                 above = std::max(above, a);
                 below = std::max(below, b);
             } else if (p.kind == Piece::Kind::Atomic) {
-                const Box& box = p.element->box;
+                const Box& box = p.element->GetBox();
                 const float margin_h = box.GetSize(Box::MARGIN).y;
-                const float base = p.element->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) +
-                                                                 box.GetPosition(Box::CONTENT).y + p.element->baseline
-                                                           : margin_h;
+                const float base = p.element->GetBaseline() > 0
+                                       ? box.GetEdge(Box::MARGIN, Box::TOP) + box.GetPosition(Box::CONTENT).y +
+                                             p.element->GetBaseline()
+                                       : margin_h;
                 above = std::max(above, base);
                 below = std::max(below, margin_h - base);
             }
@@ -429,14 +429,14 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                     extend_inline(e, item_x, item_x + p.width, baseline);
             } else if (p.kind == Piece::Kind::Atomic) {
                 Element* e = p.element;
-                const Box& box = e->box;
+                const Box& box = e->GetBox();
                 const float margin_h = box.GetSize(Box::MARGIN).y;
-                const float base =
-                    e->baseline > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) + box.GetPosition(Box::CONTENT).y + e->baseline
-                                    : margin_h;
-                e->offset_parent = container;
-                e->layout_offset = content_offset + Vector2f(item_x + box.GetEdge(Box::MARGIN, Box::LEFT),
-                                                             baseline - base + box.GetEdge(Box::MARGIN, Box::TOP));
+                const float base = e->GetBaseline() > 0 ? box.GetEdge(Box::MARGIN, Box::TOP) +
+                                                              box.GetPosition(Box::CONTENT).y + e->GetBaseline()
+                                                        : margin_h;
+                SetOffset(e, container,
+                          content_offset + Vector2f(item_x + box.GetEdge(Box::MARGIN, Box::LEFT),
+                                                    baseline - base + box.GetEdge(Box::MARGIN, Box::TOP)));
                 ResolveRelative(e, cw, indefinite);
                 for (Element* a = e->GetParentNode(); a && a != container; a = a->GetParentNode())
                     extend_inline(a, item_x, item_x + p.width, baseline);
@@ -459,7 +459,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         // For shrink-to-fit: the line and the floats beside it.
         extent = std::max(extent, line_width + (cw - available));
         if (holds_content) {
-            container->baseline = baseline;
+            ElementAccess::Of(container).baseline = baseline;
             y += above + below;
         }
         for (Element* f : deferred_floats) PlaceFloat(container, f, cw, indefinite, y, frame, extent);
@@ -483,24 +483,24 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         }
         Box box;
         box.SetContent(Vector2f(st.right - st.left, st.bottom - st.top));
-        text->offset_parent = container;
-        text->box = box;
-        Detail::SetInLayout(text->in_layout, true);
-        text->layout_offset = content_offset + Vector2f(st.left, st.top);
-        text->relative_offset = {};
+        auto& t = ElementAccess::Of(text);
+        t.box = box;
+        Detail::SetInLayout(t.in_layout, true);
+        SetOffset(text, container, content_offset + Vector2f(st.left, st.top));
+        t.relative_offset = {};
         for (size_t i = first; i < last; ++i) {
             TextFragment& fragment = placed_text[i].second;
             fragment.position -= Vector2f(st.left, st.top);
-            text->text_layout->fragments.push_back(std::move(fragment));
+            ElementAccess::TextLayoutOf(text).fragments.push_back(std::move(fragment));
         }
     }
     for (ElementText* text : texts) {
-        TextLayout& layout = *text->text_layout;
+        TextLayout& layout = ElementAccess::TextLayoutOf(text);
         if (layout.fragments.empty()) {
-            text->offset_parent = container;
-            text->box = Box();
-            text->layout_offset = content_offset;
-            Detail::SetInLayout(text->in_layout, true);
+            auto& t = ElementAccess::Of(text);
+            t.box = Box();
+            Detail::SetInLayout(t.in_layout, true);
+            SetOffset(text, container, content_offset);
         }
         if (layout.fragments != layout.previous) ElementAccess::MarkPaintDirty(text);
     }
@@ -510,8 +510,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (st.left > st.right) continue;
         const float left = st.left + s.margin.left, right = st.right - s.margin.right;
         SetBox(element, s, std::max(0.0f, right - left - s.HorizontalEdges()), std::max(0.0f, st.bottom - st.top));
-        element->offset_parent = container;
-        element->layout_offset = content_offset + Vector2f(left, st.top - s.border.top - s.padding.top);
+        SetOffset(element, container, content_offset + Vector2f(left, st.top - s.border.top - s.padding.top));
         ResolveRelative(element, cw, indefinite);
     }
     // CSS 2.1 10.1: a positioned inline element is the containing block of the absolute boxes in
@@ -519,11 +518,11 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
     for (auto& [cb, pending] : inline_absolutes) {
         if (inline_boxes.find(cb) == inline_boxes.end()) {
             SetBox(cb, ResolveBox(cb, cw, indefinite), 0, 0);
-            cb->offset_parent = container;
-            cb->layout_offset = content_offset + pending.static_position;
+            SetOffset(cb, container, content_offset + pending.static_position);
         }
         // Static positions are kept in the containing block's content box.
-        pending.static_position -= cb->layout_offset - content_offset + cb->box.GetPosition(Box::CONTENT);
+        pending.static_position -=
+            ElementAccess::Of(cb).layout_offset - content_offset + cb->GetBox().GetPosition(Box::CONTENT);
         pending.static_parent = cb;
         PlaceAbsolute(cb, pending);
     }

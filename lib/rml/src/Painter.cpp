@@ -94,15 +94,16 @@ void AddQuad(GeometryBatch& batch, Vector2f origin, Vector2f size, Colourb colou
 }
 
 ElementPaintData& Data(Element* e) {
-    if (!e->paint_data) e->paint_data = MakeUnique<ElementPaintData>();
-    return *e->paint_data;
+    auto& paint_data = ElementAccess::Of(e).paint_data;
+    if (!paint_data) paint_data = MakeUnique<ElementPaintData>();
+    return *paint_data;
 }
 
 void BuildBackground(Element* e, ElementPaintData& data) {
     data.background.clear();
-    const auto& d = e->computed.d;
+    const auto& d = ElementAccess::Of(e).computed.d;
     GeometryBatch batch;
-    const Box& box = e->box;
+    const Box& box = e->GetBox();
     const Vector2f padding_pos = box.GetPosition(Box::PADDING);
     const Vector2f padding_size = box.GetSize(Box::PADDING);
     const Vector2f border_size = box.GetSize(Box::BORDER);
@@ -126,16 +127,17 @@ void BuildBackground(Element* e, ElementPaintData& data) {
 
 void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
     data.text.clear();
-    if (!text->text_layout) return;
-    const auto& d = text->computed.d;
+    const TextLayout* layout = ElementAccess::FindTextLayout(text);
+    if (!layout) return;
+    const auto& d = ElementAccess::Of(text).computed.d;
     const FontSet fonts = ResolveFontSet(d);
     if (!fonts) return;
     const Colourb colour = WithOpacity(d.color, d.opacity);
     size_t length = 0;
-    for (const TextFragment& fragment : text->text_layout->fragments) length += fragment.text.size();
+    for (const TextFragment& fragment : layout->fragments) length += fragment.text.size();
     Vector<ShapedGlyph> glyphs;
     glyphs.reserve(length);
-    for (const TextFragment& fragment : text->text_layout->fragments) {
+    for (const TextFragment& fragment : layout->fragments) {
         glyphs.clear();
         ShapeText(fonts, fragment.text, &glyphs);
         for (const ShapedGlyph& g : glyphs) {
@@ -167,7 +169,7 @@ void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
 }
 
 bool NeedsRebuild(Element* e, ElementPaintData& data) {
-    if (data.dirty || data.painted_box != e->box) return true;
+    if (data.dirty || data.painted_box != e->GetBox()) return true;
     for (const auto& batch : data.text)
         if (batch.font->GetPageVersion(batch.font_page) != batch.font_page_version) return true;
     return false;
@@ -184,12 +186,12 @@ void DrawElement(Element* e, RenderInterface* ri) {
     if (NeedsRebuild(e, data)) {
         BuildBackground(e, data);
         if (e->GetTagName() == "#text") BuildText(static_cast<ElementText*>(e), data, ri);
-        data.painted_box = e->box;
+        data.painted_box = e->GetBox();
         data.dirty = false;
     }
-    const Vector2f translation = e->absolute_position.Round();
+    const Vector2f translation = ElementAccess::Of(e).absolute_position.Round();
     for (auto& batch : data.background) batch.Render(ri, translation);
-    if (e->computed.d.has_decorator) Detail::RenderDecorators(e);
+    if (ElementAccess::Of(e).computed.d.has_decorator) Detail::RenderDecorators(e);
     // The engine's own elements draw nothing in OnRender; others are called live every frame.
     if (data.plain_render < 0) data.plain_render = PlainRender(e) ? 1 : 0;
     if (!data.plain_render) {
@@ -226,7 +228,8 @@ void Replay(const Vector<Detail::DrawCommand>& commands, RenderInterface* ri) {
 }
 
 bool Hidden(Element* e) {
-    return !e->in_layout || e->computed.d.display == Display::None || e->computed.d.visibility == Visibility::Hidden;
+    const auto& s = ElementAccess::Of(e);
+    return !s.in_layout || s.computed.d.display == Display::None || s.computed.d.visibility == Visibility::Hidden;
 }
 
 // Painting order of one stacking context.
@@ -237,7 +240,7 @@ void CollectFlow(Element* parent, Vector<Element*>& blocks, Vector<Element*>& in
     for (int i = 0; i < ElementAccess::NumChildren(parent); ++i) {
         Element* child = ElementAccess::Child(parent, i);
         if (Hidden(child)) continue;
-        const auto& d = child->computed.d;
+        const auto& d = ElementAccess::Of(child).computed.d;
         if (d.z_index.type == ZIndex::Number || d.position != Position::Static) {
             layered.push_back({d.z_index.type == ZIndex::Number ? d.z_index.value : 0.0f, child});
             continue;
@@ -288,10 +291,10 @@ const Vector<Element*>& DrawOrder(ElementDocument* document) {
 }
 
 void ReleaseAll(Element* e) {
-    if (e->paint_data) {
-        e->paint_data->background.clear();
-        e->paint_data->text.clear();
-        e->paint_data->dirty = true;
+    if (ElementPaintData* data = ElementAccess::Of(e).paint_data.get()) {
+        data->background.clear();
+        data->text.clear();
+        data->dirty = true;
     }
     for (int i = 0; i < ElementAccess::NumChildren(e); ++i) ReleaseAll(ElementAccess::Child(e, i));
 }
@@ -302,10 +305,9 @@ bool DocumentVisible(ElementDocument* document) { return !Hidden(document); }
 
 bool Painter::FrameCurrent(const Context* context) {
     const Element* root = context->GetRootElement();
-    if (!root || !root->paint_data) return false;
-    const ElementPaintData& frame = *root->paint_data;
-    return frame.frame_valid && frame.frame_epoch == Detail::change_epoch &&
-           frame.frame_render_interface == context->GetRenderInterface();
+    const ElementPaintData* frame = root ? ElementAccess::Of(root).paint_data.get() : nullptr;
+    return frame && frame->frame_valid && frame->frame_epoch == Detail::change_epoch &&
+           frame->frame_render_interface == context->GetRenderInterface();
 }
 
 void Painter::RenderContext(Context* context) {
@@ -359,14 +361,14 @@ Element* Painter::HitTest(const Context* context, Vector2f point, const Element*
         const auto& order = DrawOrder(document);
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             Element* e = *it;
-            if (e == ignore || e->computed.d.pointer_events == PointerEvents::None) continue;
+            if (e == ignore || ElementAccess::Of(e).computed.d.pointer_events == PointerEvents::None) continue;
             if (within) {
                 bool inside = false;
                 for (Element* a = e; a; a = a->GetParentNode())
                     if (a == within) inside = true;
                 if (!inside) continue;
             }
-            const Vector2f pos = e->absolute_position, size = e->box.GetSize(Box::BORDER);
+            const Vector2f pos = ElementAccess::Of(e).absolute_position, size = e->GetBox().GetSize(Box::BORDER);
             if (point.x >= pos.x && point.y >= pos.y && point.x <= pos.x + size.x && point.y <= pos.y + size.y)
                 return e;
         }

@@ -494,7 +494,7 @@ int UpdateRecursive(Element* element, bool parent_changed, double time) {
             any |= UpdateRecursive(ElementAccess::Child(element, i), changed, time);
     }
     // A running transition is advanced again next update.
-    if (animating) element->DirtyStyleAncestors();
+    if (animating) ElementAccess::DirtyStyleAncestors(element);
     return any;
 }
 
@@ -510,10 +510,9 @@ void UpdateChain(Element* element) {
     if (const int change = Compute(element)) {
         // The cascade has to hand the change down to the children still.
         Note(element, change);
-        for (int i = 0; i < element->GetNumChildren(true); ++i)
-            ElementAccess::Child(element, i)->properties_dirty = true;
+        for (auto& child : e.children) ElementAccess::Of(child.get()).properties_dirty = true;
         e.style_descendant_dirty = true;
-        element->DirtyStyleAncestors();
+        ElementAccess::DirtyStyleAncestors(element);
     }
 }
 
@@ -529,7 +528,8 @@ bool StyleCascade::UpdateDocument(ElementDocument* document, double time) {
 }
 
 bool StyleCascade::NeedsUpdate(const ElementDocument* document) {
-    return document->definition_dirty || document->properties_dirty || document->style_descendant_dirty;
+    const auto& e = ElementAccess::Of(document);
+    return e.definition_dirty || e.properties_dirty || e.style_descendant_dirty;
 }
 
 void StyleCascade::UpdateElement(Element* element) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ContextInteraction.h"
+#include "ElementAccess.h"
 #include "ElementDecoration.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/Core.h"
@@ -137,7 +138,8 @@ namespace Detail {
 void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_sheet,
                              const PropertyDictionary& new_sheet) {
     const Property* transition = new_sheet.GetProperty(PropertyId::Transition);
-    const bool has_running = element->decoration && !element->decoration->transitions.empty();
+    const ElementDecoration* decoration = ElementAccess::Of(element).decoration;
+    const bool has_running = decoration && !decoration->transitions.empty();
     if ((!transition || transition->unit != Property::TRANSITION) && !has_running) return;
 
     Vector<TransitionSpec> specs;
@@ -208,8 +210,9 @@ void OnStyleDefinitionChange(Element* element, const PropertyDictionary& old_she
 }
 
 bool UpdateAnimations(Element* element, double time) {
-    if (!element->decoration || element->decoration->transitions.empty()) return false;
-    auto& transitions = element->decoration->transitions;
+    ElementDecoration* decoration = ElementAccess::Of(element).decoration;
+    if (!decoration || decoration->transitions.empty()) return false;
+    auto& transitions = decoration->transitions;
     Vector<PropertyId> finished;
     for (ElementTransition& t : transitions) {
         const double dt = std::clamp(time - t.last_time, 0.0, kMaxStep);

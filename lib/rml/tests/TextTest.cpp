@@ -4,10 +4,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "EngineInspection.h"
 #include "FontDatabase.h"
 #include "FontFaceHandle.h"
 #include "RmlTestEnvironment.h"
-#include "TextLayout.h"
 #include "Utf8.h"
 
 namespace rmltest {
@@ -45,7 +45,7 @@ protected:
     }
     static float FragmentsWidth(Rml::ElementText* text) {
         float w = 0;
-        for (const auto& f : text->text_layout->fragments) w += f.width;
+        for (const auto& f : Fragments(text)) w += f.width;
         return w;
     }
 };
@@ -59,8 +59,8 @@ TEST_F(TextTest, AdvancesAgreeWithFreeType) {
         ASSERT_NE(doc, nullptr);
         Rml::ElementText* text = TextOf(doc, "t");
         ASSERT_NE(text, nullptr);
-        ASSERT_EQ(text->text_layout->fragments.size(), 1u);
-        EXPECT_EQ(text->text_layout->fragments[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)));
+        ASSERT_EQ(Fragments(text).size(), 1u);
+        EXPECT_EQ(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)));
         doc->Close();
         context->Update();
     }
@@ -197,7 +197,7 @@ TEST_F(TextTest, LongTextWrapsAtSpacesWithinItsBox) {
     ASSERT_NE(doc, nullptr);
     Rml::ElementText* text = TextOf(doc, "t");
     ASSERT_NE(text, nullptr);
-    const auto& fragments = text->text_layout->fragments;
+    const auto& fragments = Fragments(text);
     ASSERT_GT(fragments.size(), 3u);
     std::u32string joined;
     float previous_y = -1;
@@ -219,14 +219,14 @@ TEST_F(TextTest, WhiteSpaceAndTransform) {
     auto* doc = LoadStyled("div { white-space: nowrap; } #pre { white-space: pre; } #up { text-transform: uppercase; }",
                            "<div id='n'>a   b\n c</div><div id='pre'>a  b\nc</div><div id='up'>abc</div>");
     ASSERT_NE(doc, nullptr);
-    const auto& n = TextOf(doc, "n")->text_layout->fragments;
+    const auto& n = Fragments(TextOf(doc, "n"));
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0].text, U"a b c") << "spaces and newlines collapse";
-    const auto& pre = TextOf(doc, "pre")->text_layout->fragments;
+    const auto& pre = Fragments(TextOf(doc, "pre"));
     ASSERT_EQ(pre.size(), 2u);
     EXPECT_EQ(pre[0].text, U"a  b");
     EXPECT_EQ(pre[1].text, U"c");
-    EXPECT_EQ(TextOf(doc, "up")->text_layout->fragments[0].text, U"ABC");
+    EXPECT_EQ(Fragments(TextOf(doc, "up"))[0].text, U"ABC");
 }
 
 TEST_F(TextTest, BoldWeightPicksTheBoldFace) {

@@ -25,19 +25,19 @@ public:
     virtual ~Element();
 
     // ---- Identity, classes, pseudo-classes -------------------------------------------------------
-    const String& GetTagName() const { return tag; }
-    const String& GetId() const { return id; }
+    const String& GetTagName() const { return state.tag; }
+    const String& GetId() const { return state.id; }
     void SetId(const String& id);
 
     void SetClass(const String& class_name, bool activate);
     bool IsClassSet(const String& class_name) const;
     void SetClassNames(const String& class_names);
     String GetClassNames() const;
-    const StringList& GetClassList() const { return classes; }
+    const StringList& GetClassList() const { return state.classes; }
 
     void SetPseudoClass(const String& pseudo_class, bool activate);
     bool IsPseudoClassSet(const String& pseudo_class) const;
-    const StringList& GetActivePseudoClasses() const { return pseudo_classes; }
+    const StringList& GetActivePseudoClasses() const { return state.pseudo_classes; }
 
     // ---- Attributes ------------------------------------------------------------------------------
     template <typename T>
@@ -56,8 +56,8 @@ public:
     }
     bool HasAttribute(const String& name) const;
     void RemoveAttribute(const String& name);
-    const ElementAttributes& GetAttributes() const { return attributes; }
-    int GetNumAttributes() const { return int(attributes.size()); }
+    const ElementAttributes& GetAttributes() const { return state.attributes; }
+    int GetNumAttributes() const { return int(state.attributes.size()); }
 
     // ---- Style -----------------------------------------------------------------------------------
     // Sets an inline property (beats every style sheet rule); false, with a log entry, when the name
@@ -77,7 +77,7 @@ public:
     }
     // Only a property set on this element (inline or by a sheet rule), without inheritance or default.
     const Property* GetLocalProperty(PropertyId id);
-    const PropertyDictionary& GetInlineProperties() const { return inline_properties; }
+    const PropertyDictionary& GetInlineProperties() const { return state.inline_properties; }
     // The computed style; brought up to date on demand.
     const Style::ComputedValues& GetComputedValues();
 
@@ -92,7 +92,7 @@ public:
     float GetClientWidth() { return GetBox().GetSize(Box::PADDING).x; }
     float GetClientHeight() { return GetBox().GetSize(Box::PADDING).y; }
     // The baseline of the element's first line, from the top of its content box.
-    float GetBaseline() const { return baseline; }
+    float GetBaseline() const { return state.baseline; }
     // Replaced elements report their natural size; false for ordinary elements.
     virtual bool GetIntrinsicDimensions(Vector2f& dimensions, float& ratio);
     bool IsVisible() const;
@@ -100,10 +100,12 @@ public:
     float GetLineHeight();
     // A length property in pixels for this element (em, rem, dp, vw, vh; percentages of base).
     float ResolveLength(const Property& property, float base = 0);
+    // Flags the owning document's layout.
+    void DirtyLayout();
 
     // ---- Tree ------------------------------------------------------------------------------------
-    Element* GetParentNode() const { return parent; }
-    ElementDocument* GetOwnerDocument() const { return owner_document; }
+    Element* GetParentNode() const { return state.parent; }
+    ElementDocument* GetOwnerDocument() const { return state.owner_document; }
     Context* GetContext() const;
     RenderInterface* GetRenderInterface() const;
     Element* GetNextSibling() const;
@@ -113,7 +115,7 @@ public:
     Element* GetChild(int index) const;
     // DOM children only, unless include_non_dom_elements.
     int GetNumChildren(bool include_non_dom_elements = false) const;
-    bool HasChildNodes() const { return num_dom_children > 0; }
+    bool HasChildNodes() const { return state.num_dom_children > 0; }
     // A non-DOM child (like the fill of a progress bar) is matched by selectors and drawn, but not
     // counted or returned by the DOM accessors.
     Element* AppendChild(ElementPtr element, bool dom_element = true);
@@ -148,57 +150,61 @@ public:
     virtual void OnChildAdd(Element* /*child*/) {}
     virtual void OnChildRemove(Element* /*child*/) {}
 
-    // ---- Engine state (read and written by the engine's own modules) ------------------------------
+private:
+    // The engine's own modules reach this state through ElementAccess (an internal header of the
+    // library); nothing else touches it, so the tree and its counts stay consistent.
+    friend class ElementAccess;
+
+    struct State {
+        String tag;
+        String id;
+        StringList classes;
+        StringList pseudo_classes;
+        ElementAttributes attributes;
+
+        Element* parent = nullptr;
+        ElementDocument* owner_document = nullptr;
+        Vector<ElementPtr> children;  // DOM children first, then non-DOM ones
+        int num_dom_children = 0;
+
+        PropertyDictionary inline_properties;
+        PropertyDictionary sheet_properties;
+        Style::ComputedValues computed;
+        bool definition_dirty = true;
+        bool style_initialised = false;  // rules matched at least once
+        bool properties_dirty = true;
+        // Some descendant needs its style brought up to date (set on every ancestor of a dirty element).
+        bool style_descendant_dirty = true;
+
+        Box box;
+        Vector2f absolute_position;        // top-left of the border box
+        Element* offset_parent = nullptr;  // the element layout_offset is measured from
+        Vector2f layout_offset;            // border-box top-left from offset_parent's border-box top-left
+        Vector2f relative_offset;          // shift of position: relative
+        float baseline = 0;
+        bool in_layout = false;  // false for display:none subtrees and for elements not yet laid out
+        // Absolutely positioned boxes: where the last layout placed them from, so that a change inside
+        // one can be laid out again without the rest of the document.
+        Element* abs_containing_block = nullptr;
+        Element* abs_static_parent = nullptr;
+        Vector2f abs_static_position;
+        uint32_t abs_layout_generation = 0;
+
+        UniquePtr<ElementPaintData> paint_data;
+
+        // Owned by the interaction code (events, decorators and transitions, data models).
+        EventDispatcher* event_dispatcher = nullptr;
+        ElementDecoration* decoration = nullptr;
+        DataModel* data_model = nullptr;
+    };
+    State state;
+
     // Flags the element's matched rules for re-evaluation (class, pseudo-class or attribute change).
     void DirtyDefinition();
     // Flags the computed values for recomputation, and with them the subtree's inherited values.
     void DirtyProperties();
-    // Flags the owning document's layout.
-    void DirtyLayout();
     // Flags the ancestors, so that the cascade reaches this element.
     void DirtyStyleAncestors();
-
-    EventDispatcher* event_dispatcher = nullptr;
-    ElementDecoration* decoration = nullptr;
-    DataModel* data_model = nullptr;
-
-    // ---- Engine state: written only by the engine's own modules -----------------------------------
-    String tag;
-    String id;
-    StringList classes;
-    StringList pseudo_classes;
-    ElementAttributes attributes;
-
-    Element* parent = nullptr;
-    ElementDocument* owner_document = nullptr;
-    Vector<ElementPtr> children;  // DOM children first, then non-DOM ones
-    int num_dom_children = 0;
-
-    PropertyDictionary inline_properties;
-    PropertyDictionary sheet_properties;
-    Style::ComputedValues computed;
-    bool definition_dirty = true;
-    bool style_initialised = false;  // rules matched at least once
-    bool properties_dirty = true;
-    // Some descendant needs its style brought up to date (set on every ancestor of a dirty element).
-    bool style_descendant_dirty = true;
-
-    Box box;
-    Vector2f absolute_position;        // top-left of the border box
-    Element* offset_parent = nullptr;  // the element layout_offset is measured from
-    Vector2f layout_offset;            // border-box top-left from offset_parent's border-box top-left
-    Vector2f relative_offset;          // shift of position: relative
-    float baseline = 0;
-    bool in_layout = false;  // false for display:none subtrees and for elements not yet laid out
-    // Absolutely positioned boxes: where the last layout placed them from, so that a change inside
-    // one can be laid out again without the rest of the document.
-    Element* abs_containing_block = nullptr;
-    Element* abs_static_parent = nullptr;
-    Vector2f abs_static_position;
-    uint32_t abs_layout_generation = 0;
-
-    UniquePtr<ElementPaintData> paint_data;
-
     void SetOwnerDocumentRecursive(ElementDocument* document);
 };
 

@@ -15,9 +15,10 @@ public:
     void SetText(const String& text);
     const String& GetText() const { return text; }
 
-    // Engine state.
+private:
+    friend class ElementAccess;
     String text;
-    UniquePtr<TextLayout> text_layout;
+    UniquePtr<TextLayout> text_layout;  // the laid-out lines, made by the inline layout
 };
 
 }  // namespace Rml
