@@ -48,8 +48,8 @@ void Context::SetDimensions(const Vector2i& new_dimensions) {
     for (int i = 0; i < GetNumDocuments(); ++i) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
-        document->layout_dirty = true;
-        document->layout_full = true;
+        auto& layout = ElementAccess::DocumentOf(document);
+        layout.layout_dirty = layout.layout_full = true;
         document->DispatchEvent("resize", Dictionary());
     }
 }
@@ -61,8 +61,8 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
     for (int i = 0; i < GetNumDocuments(); ++i) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
-        document->layout_dirty = true;
-        document->layout_full = true;
+        auto& layout = ElementAccess::DocumentOf(document);
+        layout.layout_dirty = layout.layout_full = true;
     }
 }
 
@@ -76,9 +76,10 @@ bool Context::Update() {
             SystemInterface* system = GetCoreState().system_interface;
             changed = StyleCascade::UpdateDocument(document, system ? system->GetElapsedTime() : 0.0);
         }
-        if (changed || document->layout_dirty) {
+        bool& layout_dirty = ElementAccess::DocumentOf(document).layout_dirty;
+        if (changed || layout_dirty) {
             LayoutEngine::LayoutDocument(document);
-            document->layout_dirty = false;
+            layout_dirty = false;
         }
     }
     if (!unloaded_documents.empty()) unloaded_documents.clear();
@@ -98,7 +99,7 @@ bool Context::IsRenderPending() const { return !Painter::FrameCurrent(this); }
 ElementDocument* Context::AddDocument(UniquePtr<ElementDocument> document) {
     ElementDocument* raw = document.get();
     Detail::NoteChange();
-    raw->context = this;
+    ElementAccess::DocumentOf(raw).context = this;
     ElementAccess::Of(raw).parent = root.get();
     auto& r = ElementAccess::Of(root.get());
     r.children.insert(r.children.begin() + r.num_dom_children, std::move(document));

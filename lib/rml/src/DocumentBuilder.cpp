@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "CoreState.h"
+#include "ElementAccess.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/ElementText.h"
 #include "RmlUi/Core/Log.h"
@@ -255,10 +256,10 @@ void DocumentBuilder::BuildDocument(ElementDocument* document, const String& rml
     Vector<SharedPtr<StyleSheet>> sheets;
     if (head) {
         // The source URL is taken when the head is read, so a document without <head> has none.
-        document->source_url = source_url;
+        ElementAccess::DocumentOf(document).source_url = source_url;
         ParseHead(document, head, source_path, rml, sheets);
     }
-    document->style_sheets = std::move(sheets);
+    ElementAccess::DocumentOf(document).style_sheets = std::move(sheets);
     if (!body) {
         if (result) Log::ParseError(source_path, -1, "The document has no <body>.");
         return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DocumentBuilder.h"
+#include "ElementAccess.h"
 #include "FrameState.h"
 #include "InteractionHooks.h"
 #include "Painter.h"
@@ -215,14 +216,14 @@ void Element::DirtyStyleAncestors() {
 
 void Element::DirtyLayout() {
     Detail::NoteChange();
-    ElementDocument* document = state.owner_document;
-    if (!document) return;
-    document->layout_dirty = true;
-    if (document->layout_full) return;
-    auto& list = document->layout_dirty_elements;
+    if (!state.owner_document) return;
+    auto& document = ElementAccess::DocumentOf(state.owner_document);
+    document.layout_dirty = true;
+    if (document.layout_full) return;
+    auto& list = document.layout_dirty_elements;
     if (!list.empty() && list.back() == this) return;
     if (list.size() >= 32) {
-        document->layout_full = true;
+        document.layout_full = true;
         list.clear();
         return;
     }
@@ -349,7 +350,7 @@ ElementPtr Element::RemoveChild(Element* element) {
         OnChildRemove(element);
         // The element may be among the dirty ones the document keeps: lay out everything.
         if (state.owner_document) {
-            state.owner_document->layout_full = true;
+            ElementAccess::DocumentOf(state.owner_document).layout_full = true;
             // The painting order also serves hit tests before the next update.
             Painter::OnTreeChange(state.owner_document);
         }

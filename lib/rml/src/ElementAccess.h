@@ -1,10 +1,11 @@
 #pragma once
-// The engine's way to the private state of elements: their tree, style, layout and paint data, and
-// the per-element storage of the interaction code. Only the library's own modules include this.
+// The engine's way to the private state of elements (tree, style, layout and paint data, the
+// interaction code's storage), documents and texts. Only the library's own modules include this.
 
 #include "FrameState.h"
 #include "Painter.h"
 #include "RmlUi/Core/Element.h"
+#include "RmlUi/Core/ElementDocument.h"
 #include "RmlUi/Core/ElementText.h"
 #include "TextLayout.h"
 
@@ -13,9 +14,13 @@ namespace Rml {
 class ElementAccess {
 public:
     using State = Element::State;
+    using DocumentState = ElementDocument::DocumentState;
 
     static State& Of(Element* element) { return element->state; }
     static const State& Of(const Element* element) { return element->state; }
+
+    // What a document keeps besides its element state: context, sources, style sheets, layout sets.
+    static DocumentState& DocumentOf(ElementDocument* document) { return document->document_state; }
 
     // Any child, DOM or not.
     static Element* Child(const Element* element, int index) { return element->state.children[size_t(index)].get(); }

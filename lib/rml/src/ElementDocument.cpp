@@ -39,14 +39,13 @@ ElementDocument::~ElementDocument() {
     while (!children.empty()) children.pop_back();
 }
 
-void ElementDocument::SetTitle(const String& new_title) { title = new_title; }
+void ElementDocument::SetTitle(const String& new_title) { document_state.title = new_title; }
 
 void ElementDocument::Show(ModalFlag modal_flag, FocusFlag focus_flag) {
     if (modal_flag == ModalFlag::Modal)
-        modal = true;
+        document_state.modal = true;
     else if (modal_flag == ModalFlag::None)
-        modal = false;
-    shown = true;
+        document_state.modal = false;
     SetVisibility(this, true);
     DispatchEvent("show", Dictionary());
     if (focus_flag == FocusFlag::Auto) {
@@ -60,21 +59,20 @@ void ElementDocument::Show(ModalFlag modal_flag, FocusFlag focus_flag) {
 }
 
 void ElementDocument::Hide() {
-    shown = false;
     SetVisibility(this, false);
     DispatchEvent("hide", Dictionary());
 }
 
 void ElementDocument::Close() {
-    if (context) context->UnloadDocument(this);
+    if (Context* context = GetContext()) context->UnloadDocument(this);
 }
 
 void ElementDocument::PullToFront() {
-    if (context) context->MoveDocument(this, true);
+    if (Context* context = GetContext()) context->MoveDocument(this, true);
 }
 
 void ElementDocument::PushToBack() {
-    if (context) context->MoveDocument(this, false);
+    if (Context* context = GetContext()) context->MoveDocument(this, false);
 }
 
 ElementPtr ElementDocument::CreateElement(const String& name) {
@@ -94,9 +92,9 @@ void ElementDocument::UpdateDocument() {
         SystemInterface* system = GetSystemInterface();
         changed = StyleCascade::UpdateDocument(this, system ? system->GetElapsedTime() : 0.0);
     }
-    if (changed || layout_dirty) {
+    if (changed || document_state.layout_dirty) {
         LayoutEngine::LayoutDocument(this);
-        layout_dirty = false;
+        document_state.layout_dirty = false;
     }
 }
 

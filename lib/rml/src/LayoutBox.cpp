@@ -244,7 +244,7 @@ void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
     placed.abs_static_parent = pending.static_parent;
     placed.abs_static_position = pending.static_position;
     ElementDocument* document = e->GetOwnerDocument();
-    placed.abs_layout_generation = document ? document->layout_generation : 0;
+    placed.abs_layout_generation = document ? ElementAccess::DocumentOf(document).layout_generation : 0;
 }
 
 void LayoutAbsolutes(Element* cb, Vector<PendingAbsolute>& absolutes) {
@@ -280,8 +280,8 @@ Element* LayoutBoundary(Element* element, ElementDocument* document) {
     if (element->GetOwnerDocument() != document) return nullptr;
     for (Element* e = element; e && e != document; e = e->GetParentNode()) {
         const auto& placed = ElementAccess::Of(e);
-        if (placed.abs_layout_generation != document->layout_generation || !placed.in_layout ||
-            !placed.abs_containing_block)
+        if (placed.abs_layout_generation != ElementAccess::DocumentOf(document).layout_generation ||
+            !placed.in_layout || !placed.abs_containing_block)
             continue;
         const auto& d = e->GetComputedValues().d;
         if (d.display == Style::Display::None) continue;
@@ -294,10 +294,10 @@ Element* LayoutBoundary(Element* element, ElementDocument* document) {
 // Lays out the subtrees of the boundaries around the dirty elements; false when some dirty element
 // has none (the whole document has to be laid out).
 bool LayoutDirtySubtrees(ElementDocument* document) {
-    if (document->layout_full || document->layout_dirty_elements.empty() || document->layout_generation == 0)
-        return false;
+    auto& layout = ElementAccess::DocumentOf(document);
+    if (layout.layout_full || layout.layout_dirty_elements.empty() || layout.layout_generation == 0) return false;
     Vector<Element*> boundaries;
-    for (Element* dirty : document->layout_dirty_elements) {
+    for (Element* dirty : layout.layout_dirty_elements) {
         Element* boundary = LayoutBoundary(dirty, document);
         if (!boundary) return false;
         if (std::find(boundaries.begin(), boundaries.end(), boundary) == boundaries.end())
@@ -312,7 +312,7 @@ bool LayoutDirtySubtrees(ElementDocument* document) {
     Vector<Element*> roots;
     for (Element* b : boundaries)
         if (!inside_other(b)) roots.push_back(b);
-    ++document->layout_generation;
+    ++layout.layout_generation;
     for (Element* root : roots) {
         const auto& placed = ElementAccess::Of(root);
         Layout::PlaceAbsolute(placed.abs_containing_block,
@@ -375,13 +375,14 @@ void LayoutFull(ElementDocument* document) {
 
 void LayoutEngine::LayoutDocument(ElementDocument* document) {
     const bool partial = LayoutDirtySubtrees(document);
-    document->layout_full = false;
-    document->layout_dirty_elements.clear();
+    auto& layout = ElementAccess::DocumentOf(document);
+    layout.layout_full = false;
+    layout.layout_dirty_elements.clear();
     if (partial) {
         Painter::OnLayout(document);
         return;
     }
-    ++document->layout_generation;
+    ++layout.layout_generation;
     LayoutFull(document);
 }
 

@@ -25,7 +25,7 @@ void MatchRules(Element* element, PropertyDictionary& out) {
     ElementDocument* document = element->GetOwnerDocument();
     if (!document || element->GetTagName() == "#text") return;
     int sheet_offset = 0;
-    for (const auto& sheet : document->GetStyleSheets()) {
+    for (const auto& sheet : ElementAccess::DocumentOf(document).style_sheets) {
         if (!sheet) continue;
         for (const StyleRule& rule : sheet->GetRules()) {
             if (!rule.selector.Matches(element)) continue;
