@@ -4,6 +4,7 @@
 
 #include "ContextInteraction.h"
 #include "DataModel.h"
+#include "ElementAccess.h"
 #include "EventDispatcher.h"
 #include "FrameState.h"
 #include "InteractionHooks.h"
@@ -62,7 +63,7 @@ bool BorderBoxContains(Element* element, Vector2f point) {
     return point.x >= origin.x && point.y >= origin.y && point.x <= origin.x + size.x && point.y <= origin.y + size.y;
 }
 
-ContextInteraction& StateOf(const Context* context) { return *context->interaction; }
+ContextInteraction& StateOf(const Context* context) { return *ElementAccess::InteractionOf(context); }
 
 void UpdateCursor(ContextInteraction& state) {
     String name;
@@ -192,8 +193,9 @@ ContextInteraction* CreateContextInteraction(Context* context) { return new Cont
 void DestroyContextInteraction(Context*, ContextInteraction* interaction) { delete interaction; }
 
 void OnDocumentUnloaded(Context* context, ElementDocument* document) {
-    if (!context || !context->interaction) return;
-    ContextInteraction& state = *context->interaction;
+    ContextInteraction* interaction = ElementAccess::InteractionOf(context);
+    if (!interaction) return;
+    ContextInteraction& state = *interaction;
     auto in_document = [document](const Element* e) { return e && e->GetOwnerDocument() == document; };
     ElementList all = state.hover_chain;
     all.insert(all.end(), state.active_chain.begin(), state.active_chain.end());
@@ -204,8 +206,9 @@ void OnDocumentUnloaded(Context* context, ElementDocument* document) {
 }
 
 void UpdateInteraction(Context* context) {
-    if (!context->interaction) return;
-    ContextInteraction& state = *context->interaction;
+    ContextInteraction* interaction = ElementAccess::InteractionOf(context);
+    if (!interaction) return;
+    ContextInteraction& state = *interaction;
     if (state.mouse_active) {
         if (state.hover_epoch != change_epoch || state.hover_position != state.mouse_position) {
             state.hover_epoch = change_epoch;
@@ -421,16 +424,15 @@ Element* Context::GetFocusElement() { return StateOf(this).focus; }
 // ---- Element's focus calls -----------------------------------------------------------------------
 
 void Element::Focus() {
-    Context* context = GetContext();
-    if (!context || !context->interaction) return;
-    SetFocusChain(*context->interaction, this);
+    ContextInteraction* interaction = ElementAccess::InteractionOf(GetContext());
+    if (!interaction) return;
+    SetFocusChain(*interaction, this);
 }
 
 void Element::Blur() {
-    Context* context = GetContext();
-    if (!context || !context->interaction || context->interaction->focus != this) return;
-    SetFocusChain(*context->interaction,
-                  GetOwnerDocument() && GetOwnerDocument() != this ? GetOwnerDocument() : nullptr);
+    ContextInteraction* interaction = ElementAccess::InteractionOf(GetContext());
+    if (!interaction || interaction->focus != this) return;
+    SetFocusChain(*interaction, GetOwnerDocument() && GetOwnerDocument() != this ? GetOwnerDocument() : nullptr);
 }
 
 void Element::Click() {

@@ -192,7 +192,7 @@ DataModel* FindModelByName(Context* context, const String& name) {
         auto it = state->data_models.find(name);
         return it == state->data_models.end() ? nullptr : it->second.get();
     };
-    if (context && context->interaction) return search(context->interaction);
+    if (ContextInteraction* interaction = ElementAccess::InteractionOf(context)) return search(interaction);
     for (ContextInteraction* state : GetAllInteractions())
         if (DataModel* model = search(state)) return model;
     return nullptr;
@@ -380,15 +380,16 @@ DataModel* FindDataModel(Element* element) {
 }
 
 void UpdateContextDataModels(Context* context, bool clear_dirty) {
-    if (!context || !context->interaction) return;
+    ContextInteraction* interaction = ElementAccess::InteractionOf(context);
+    if (!interaction) return;
     bool work = false;
-    for (auto& [name, model] : context->interaction->data_models) work = work || model->HasWork();
+    for (auto& [name, model] : interaction->data_models) work = work || model->HasWork();
     if (!work) return;
     // The list's storage is kept between frames.
     static Vector<DataModel*> storage;
     Vector<DataModel*> models = std::move(storage);
     models.clear();
-    for (auto& [name, model] : context->interaction->data_models) models.push_back(model.get());
+    for (auto& [name, model] : interaction->data_models) models.push_back(model.get());
     for (DataModel* model : models)
         if (DataModel::IsLive(model)) model->Update(clear_dirty);
     storage = std::move(models);

@@ -1,9 +1,11 @@
 #pragma once
 // The engine's way to the private state of elements (tree, style, layout and paint data, the
-// interaction code's storage), documents and texts. Only the library's own modules include this.
+// interaction code's storage), documents, texts and contexts. Only the library's own modules
+// include this.
 
 #include "FrameState.h"
 #include "Painter.h"
+#include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/Element.h"
 #include "RmlUi/Core/ElementDocument.h"
 #include "RmlUi/Core/ElementText.h"
@@ -21,6 +23,11 @@ public:
 
     // What a document keeps besides its element state: context, sources, style sheets, layout sets.
     static DocumentState& DocumentOf(ElementDocument* document) { return document->document_state; }
+
+    // The context's input and data-model state; null without a context and while one is destroyed.
+    static ContextInteraction* InteractionOf(const Context* context) {
+        return context ? context->interaction : nullptr;
+    }
 
     // Any child, DOM or not.
     static Element* Child(const Element* element, int index) { return element->state.children[size_t(index)].get(); }

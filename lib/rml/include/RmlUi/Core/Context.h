@@ -80,10 +80,10 @@ public:
     // Drops every compiled geometry of the context's documents; it is made again when next drawn.
     void ReleaseGeometry();
 
-    // Per-context state of the interaction code.
+private:
+    // Per-context state of the interaction code, reached through ElementAccess::InteractionOf.
     ContextInteraction* interaction = nullptr;
 
-private:
     String name;
     Vector2i dimensions;
     float density_independent_pixel_ratio = 1.0f;
@@ -93,10 +93,7 @@ private:
 
     ElementDocument* AddDocument(UniquePtr<ElementDocument> document);
 
-    friend class ElementDocument;
-    friend class Element;
-    friend class LayoutEngine;
-    friend class Painter;
+    friend class ElementAccess;
 };
 
 }  // namespace Rml
