@@ -1,4 +1,8 @@
-# Warnings (errors for the project's own code) and sanitizers.
+# Warnings and sanitizers.
+
+# Off by default, so that a newer compiler's new warnings never break a user's build; the developer
+# presets and CI turn it on.
+option(RUNEVA_WERROR "Treat warnings in the project's own code as errors" OFF)
 
 if(RUNEVA_SANITIZE)
   if(NOT RUNEVA_SANITIZE MATCHES "^(address,undefined|undefined,address|address|undefined|thread)$")
@@ -8,12 +12,11 @@ if(RUNEVA_SANITIZE)
   add_link_options(-fsanitize=${RUNEVA_SANITIZE})
 endif()
 
-# runeva_warnings(target): strict warnings, as errors, for a target of this project.
+# runeva_warnings(target): strict warnings for a target of this project, errors with RUNEVA_WERROR.
 function(runeva_warnings target)
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror>
-    # g++ 12 reports std::string copies inlined at -O2 as overlapping (a known false positive).
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
+    $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion>
+    $<$<BOOL:${RUNEVA_WERROR}>:-Werror>)
 endfunction()
 
 # runeva_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]): a library of src/ or lib/ with

@@ -335,8 +335,9 @@ TEST_F(Manager, StopWorkersLoadsEveryQueuedRequestFirst)
     std::vector<std::shared_ptr<JsonResource>> files;
     for (int i = 0; i < 200; ++i)
     {
-        const std::string path = "C:f" + std::to_string(i) + ".json";
-        restest::WriteFile(path, "[" + std::to_string(i) + "]");
+        const std::string number = std::to_string(i);
+        const std::string path = "C:f" + number + ".json";
+        restest::WriteFile(path, "[" + number + "]");
         files.push_back(Json(path, LoadMode::Async));
     }
     manager->StopWorkers();

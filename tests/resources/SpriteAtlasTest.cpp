@@ -206,10 +206,11 @@ TEST_F(Atlas, BrokenFilesRegisterNothing)
     const std::string frames =
         R"("frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, "rotated": false}])";
     const std::string meta = R"("meta": {"image": "a.tga", "size": {"w": 4, "h": 4}})";
+    const std::string frameList = frames.substr(9);
     const Case cases[] = {
         {"missing file", ""},
         {"malformed JSON", "{" + meta + ", " + frames},
-        {"root is an array", "[" + frames.substr(9) + "]"},
+        {"root is an array", "[" + frameList + "]"},
         {"no meta", "{" + frames + "}"},
         {"meta not an object", R"({"meta": 1, )" + frames + "}"},
         {"image not a string", R"({"meta": {"image": 3, "size": {"w": 4, "h": 4}}, )" + frames + "}"},

@@ -28,7 +28,6 @@ struct FakeClock
     using period = std::nano;
     using duration = std::chrono::nanoseconds;
     using time_point = std::chrono::time_point<FakeClock>;
-    static constexpr bool is_steady = true;
     static inline duration now_ = duration::zero();
     static time_point now() { return time_point(now_); }
 };

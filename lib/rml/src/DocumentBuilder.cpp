@@ -84,8 +84,7 @@ int LineOf(const String& buffer, ptrdiff_t offset) {
 
 class Builder {
 public:
-    Builder(ElementDocument* document_, const String& source_path_, const String& buffer_)
-        : document(document_), source_path(source_path_), buffer(buffer_) {}
+    Builder(const String& source_path_, const String& buffer_) : source_path(source_path_), buffer(buffer_) {}
 
     void BuildChildren(Element* parent, const pugi::xml_node& node, int depth) {
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -141,7 +140,6 @@ public:
     }
 
 private:
-    ElementDocument* document;
     const String& source_path;
     const String& buffer;
 };
@@ -264,7 +262,7 @@ void DocumentBuilder::BuildDocument(ElementDocument* document, const String& rml
         if (result) Log::ParseError(source_path, -1, "The document has no <body>.");
         return;
     }
-    Builder builder(document, source_path, rml);
+    Builder builder(source_path, rml);
     builder.SetAttributes(document, body);
     Detail::OnElementAttributesParsed(document);
     builder.BuildChildren(document, body, 0);
@@ -275,7 +273,7 @@ void DocumentBuilder::ParseInner(Element* parent, const String& rml) {
     const pugi::xml_parse_result result = xml.load_buffer(rml.data(), rml.size(), parse_options | pugi::parse_fragment);
     const String path = parent->GetOwnerDocument() ? parent->GetOwnerDocument()->GetSourceURL() : String();
     if (!result) Log::ParseError(path, LineOf(rml, result.offset), "Failed to parse RML: %s.", result.description());
-    Builder builder(parent->GetOwnerDocument(), path, rml);
+    Builder builder(path, rml);
     builder.BuildChildren(parent, xml, 0);
 }
 

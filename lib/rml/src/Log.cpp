@@ -37,7 +37,10 @@ void Log::ParseError(const String& file, int line, const char* format, ...) {
     std::vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     String text = file;
-    if (line >= 0) text += ":" + std::to_string(line);
+    if (line >= 0) {
+        text += ':';
+        text += std::to_string(line);
+    }
     text += ": ";
     text += message;
     if (text.size() >= max_message) text.resize(max_message - 1);

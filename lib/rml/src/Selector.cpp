@@ -151,8 +151,7 @@ private:
     bool ParseCompound(CompoundSelector& c) {
         bool any = false;
         if (pos < text.size() && text[pos] == '*') {
-            c.tag = "*";
-            ++pos;
+            ++pos;  // the universal selector: the tag stays empty
             any = true;
         } else if (pos < text.size() && IsIdentChar(text[pos])) {
             c.tag = StringUtilities::ToLower(Ident());
@@ -395,7 +394,7 @@ bool MatchFrom(const ComplexSelector& selector, int index, const Element* elemen
 }  // namespace
 
 bool CompoundSelector::Matches(const Element* element) const {
-    if (!tag.empty() && tag != "*" && element->GetTagName() != tag) return false;
+    if (!tag.empty() && element->GetTagName() != tag) return false;
     if (!id.empty() && element->GetId() != id) return false;
     for (const String& c : classes)
         if (!element->IsClassSet(c)) return false;
@@ -413,7 +412,7 @@ bool CompoundSelector::Matches(const Element* element) const {
 
 int CompoundSelector::Specificity() const {
     int specificity = 0;
-    if (!tag.empty() && tag != "*") specificity += tag_weight;
+    if (!tag.empty()) specificity += tag_weight;
     if (!id.empty()) specificity += id_weight;
     specificity += class_weight * int(classes.size() + pseudo_classes.size() + attributes.size() + structural.size());
     // :not() counts its most specific argument.

@@ -21,7 +21,7 @@ struct CompoundSelector {
         int a = 0, b = 0;
     };
 
-    String tag;  // empty or "*" means any
+    String tag;  // empty means any (also for "*")
     String id;
     StringList classes;
     StringList pseudo_classes;

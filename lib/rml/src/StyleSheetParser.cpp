@@ -14,8 +14,7 @@ namespace {
 
 class SheetReader {
 public:
-    SheetReader(const String& text_, const String& path_, int line_offset)
-        : text(text_), path(path_), line(1 + line_offset) {}
+    SheetReader(const String& text_, int line_offset) : text(text_), line(1 + line_offset) {}
 
     // Reads up to one of the stop characters outside quotes, parentheses and comments. Returns the
     // stop character found (0 at the end of the text).
@@ -70,7 +69,6 @@ public:
 
 private:
     const String& text;
-    const String& path;
     size_t pos = 0;
     int line;
 };
@@ -107,7 +105,7 @@ Vector<std::pair<String, String>> ReadDeclarations(SheetReader& reader, const St
 SharedPtr<StyleSheet> StyleSheet::Parse(const String& rcss, const String& source_path, int line_offset) {
     auto sheet = MakeShared<StyleSheet>();
     sheet->source_path = source_path;
-    SheetReader reader(rcss, source_path, line_offset);
+    SheetReader reader(rcss, line_offset);
     String prelude;
     int rule_index = 0;
     while (!reader.AtEnd()) {

@@ -61,7 +61,8 @@ TEST_F(ParserFuzzTest, MutatedDocumentsLoadLayOutAndDraw) {
         const std::string rml = Mutate(kSeedRml, rng);
         files.files["s.rcss"] = Mutate(kSeedRcss, rng);
         // Every sheet path is new, so the sheet cache does not hide the mutations.
-        const std::string sheet = "s" + std::to_string(i) + ".rcss";
+        const std::string number = std::to_string(i);
+        const std::string sheet = "s" + number + ".rcss";
         files.files[sheet] = files.files["s.rcss"];
         std::string doc_rml = rml;
         for (size_t p; (p = doc_rml.find("'s.rcss'")) != std::string::npos;) doc_rml.replace(p, 8, "'" + sheet + "'");
