@@ -33,17 +33,3 @@ function(runeva_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   runeva_warnings(${name})
 endfunction()
-
-# runeva_loopback_port(out): the port of an http:// loopback RUNEVA_BASE_URL (80 when it names
-# none), or empty for any other base address. Tests and benchmarks that serve the launcher's
-# compiled-in address need one.
-function(runeva_loopback_port out)
-  set(port "")
-  if(RUNEVA_BASE_URL MATCHES "^http://(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost)(:([0-9]+))?/")
-    set(port 80)
-    if(CMAKE_MATCH_3)
-      set(port ${CMAKE_MATCH_3})
-    endif()
-  endif()
-  set(${out} "${port}" PARENT_SCOPE)
-endfunction()
