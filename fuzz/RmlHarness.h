@@ -3,66 +3,19 @@
 // messages are dropped (a parse error is an expected result, not a finding).
 #pragma once
 
+#include "MemoryFileInterface.h"
+
 #include <RmlUi/Core.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace fuzz
 {
-
-class MemoryFiles final : public Rml::FileInterface
-{
-public:
-    std::map<std::string, std::string> files;
-
-    Rml::FileHandle Open(const Rml::String& path) override
-    {
-        auto it = files.find(path);
-        if (it == files.end())
-            return 0;
-        auto* file = new OpenFile{&it->second, 0};
-        return reinterpret_cast<Rml::FileHandle>(file);
-    }
-    void Close(Rml::FileHandle handle) override { delete reinterpret_cast<OpenFile*>(handle); }
-    size_t Read(void* buffer, size_t size, Rml::FileHandle handle) override
-    {
-        auto* file = reinterpret_cast<OpenFile*>(handle);
-        const size_t left = file->data->size() - file->position;
-        const size_t n = size < left ? size : left;
-        std::memcpy(buffer, file->data->data() + file->position, n);
-        file->position += n;
-        return n;
-    }
-    bool Seek(Rml::FileHandle handle, long offset, int origin) override
-    {
-        auto* file = reinterpret_cast<OpenFile*>(handle);
-        long base = 0;
-        if (origin == SEEK_CUR)
-            base = static_cast<long>(file->position);
-        if (origin == SEEK_END)
-            base = static_cast<long>(file->data->size());
-        const long target = base + offset;
-        if (target < 0 || static_cast<size_t>(target) > file->data->size())
-            return false;
-        file->position = static_cast<size_t>(target);
-        return true;
-    }
-    size_t Tell(Rml::FileHandle handle) override { return reinterpret_cast<OpenFile*>(handle)->position; }
-
-private:
-    struct OpenFile
-    {
-        const std::string* data;
-        size_t position;
-    };
-};
 
 class QuietSystem final : public Rml::SystemInterface
 {
@@ -149,7 +102,7 @@ inline const std::string& FontBytes()
 // One whole run of the engine over `files`: start, load `document_path`, lay out and draw a few
 // frames with some input in between, then shut down. Every run starts from nothing, so no parsed
 // sheet is cached from an earlier input.
-inline void RunDocument(MemoryFiles& files, const std::string& document_path)
+inline void RunDocument(rmlsupport::MemoryFileInterface& files, const std::string& document_path)
 {
     static QuietSystem system;
     static CheckingRenderer renderer;

@@ -30,7 +30,7 @@ const char* const kDocument = R"(<rml>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::MemoryFiles files;
+    rmlsupport::MemoryFileInterface files;
     files.files["doc.rml"] = kDocument;
     files.files["style.rcss"].assign(reinterpret_cast<const char*>(data), size);
     fuzz::RunDocument(files, "doc.rml");

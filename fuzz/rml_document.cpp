@@ -17,7 +17,7 @@ p { margin: 4px 0; white-space: pre-wrap; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::MemoryFiles files;
+    rmlsupport::MemoryFileInterface files;
     files.files["doc.rml"].assign(reinterpret_cast<const char*>(data), size);
     files.files["style.rcss"] = kSheet;
     fuzz::RunDocument(files, "doc.rml");

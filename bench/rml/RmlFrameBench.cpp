@@ -7,13 +7,13 @@
 // every frame, and the launcher's font faces are loaded (from the build tree's embedded files).
 // The render interface does no drawing, so the figures are the engine's own work.
 
+#include "MemoryFileInterface.h"
 #include "RmlUi/Core.h"
 #include "RmlUi/Core/DataModelConstructor.h"
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,47 +30,6 @@ std::string ReadFile(const std::string& path)
     ss << in.rdbuf();
     return ss.str();
 }
-
-class MemoryFiles : public Rml::FileInterface
-{
-public:
-    std::map<std::string, std::string> files;
-    Rml::FileHandle Open(const Rml::String& path) override
-    {
-        auto it = files.find(path);
-        if (it == files.end())
-            return 0;
-        return reinterpret_cast<Rml::FileHandle>(new Cursor{&it->second, 0});
-    }
-    void Close(Rml::FileHandle file) override { delete reinterpret_cast<Cursor*>(file); }
-    size_t Read(void* buffer, size_t size, Rml::FileHandle file) override
-    {
-        auto* c = reinterpret_cast<Cursor*>(file);
-        const size_t n = std::min(size, c->data->size() - c->position);
-        std::copy_n(c->data->data() + c->position, n, static_cast<char*>(buffer));
-        c->position += n;
-        return n;
-    }
-    bool Seek(Rml::FileHandle file, long offset, int origin) override
-    {
-        auto* c = reinterpret_cast<Cursor*>(file);
-        const long base = origin == SEEK_SET   ? 0
-                          : origin == SEEK_CUR ? long(c->position)
-                                               : long(c->data->size());
-        if (base + offset < 0 || size_t(base + offset) > c->data->size())
-            return false;
-        c->position = size_t(base + offset);
-        return true;
-    }
-    size_t Tell(Rml::FileHandle file) override { return reinterpret_cast<Cursor*>(file)->position; }
-
-private:
-    struct Cursor
-    {
-        const std::string* data;
-        size_t position;
-    };
-};
 
 class QuietSystem : public Rml::SystemInterface
 {
@@ -136,7 +95,7 @@ template <typename F> double MicrosecondsPerRun(int runs, F&& f)
 int main()
 {
     const std::string root = RUNEVA_SOURCE_DIR;
-    MemoryFiles files;
+    rmlsupport::MemoryFileInterface files;
     const char* paths[] = {"assets/main.rml", "assets/css/rml.rcss", "assets/css/window.rcss"};
     for (const char* p : paths)
         files.files[p] = ReadFile(root + "/assets/" + p);

@@ -102,18 +102,19 @@ TEST(Translation, InsertedTokensAreExpandedInTurn)
 
 TEST(Translation, SelfReferenceStopsAfterTheReplacementBound)
 {
-    // Each expansion of LOOP adds one character and puts the token back.
+    // One call makes at most 64 replacements. Each expansion of LOOP adds one character and puts
+    // the token back.
     Translator t(nlohmann::json{{"LOOP", "x$[[LOOP]]$"}});
     const std::string out = t("$[[LOOP]]$");
-    EXPECT_EQ(out, std::string(kMaxTranslationReplacements, 'x') + "$[[LOOP]]$");
+    EXPECT_EQ(out, std::string(64, 'x') + "$[[LOOP]]$");
     EXPECT_TRUE(t.errors.empty());
 
-    // Exactly the bound in real tokens are all replaced.
+    // Of 65 real tokens the first 64 are replaced and the last is left as it is.
     std::string many;
-    for (int i = 0; i < kMaxTranslationReplacements; ++i)
+    for (int i = 0; i < 65; ++i)
         many += "$[[k]]$";
     Translator u(nlohmann::json{{"k", "v"}});
-    EXPECT_EQ(u(many), std::string(kMaxTranslationReplacements, 'v'));
+    EXPECT_EQ(u(many), std::string(64, 'v') + "$[[k]]$");
 }
 
 TEST(Translation, NonTextMembersStandForTheirKey)

@@ -1,4 +1,5 @@
-// Element-lifetime entry points of the interaction code, and the ones not written yet.
+// The interaction code's part in an element's end: contexts and data models forget the element,
+// and its event dispatcher goes.
 
 #include "InteractionHooks.h"
 

@@ -2,7 +2,6 @@
 // order, opacity, geometry reuse across unchanged frames, the RenderGeometry fallback, and the
 // launcher's own document.
 
-#include <cstdlib>
 #include <functional>
 
 #include "RmlTestEnvironment.h"
@@ -224,21 +223,16 @@ class LauncherDocumentTest : public EngineFixture {
 protected:
     void SetUp() override {
         Start(1034, 571);
-        const char* root = std::getenv("RUNEVA_SOURCE_DIR");
-        source = root ? root : "";
         for (const char* file : {"assets/main.rml", "assets/css/rml.rcss", "assets/css/window.rcss"}) {
-            const std::string bytes = ReadDiskFile(source + "/assets/" + file);
-            if (bytes.empty()) missing = true;
+            const std::string bytes = ReadDiskFile(std::string(RML_ASSETS_DIR "/") + file);
+            ASSERT_FALSE(bytes.empty()) << RML_ASSETS_DIR "/" << file;
             files.files[file] = bytes;
         }
-        Rml::LoadFontFace("fonts/OpenSans-Regular.ttf");
+        ASSERT_TRUE(Rml::LoadFontFace("fonts/OpenSans-Regular.ttf"));
     }
-    std::string source;
-    bool missing = false;
 };
 
 TEST_F(LauncherDocumentTest, ElementsSitWhereTheirStylesPutThem) {
-    if (missing) GTEST_SKIP() << "assets/main.rml or its style sheets are not in the tree yet";
     Rml::ElementDocument* doc = context->LoadDocument("assets/main.rml");
     ASSERT_NE(doc, nullptr);
     doc->Show();
@@ -257,7 +251,9 @@ TEST_F(LauncherDocumentTest, ElementsSitWhereTheirStylesPutThem) {
     };
     const Expect expected[] = {
         {"window", {0, 0, 1034, 571}},
-        {"nav", {22, 12, first("nav")->GetBox().GetSize().x, 24}},
+        // Placed with auto width, the navigation box shrinks to its flex row: the five items' texts
+        // (untranslated tokens in Open Sans 14px, the one face loaded) and their paddings.
+        {"nav", {22, 12, 388, 24}},
         {"actions", {1034 - 12 - 61, 9, 61, 27}},
         {"minimize", {961, 9, 27, 27}},
         {"close", {995, 9, 27, 27}},
