@@ -15,6 +15,9 @@ packages=(
   nginx-light python3 zenity xdg-utils clang libclang-rt-14-dev
   # HTTPS tests make their certificates with openssl; the update benchmark's peer is curl
   openssl curl
+  # the certificate authorities a launcher built for an https:// server checks it against (libcurl
+  # only recommends them); ss, which scripts/run.sh names for finding what holds its port
+  ca-certificates iproute2
 )
 
 missing=()

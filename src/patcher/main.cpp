@@ -14,11 +14,13 @@
 #include "ui/WindowContext.h"
 #include "update/UpdateManager.h"
 
+#include <GLFW/glfw3.h>
 #include <RmlUi/Core/Core.h>
 #include <RmlUi/Core/Log.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <malloc.h>
 #include <memory>
@@ -142,6 +144,17 @@ int RunLauncher()
     return kExitNormal; // shutdown runs in the launcher's destructor
 }
 
+// After a failed start: a line in words when GLFW found no X display to open.
+void ExplainMissingDisplay()
+{
+    const char* description = nullptr;
+    if (glfwGetError(&description) != GLFW_PLATFORM_ERROR || description == nullptr)
+        return;
+    // GLFW 3.3: "X11: The DISPLAY environment variable is missing", "X11: Failed to open display :N".
+    if (std::strstr(description, "DISPLAY") != nullptr || std::strstr(description, "open display") != nullptr)
+        std::fprintf(stderr, "Runeva Patcher: no X display was found (DISPLAY unset or unreachable)\n");
+}
+
 } // namespace
 
 int main()
@@ -154,6 +167,7 @@ int main()
     {
         // Everything the launcher built is gone by now, in order; tell the player why it ends.
         std::fprintf(stderr, "Runeva Patcher: %s\n", error.what());
+        ExplainMissingDisplay();
         ShowErrorBox(error.what(), "Error");
         return kExitFatalError;
     }

@@ -508,16 +508,27 @@ TEST_F(LauncherTest, CloseRequestDuringDownloadEndsPromptly)
 
 TEST_F(LauncherTest, StartUpFailureIsReportedAndEndsWithCode2)
 {
-    // Without a display GLFW cannot start: the error reaches the player and stderr, and the process
-    // ends in order. PATH holds no dialog program here, so the box falls back to stderr as well.
-    const fs::path errors = work / "stderr.txt";
-    e2e::Process failing({RUNEVA_LAUNCHER_BINARY}, install,
-                         std::vector<std::string>{"PATH=/nonexistent", "HOME=/tmp"}, errors);
-    EXPECT_EQ(failing.WaitExit(20s), std::optional<int>(2));
-    const std::string text = ReadFile(errors);
-    EXPECT_NE(text.find("failed to init glfw: 0"), std::string::npos) << text;
-    EXPECT_NE(text.find("Error"), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(install / "game-started.marker"));
+    // Without a display GLFW cannot start: the error reaches the player and stderr, with a line
+    // that says why, and the process ends in order. PATH holds no dialog program here, so the box
+    // falls back to stderr as well.
+    const std::vector<std::string> noDisplay[] = {
+        {"PATH=/nonexistent", "HOME=/tmp"},                   // DISPLAY unset
+        {"PATH=/nonexistent", "HOME=/tmp", "DISPLAY=:65000"}, // a display nobody serves
+    };
+    for (const std::vector<std::string>& environment : noDisplay)
+    {
+        SCOPED_TRACE(environment.back());
+        const fs::path errors = work / "stderr.txt";
+        e2e::Process failing({RUNEVA_LAUNCHER_BINARY}, install, environment, errors);
+        EXPECT_EQ(failing.WaitExit(20s), std::optional<int>(2));
+        const std::string text = ReadFile(errors);
+        EXPECT_NE(text.find("failed to init glfw: 0\n"
+                            "Runeva Patcher: no X display was found (DISPLAY unset or unreachable)\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Error"), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(install / "game-started.marker"));
+    }
 }
 
 } // namespace
