@@ -8,7 +8,7 @@ packages=(
   libglfw3-dev libxrandr-dev libcurl4-openssl-dev libxxhash-dev xxhash nlohmann-json3-dev libstb-dev
   libconcurrentqueue-dev libfreetype-dev libfmt-dev libpugixml-dev libx11-dev libxfixes-dev libgl-dev libegl-dev
   # embedded fonts
-  fonts-lato fonts-open-sans fonts-linuxlibertine fonts-symbola
+  fonts-lato fonts-open-sans fonts-liberation fonts-symbola
   # tests and demo
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libglx-mesa0 libegl-mesa0

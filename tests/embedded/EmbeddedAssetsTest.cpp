@@ -360,18 +360,39 @@ TEST(EmbeddedIcons, PngIcoAndIcnsHoldTheirImages)
 // ------------------------------------------------------------------------------------------------
 // Fonts
 
-TEST(EmbeddedFonts, EveryFaceIsAFontFile)
+// The tags of a font file's table directory.
+std::set<std::string> FontTables(const std::vector<uint8_t>& font)
 {
-    for (const char* name :
-         {"AncizarSans-Bold", "AncizarSans-Regular", "LatoLatin-Bold", "LatoLatin-BoldItalic",
-          "LatoLatin-Italic", "LatoLatin-Regular", "NotoEmoji-Regular", "Philosopher-Bold",
-          "Philosopher-BoldItalic", "Philosopher-Italic", "Philosopher-Regular"})
+    std::set<std::string> tables;
+    const size_t count = static_cast<size_t>(font[4]) << 8 | font[5];
+    for (size_t i = 0; i < count && 12 + 16 * i + 4 <= font.size(); ++i)
+        tables.emplace(reinterpret_cast<const char*>(&font[12 + 16 * i]), 4);
+    return tables;
+}
+
+TEST(EmbeddedFonts, EveryFaceIsTrueTypeAndTheTextFacesAreKerned)
+{
+    struct Face
     {
-        std::vector<uint8_t> font = Embedded(std::string("assets/fonts/") + name + ".ttf");
-        ASSERT_GE(font.size(), 1024u) << name;
-        const uint32_t tag = BigEndian32(font.data());
-        EXPECT_TRUE(tag == 0x00010000u || tag == 0x4f54544fu /* OTTO */ || tag == 0x74727565u /* true */)
-            << name;
+        const char* name;
+        bool kerned; // carries a kern table, the only kerning the document library reads
+    };
+    const Face faces[] = {
+        {"AncizarSans-Bold", true},     {"AncizarSans-Regular", true}, {"LatoLatin-Bold", true},
+        {"LatoLatin-BoldItalic", true}, {"LatoLatin-Italic", true},    {"LatoLatin-Regular", true},
+        {"NotoEmoji-Regular", false},   {"Philosopher-Bold", true},    {"Philosopher-BoldItalic", true},
+        {"Philosopher-Italic", true},   {"Philosopher-Regular", true},
+    };
+    for (const Face& face : faces)
+    {
+        SCOPED_TRACE(face.name);
+        std::vector<uint8_t> font = Embedded(std::string("assets/fonts/") + face.name + ".ttf");
+        ASSERT_GE(font.size(), 1024u);
+        EXPECT_EQ(BigEndian32(font.data()), 0x00010000u) << "TrueType outlines, not OpenType/CFF";
+        const std::set<std::string> tables = FontTables(font);
+        EXPECT_TRUE(tables.count("glyf"));
+        EXPECT_FALSE(tables.count("CFF "));
+        EXPECT_EQ(tables.count("kern") == 1, face.kerned);
     }
 }
 
