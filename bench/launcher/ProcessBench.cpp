@@ -11,6 +11,7 @@
 // imagemagick, as the end-to-end tests do.
 
 #include "LauncherHarness.h"
+#include "PrivatePids.h"
 #include "resources/embedded/EmbeddedFileTable.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
 
@@ -520,6 +521,14 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // The launcher's file check stops this user's game clients; it may only reach the ones the
+    // bench starts.
+    if (!bench::RunInOwnPidNamespace(argv, RUNEVA_PRIVATE_PIDS_SCRIPT))
+    {
+        std::fprintf(stderr, "no PID namespace of its own here: the launcher would stop this user's game "
+                             "clients, so the bench does not run\n");
+        return 77;
+    }
     Options options;
     for (int k = 1; k < argc; ++k)
     {

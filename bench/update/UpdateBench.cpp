@@ -13,6 +13,7 @@
 // Usage: update_bench [--quick] [NAME...]   (--quick divides the sizes by 16)
 
 #include "NginxServer.h"
+#include "PrivatePids.h"
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
@@ -543,33 +544,6 @@ void BenchStop()
     }
 }
 
-// The file check stops this user's game clients when a file must be replaced ("nochange" makes it
-// do so): the bench runs again as the first process of a PID namespace of its own, where it sees
-// only the processes it starts. Where the machine makes none, the stop is left out instead.
-void RunInOwnPidNamespace(char** argv)
-{
-    if (::getpid() == 1)
-        return;
-    const std::vector<std::string> own = {"sh", RUNEVA_PRIVATE_PIDS_SCRIPT};
-    std::vector<std::string> probe = own;
-    probe.push_back("true");
-    if (Run(probe) == 0)
-    {
-        std::vector<std::string> command = own;
-        command.push_back(fs::read_symlink("/proc/self/exe").string());
-        for (char** arg = argv + 1; *arg != nullptr; ++arg)
-            command.push_back(*arg);
-        std::vector<char*> args;
-        for (const std::string& a : command)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::fflush(stdout);
-        ::execvp(args[0], args.data());
-    }
-    std::printf("no PID namespace of its own here: the game-client stop is left out\n");
-    platform::SetProcessStopHandler([](const std::string&) { return 0; });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -577,7 +551,13 @@ int main(int argc, char** argv)
     if (argc == 6 && std::string(argv[1]) == "--rss-child")
         return RssChild(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
                         std::strtoull(argv[5], nullptr, 10));
-    RunInOwnPidNamespace(argv);
+    // The file check stops this user's game clients when a file must be replaced ("nochange" makes
+    // it do so); where no namespace of its own can be had, the stop is left out instead.
+    if (!bench::RunInOwnPidNamespace(argv, RUNEVA_PRIVATE_PIDS_SCRIPT))
+    {
+        std::printf("no PID namespace of its own here: the game-client stop is left out\n");
+        platform::SetProcessStopHandler([](const std::string&) { return 0; });
+    }
     std::set<std::string> only;
     for (int i = 1; i < argc; ++i)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Requests to the download server through libcurl's easy interface, one handle per request.
+// Requests to the download server through libcurl's easy interface: a handle of its own for each list
+// request (the download stage keeps one for all its files, see FileConnection.h).
 
 #include <cstddef>
 #include <mutex>
