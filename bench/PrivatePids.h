@@ -23,7 +23,8 @@ inline bool RunInOwnPidNamespace(char** argv, const char* script)
     const std::string probe = std::string("sh '") + script + "' true >/dev/null 2>&1";
     if (std::system(probe.c_str()) != 0)
         return false;
-    std::vector<std::string> command = {"sh", script, std::filesystem::read_symlink("/proc/self/exe").string()};
+    std::vector<std::string> command = {"sh", script,
+                                        std::filesystem::read_symlink("/proc/self/exe").string()};
     for (char** arg = argv + 1; *arg != nullptr; ++arg)
         command.emplace_back(*arg);
     std::vector<char*> args;
