@@ -380,10 +380,11 @@ void BenchSmall(bool https)
     std::vector<PatchEntry> entries;
     Served served(std::vector<uint64_t>(2000 / g_divisor, 4096), entries, https);
     std::string caFile;
+    std::optional<TrustedAuthority> trusted;
     if (https)
     {
         caFile = served.certificates->CaFile().string();
-        RequestTestSettingsAccess::SetTrustedCaFile(caFile);
+        trusted.emplace(caFile);
     }
     for (PatchEntry& e : entries)
         e.needsDownload = true;
@@ -432,7 +433,6 @@ void BenchSmall(bool https)
             fresh = std::min(fresh, Seconds([&]() { loop(false); }));
     }
     fs::current_path("..");
-    RequestTestSettingsAccess::SetTrustedCaFile("");
     const double n = static_cast<double>(entries.size());
     const std::string what =
         std::to_string(entries.size()) + " files of 4 KiB over " + (https ? "HTTPS" : "HTTP");
