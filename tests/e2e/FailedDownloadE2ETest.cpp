@@ -32,18 +32,6 @@ std::string PatchList(const std::vector<ServedFile>& files)
     return list;
 }
 
-TestHttpServer::Reply Answer(int status, std::string body,
-                             TestHttpServer::Fault fault = TestHttpServer::Fault::None,
-                             std::size_t faultAfter = 0)
-{
-    TestHttpServer::Reply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    reply.fault = fault;
-    reply.faultAfter = faultAfter;
-    return reply;
-}
-
 std::string Bytes(std::size_t size, char seed)
 {
     std::string out(size, '\0');
@@ -87,11 +75,11 @@ TEST(FailedDownload, UnverifiedFilesEndTheLauncherDarkAndASecondRunRepairsThem)
     using Fault = TestHttpServer::Fault;
     const std::string other = Bytes(30000, 'o');
     const std::vector<ServedFile> files = {
-        {"data/cut.pak", Bytes(30000, 'a'), Answer(200, Bytes(30000, 'a'), Fault::CutShort, 10000)},
-        {"data/reset.pak", Bytes(30000, 'b'), Answer(200, Bytes(30000, 'b'), Fault::Reset, 10000)},
-        {"other.pak", Bytes(30000, 'c'), Answer(200, other)},
-        {"missing.pak", Bytes(30000, 'd'), Answer(404, "<html>404</html>")},
-        {"readme.txt", "Runeva demo\n", Answer(200, "Runeva demo\n")},
+        {"data/cut.pak", Bytes(30000, 'a'), Reply(200, Bytes(30000, 'a'), Fault::CutShort, 10000)},
+        {"data/reset.pak", Bytes(30000, 'b'), Reply(200, Bytes(30000, 'b'), Fault::Reset, 10000)},
+        {"other.pak", Bytes(30000, 'c'), Reply(200, other)},
+        {"missing.pak", Bytes(30000, 'd'), Reply(404, "<html>404</html>")},
+        {"readme.txt", "Runeva demo\n", Reply(200, "Runeva demo\n")},
     };
     const std::string base = "/";
     const std::string filesPath = base + RUNEVA_E2E_FILES_PATH + "/";
