@@ -503,7 +503,10 @@ TEST_F(FullRoad, ListAnswersLongerThanTheirBoundFailWithoutBeingHeld)
         if (!c.boxes.empty())
         {
             EXPECT_LT(server->BodyBytesSent(c.path), hugeSize) << "the launcher took the whole answer";
-            EXPECT_LT(peak.GrowthKiB() * 1024, 16 * kBound) << "KiB beyond the memory held before the update";
+            // Signed: under load the peak has been read below the size at the start.
+            const long long growth = peak.GrowthKiB() * 1024LL;
+            EXPECT_LT(growth, static_cast<long long>(16 * kBound))
+                << "bytes beyond the memory held before the update";
         }
     }
 }
