@@ -10,7 +10,9 @@
 //   memory   peak resident memory of a 10 MiB and a 1 GiB download
 //   stop     time from isRunning := 0 to the end of a list request that gets no answer, a download
 //            that stalls and one that drips, against libcurl's own 1 s time-out on the silent answer
-// Usage: update_bench [--quick] [NAME...]   (--quick divides the sizes by 16)
+// Usage: update_bench [--quick] [--files DIR] [NAME...]
+//   --quick divides the sizes by 16; --files DIR makes the check's files in DIR and keeps them,
+//   so that a later run reads files written long before, as a player's check does
 
 #include "NginxServer.h"
 #include "PrivatePids.h"
@@ -58,6 +60,7 @@ namespace
 {
 
 uint64_t g_divisor = 1;
+std::optional<fs::path> g_keptFiles; // --files DIR
 
 double Seconds(const std::function<void()>& work)
 {
@@ -128,7 +131,8 @@ void Fill(std::string& out, uint64_t seed)
     }
 }
 
-// Writes `sizes.size()` files named f<i>.pak below `dir` and returns their patch entries.
+// Writes `sizes.size()` files named f<i>.pak below `dir` and returns their patch entries. A file
+// already there with its size is kept: the content of each file is always the same.
 std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_t>& sizes)
 {
     std::vector<PatchEntry> entries;
@@ -139,8 +143,10 @@ std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_
         Fill(content, i);
         const std::string name = "d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".pak";
         fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary)
-            .write(content.data(), static_cast<std::streamsize>(content.size()));
+        std::error_code error;
+        if (fs::file_size(dir / name, error) != sizes[i])
+            std::ofstream(dir / name, std::ios::binary)
+                .write(content.data(), static_cast<std::streamsize>(content.size()));
         entries.push_back(
             {name, static_cast<uint32_t>(sizes[i]), XXH64(content.data(), content.size(), 0), false});
     }
@@ -180,20 +186,33 @@ void Report(const std::string& what, double ours, double peer, const std::string
                 peerName.c_str(), peer, ratio, target, ratio >= target ? "" : "  BELOW TARGET");
 }
 
+// A new directory below `base`, the working directory for its life and removed after; or, given
+// `kept`, that directory, made where missing and left in place.
 struct WorkDir
 {
     fs::path previous = fs::current_path();
     fs::path path;
-    explicit WorkDir(const fs::path& base)
+    bool remove = true;
+    explicit WorkDir(const fs::path& base, const std::optional<fs::path>& kept = {})
     {
-        std::string pattern = (base / "runeva-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
+        if (kept)
+        {
+            path = *kept;
+            remove = false;
+            fs::create_directories(path);
+        }
+        else
+        {
+            std::string pattern = (base / "runeva-bench-XXXXXX").string();
+            path = ::mkdtemp(pattern.data());
+        }
         fs::current_path(path);
     }
     ~WorkDir()
     {
         fs::current_path(previous);
-        fs::remove_all(path);
+        if (remove)
+            fs::remove_all(path);
     }
 };
 
@@ -201,7 +220,7 @@ struct WorkDir
 // on the same files: with the files in the page cache, and with them evicted before each side.
 void BenchCheck(bool cold)
 {
-    WorkDir dir("/tmp");
+    WorkDir dir("/tmp", g_keptFiles);
     UpdateManager manager;
     auto& list = UpdateManagerTestAccess::PatchList(manager);
     list = MakeFiles(".", MixedSizes(2000, (uint64_t{2} << 30) / g_divisor));
@@ -563,6 +582,8 @@ int main(int argc, char** argv)
     {
         if (std::string(argv[i]) == "--quick")
             g_divisor = 16;
+        else if (std::string(argv[i]) == "--files" && i + 1 < argc)
+            g_keptFiles = fs::absolute(argv[++i]);
         else
             only.insert(argv[i]);
     }

@@ -7,6 +7,7 @@
 #include "update/ThreadPool.h"
 #include "update/UpdateManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,10 @@ namespace
 // Large reads straight into the hash's input: one copy from the page cache, few system calls.
 // Page-aligned so that the kernel's copy runs on whole pages.
 constexpr std::size_t kHashBlockSize = 256 * 1024;
+// A file's reads start small and double up to the block: the first read's size sets the size of
+// the kernel's first read-ahead from disk, which that read waits for whole, so a small one lets
+// the hash start sooner while the read-ahead that follows grows on its own.
+constexpr std::size_t kFirstHashReadSize = 32 * 1024;
 constexpr std::size_t kPageSize = 4096;
 
 struct FileDescriptor
@@ -127,11 +132,14 @@ uint64_t HashFile(const fs::path& path)
         throw std::bad_alloc();
     XXH64_reset(state.get(), 0);
     unsigned char* const block = HashBlock();
-    for (;;)
+    for (std::size_t readSize = kFirstHashReadSize;;)
     {
-        const ssize_t got = ::read(fd, block, kHashBlockSize);
+        const ssize_t got = ::read(fd, block, readSize);
         if (got > 0)
+        {
             XXH64_update(state.get(), block, static_cast<std::size_t>(got));
+            readSize = std::min(readSize * 2, kHashBlockSize);
+        }
         else if (got == 0)
             break;
         else if (errno != EINTR)

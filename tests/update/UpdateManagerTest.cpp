@@ -140,7 +140,11 @@ TEST(IsEnoughFreeSpace, MarginOf100MiBBeyondTheDownloads)
 TEST(HashFile, MatchesOneShotDigestAcrossBlockBoundaries)
 {
     TempWorkDir dir;
-    for (std::size_t size : {0u, 1u, 8191u, 8192u, 8193u, 3u * 8192u, 262143u, 262144u, 262145u, 1000003u})
+    // Reads grow from 32 KiB to 256 KiB: the sizes lie about the ends of the first reads as well.
+    const std::size_t sizes[] = {0,      1,      8191,   8192,   8193,   3 * 8192, 32767,
+                                 32768,  32769,  98304,  98305,  229376, 229377,   262143,
+                                 262144, 262145, 491520, 491521, 1000003};
+    for (std::size_t size : sizes)
     {
         const std::string content = RandomBytes(size, static_cast<uint32_t>(size));
         WriteFile("f.bin", content);
