@@ -7,12 +7,10 @@
 #include "ElementAccess.h"
 #include "FrameState.h"
 #include "InteractionHooks.h"
-#include "LayoutEngine.h"
 #include "Painter.h"
 #include "RmlUi/Core/ElementDocument.h"
 #include "RmlUi/Core/Log.h"
 #include "RmlUi/Core/RenderInterface.h"
-#include "StyleCascade.h"
 #include "URL.h"
 
 namespace Rml {
@@ -68,20 +66,7 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
 
 bool Context::Update() {
     Detail::UpdateInteraction(this);
-    for (int i = 0; i < GetNumDocuments(); ++i) {
-        ElementDocument* document = GetDocument(i);
-        // Untouched documents (no dirty style anywhere, no running transition) are skipped whole.
-        bool changed = false;
-        if (StyleCascade::NeedsUpdate(document)) {
-            SystemInterface* system = GetCoreState().system_interface;
-            changed = StyleCascade::UpdateDocument(document, system ? system->GetElapsedTime() : 0.0);
-        }
-        bool& layout_dirty = ElementAccess::DocumentOf(document).layout_dirty;
-        if (changed || layout_dirty) {
-            LayoutEngine::LayoutDocument(document);
-            layout_dirty = false;
-        }
-    }
+    for (int i = 0; i < GetNumDocuments(); ++i) GetDocument(i)->UpdateDocument();
     if (!unloaded_documents.empty()) unloaded_documents.clear();
     return true;
 }

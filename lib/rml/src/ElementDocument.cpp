@@ -87,6 +87,7 @@ ElementPtr ElementDocument::CreateTextNode(const String& text) {
 }
 
 void ElementDocument::UpdateDocument() {
+    // An untouched document (no dirty style anywhere, no running transition) is skipped whole.
     bool changed = false;
     if (StyleCascade::NeedsUpdate(this)) {
         SystemInterface* system = GetSystemInterface();
