@@ -1,6 +1,6 @@
 #pragma once
-// A file interface over files held in memory, for benchmarks and fuzz targets: `files` maps a
-// path, as the engine asks for it, to the file's bytes. A path not in the map does not open. The
+// A file interface over files held in memory, for tests, benchmarks and fuzz targets: `files` maps
+// a path, as the engine asks for it, to the file's bytes. A path not in the map does not open. The
 // bytes are read where they lie, so an entry must stay while a handle on it is open.
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 
 namespace rmlsupport {
 
-class MemoryFileInterface final : public Rml::FileInterface {
+class MemoryFileInterface : public Rml::FileInterface {
 public:
     std::map<std::string, std::string> files;
 

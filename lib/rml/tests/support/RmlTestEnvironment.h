@@ -1,6 +1,6 @@
 #pragma once
 // Test doubles for the document engine: a file interface over in-memory files (with real font
-// files mapped in from disk), a system interface that records the log, and a fixture that starts
+// files read in from disk), a system interface that records the log, and a fixture that starts
 // the engine with a rasterising render interface and one context.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryFileInterface.h"
 #include "RasterRenderInterface.h"
 #include "RmlUi/Core.h"
 
@@ -30,47 +31,19 @@ inline std::string ReadDiskFile(const std::string& path) {
     return ss.str();
 }
 
-class MemoryFileInterface : public Rml::FileInterface {
+// In-memory files, and files of the disk under virtual paths (read into memory on first open);
+// every path asked for is recorded.
+class MemoryFileInterface : public rmlsupport::MemoryFileInterface {
 public:
-    std::map<std::string, std::string> files;
-    std::map<std::string, std::string> disk;  // virtual path -> real path, read on open
+    std::map<std::string, std::string> disk;  // virtual path -> real path
     std::vector<std::string> opened;
 
     Rml::FileHandle Open(const Rml::String& path) override {
         opened.push_back(path);
-        std::string bytes;
-        if (auto it = files.find(path); it != files.end())
-            bytes = it->second;
-        else if (auto d = disk.find(path); d != disk.end())
-            bytes = ReadDiskFile(d->second);
-        else
-            return 0;
-        auto* file = new File{std::move(bytes), 0};
-        return reinterpret_cast<Rml::FileHandle>(file);
+        if (!files.contains(path))
+            if (auto d = disk.find(path); d != disk.end()) files[path] = ReadDiskFile(d->second);
+        return rmlsupport::MemoryFileInterface::Open(path);
     }
-    void Close(Rml::FileHandle handle) override { delete reinterpret_cast<File*>(handle); }
-    size_t Read(void* buffer, size_t size, Rml::FileHandle handle) override {
-        File* f = reinterpret_cast<File*>(handle);
-        const size_t n = std::min(size, f->bytes.size() - f->position);
-        std::copy_n(f->bytes.data() + f->position, n, static_cast<char*>(buffer));
-        f->position += n;
-        return n;
-    }
-    bool Seek(Rml::FileHandle handle, long offset, int origin) override {
-        File* f = reinterpret_cast<File*>(handle);
-        long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(f->position) : long(f->bytes.size());
-        const long target = base + offset;
-        if (target < 0 || size_t(target) > f->bytes.size()) return false;
-        f->position = size_t(target);
-        return true;
-    }
-    size_t Tell(Rml::FileHandle handle) override { return reinterpret_cast<File*>(handle)->position; }
-
-private:
-    struct File {
-        std::string bytes;
-        size_t position;
-    };
 };
 
 class RecordingSystemInterface : public Rml::SystemInterface {
