@@ -3,8 +3,9 @@
 //  - CPU time of Context::Update + Context::Render for a frame with nothing changed, and for a frame
 //    in which one text changes, each beside the floor: re-submitting the previous frame's compiled
 //    geometry to the same render interface unchanged, called through Rml::RenderInterface.
-// As in the launcher, the "patcher" data model is bound and all its variables are marked dirty on
-// every frame, and the launcher's font faces are loaded (from the build tree's embedded files).
+// As in the launcher, the "patcher" data model is bound and a variable is marked dirty only when its
+// value changed (none in the frame with nothing changed, the speed in the one-text frame), and the
+// launcher's font faces are loaded (from the build tree's embedded files).
 // The render interface does no drawing, so the figures are the engine's own work.
 
 #include "MemoryFileInterface.h"
@@ -202,7 +203,6 @@ int main()
     const double unchanged_us = MicrosecondsPerRun(frames,
                                                    [&](int)
                                                    {
-                                                       model.DirtyAllVariables();
                                                        context->Update();
                                                        context->Render();
                                                    });
@@ -212,7 +212,7 @@ int main()
     {
         if (text)
             text->SetText("Download Speed: " + std::to_string(i % 1000) + " KB/s");
-        model.DirtyAllVariables();
+        model.DirtyVariable("download_speed");
         context->Update();
         context->Render();
     };
