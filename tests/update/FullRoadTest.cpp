@@ -82,6 +82,17 @@ struct ServerContent
     }
 };
 
+// Under a sanitizer the resident memory is mostly the runtime's own (shadow memory, quarantine),
+// which grows and shrinks on its own: there it measures nothing of the launcher's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentMemoryIsTheLaunchers = false;
+#elif defined(__has_feature)
+constexpr bool kResidentMemoryIsTheLaunchers =
+    !(__has_feature(address_sanitizer) || __has_feature(thread_sanitizer));
+#else
+constexpr bool kResidentMemoryIsTheLaunchers = true;
+#endif
+
 // The peak resident memory of this process from construction on, beside what it held then.
 class PeakMemory
 {
@@ -503,10 +514,13 @@ TEST_F(FullRoad, ListAnswersLongerThanTheirBoundFailWithoutBeingHeld)
         if (!c.boxes.empty())
         {
             EXPECT_LT(server->BodyBytesSent(c.path), hugeSize) << "the launcher took the whole answer";
-            // Signed: under load the peak has been read below the size at the start.
+            // Signed: the peak has been read below the size at the start.
             const long long growth = peak.GrowthKiB() * 1024LL;
-            EXPECT_LT(growth, static_cast<long long>(16 * kBound))
-                << "bytes beyond the memory held before the update";
+            if (kResidentMemoryIsTheLaunchers)
+            {
+                EXPECT_LT(growth, static_cast<long long>(16 * kBound))
+                    << "bytes beyond the memory held before the update";
+            }
         }
     }
 }
