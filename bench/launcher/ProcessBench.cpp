@@ -448,11 +448,11 @@ private:
 
 // ---- report ----------------------------------------------------------------------------------
 
-template <typename Get> double Median(const std::vector<Figures>& runs, Get get)
+template <typename Run, typename Get> double Median(const std::vector<Run>& runs, Get get)
 {
     std::vector<double> values;
-    for (const Figures& f : runs)
-        values.push_back(get(f));
+    for (const Run& r : runs)
+        values.push_back(get(r));
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
@@ -698,16 +698,7 @@ int main(int argc, char** argv)
             referenceDownloads.push_back(r);
         }
     }
-    auto medianOf = [](const std::vector<DownloadFigures>& runs, auto get)
-    {
-        std::vector<double> values;
-        for (const DownloadFigures& d : runs)
-            values.push_back(get(d));
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-    };
-    const double dCpu = medianOf(downloads, [](const DownloadFigures& d) { return d.cpuPerSecond; });
+    const double dCpu = Median(downloads, [](const DownloadFigures& d) { return d.cpuPerSecond; });
     long frames = 0, pictures = 0;
     for (const DownloadFigures& d : downloads)
     {
@@ -718,7 +709,7 @@ int main(int argc, char** argv)
     if (!referenceDownloads.empty())
     {
         const double rCpu =
-            medianOf(referenceDownloads, [](const DownloadFigures& d) { return d.cpuPerSecond; });
+            Median(referenceDownloads, [](const DownloadFigures& d) { return d.cpuPerSecond; });
         std::printf("     reference %7.3f s     ratio %.2fx", rCpu, dCpu / rCpu);
     }
     std::printf("\nframes drawn while downloading %ld, new pictures seen %ld (all rounds)\n", frames,
