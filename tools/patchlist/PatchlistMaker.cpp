@@ -63,8 +63,8 @@ std::string WhyTheLauncherCannotTake(const std::string& name)
     }
     if (name.ends_with(kTemporaryDownloadSuffix))
         return "it ends in \"" + std::string(kTemporaryDownloadSuffix) +
-               "\", the suffix of the launcher's unfinished downloads, which it removes from the "
-               "installation";
+               "\", the suffix of the launcher's unfinished downloads: it fetches a file into its name "
+               "with this suffix";
     return {};
 }
 

@@ -34,8 +34,8 @@ struct LeftOutFile
 // Why the launcher cannot install a file of this relative name ("/" separators), or empty when it
 // can. The launcher skips a line whose name begins with a drive ("C:") and splits names at a
 // backslash; every other byte reaches the server percent-encoded, as it stands in the name. A name
-// ending in the suffix of the launcher's unfinished downloads is refused too: such a file in an
-// installation is taken for one a stopped download left.
+// ending in the suffix of the launcher's unfinished downloads is refused too: the launcher fetches
+// every file into its name with that suffix, and removes such files that no line names.
 std::string WhyTheLauncherCannotTake(const std::string& name);
 
 // Every regular file below `filesRoot`, sorted by name, without those the launcher cannot take,
