@@ -1,6 +1,7 @@
 // The file check: marks the files to download, stops running game clients when any must be
 // replaced, removes what the delete list names and stray archives, and checks the free space.
 
+#include "core/Program.h"
 #include "core/Running.h"
 #include "platform/Platform.h"
 #include "update/ServerLists.h"
@@ -287,7 +288,7 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
         return EResult::Success;
 
     if (downloadNeeded.load())
-        platform::KillProcessesByName(platform::kGameProgramName);
+        platform::KillProcessesByName(kGameProgramName);
 
     deleteLines.clear();
     deleteLines.insert(deleteList.begin(), deleteList.end());
