@@ -5,13 +5,13 @@
 #include "core/Program.h"
 #include "core/Running.h"
 #include "patcher/FrameLog.h"
+#include "patcher/FramePacing.h"
 #include "patcher/PatcherManager.h"
 #include "platform/Platform.h"
 #include "resources/ResourceManager.h"
-#include "ui/DefaultRenderInterface.h"
-#include "ui/FramePacing.h"
-#include "ui/RenderContext.h"
-#include "ui/WindowContext.h"
+#include "ui/bridge/DefaultRenderInterface.h"
+#include "ui/bridge/RenderContext.h"
+#include "ui/window/WindowContext.h"
 #include "update/UpdateManager.h"
 
 #include <GLFW/glfw3.h>

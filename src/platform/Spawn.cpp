@@ -1,5 +1,6 @@
-#include "platform/Platform.h"
 #include "platform/Spawn.h"
+
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <cstdlib>
