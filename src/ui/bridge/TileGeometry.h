@@ -1,8 +1,9 @@
 #pragma once
 
 // The arithmetic of one image tile: which part of its texture it shows and where its quad lands
-// inside an element, for the five fit modes, the alignments and the four orientations. The
-// decorator classes feed it and turn its result into vertices.
+// inside an element, for the five fit modes, the alignments and the four orientations, as the
+// document engine computes it for its own image decorator. The decorator classes feed it and turn
+// its result into vertices.
 
 #include <cstdint>
 #include <optional>
