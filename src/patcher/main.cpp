@@ -9,6 +9,7 @@
 #include "patcher/PatcherManager.h"
 #include "platform/Platform.h"
 #include "resources/ResourceManager.h"
+#include "resources/embedded/EmbeddedFileTable.h"
 #include "ui/bridge/DefaultRenderInterface.h"
 #include "ui/bridge/RenderContext.h"
 #include "ui/window/WindowContext.h"
@@ -102,14 +103,9 @@ int RunLauncher()
     if (!launcher.resources->sprites.LoadAtlas("sprite_atlas/atlas-0.json"))
         Rml::Log::Message(Rml::Log::LT_ERROR, "failed to load texture atlas");
 
-    Rml::LoadFontFace("assets/fonts/LatoLatin-Regular.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-Bold.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-BoldItalic.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-Italic.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-Regular.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/AncizarSans-Regular.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/AncizarSans-Bold.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/NotoEmoji-Regular.ttf", true, Rml::Style::FontWeight::Auto);
+    for (std::size_t i = 0; i < g_startupFontFaceCount; ++i)
+        Rml::LoadFontFace(g_startupFontFaces[i].path, g_startupFontFaces[i].fallback,
+                          Rml::Style::FontWeight::Auto);
 
     launcher.window->LoadLocalization("localization/hu.json");
     launcher.window->LoadDocument(kMainDocument);
