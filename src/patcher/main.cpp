@@ -118,8 +118,8 @@ int RunLauncher()
         if (!g_updateManager->Update())
             break;
         // A step that ended the launcher (a failed stage, the self-update hand-off) ends the pass
-        // here: the screen would take the state it left, 6, for a finished update, light the start
-        // button and act on a click queued while the box was open.
+        // here: the screen would take the state it left, UpdateState::Finished, for a finished update,
+        // light the start button and act on a click queued while the box was open.
         if (isRunning.load() == 0)
             break;
         if (!g_patcherManager->Update())
