@@ -25,7 +25,11 @@ fi
 bash scripts/install-deps.sh
 
 build=${RUNEVA_BUILD_DIR:-build/demo}
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNEVA_TESTS=OFF >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "First build in $build: configuring, then compiling the launcher, its two libraries and the list"
+  echo "maker, which takes several minutes (ninja counts the steps as it goes). Later runs rebuild only what changed."
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNEVA_TESTS=OFF
+fi
 cmake --build "$build" --target RunevaLauncher runeva-patchlist -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # The build's server settings (the launcher has them compiled in).

@@ -140,15 +140,15 @@ int RunLauncher()
     return kExitNormal; // shutdown runs in the launcher's destructor
 }
 
-// After a failed start: a line in words when GLFW found no X display to open.
-void ExplainMissingDisplay()
+// After a failed start: true when GLFW found no X display to open.
+bool DisplayIsMissing()
 {
     const char* description = nullptr;
     if (glfwGetError(&description) != GLFW_PLATFORM_ERROR || description == nullptr)
-        return;
+        return false;
     // GLFW 3.3: "X11: The DISPLAY environment variable is missing", "X11: Failed to open display :N".
-    if (std::strstr(description, "DISPLAY") != nullptr || std::strstr(description, "open display") != nullptr)
-        std::fprintf(stderr, "Runeva Patcher: no X display was found (DISPLAY unset or unreachable)\n");
+    return std::strstr(description, "DISPLAY") != nullptr ||
+           std::strstr(description, "open display") != nullptr;
 }
 
 } // namespace
@@ -162,8 +162,15 @@ int main()
     catch (const std::exception& error)
     {
         // Everything the launcher built is gone by now, in order; tell the player why it ends.
+        if (DisplayIsMissing())
+        {
+            // No box can open without a display: one line on stderr says it all.
+            std::fprintf(stderr,
+                         "Runeva Patcher: no X display was found (DISPLAY unset or unreachable); %s\n",
+                         error.what());
+            return kExitFatalError;
+        }
         std::fprintf(stderr, "Runeva Patcher: %s\n", error.what());
-        ExplainMissingDisplay();
         ShowErrorBox(error.what(), "Error");
         return kExitFatalError;
     }
