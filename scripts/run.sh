@@ -25,7 +25,11 @@ fi
 bash scripts/install-deps.sh
 
 build=${RUNEVA_BUILD_DIR:-build/demo}
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNEVA_TESTS=OFF >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "First build in $build: configuring, then compiling the launcher, its two libraries and the list"
+  echo "maker, which takes several minutes (ninja counts the steps as it goes). Later runs rebuild only what changed."
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNEVA_TESTS=OFF
+fi
 cmake --build "$build" --target RunevaLauncher runeva-patchlist -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # The build's server settings (the launcher has them compiled in).
@@ -64,13 +68,11 @@ fi
 # The lists follow the files and the build's paths.
 "$build/tools/patchlist/runeva-patchlist" "$server" --version 1 --delete ./old-cache
 
-# The demo installation, made once: the sibling programs the launcher may start, and something for
-# the first update to delete.
+# The demo installation, made once: the settings tool and the self-updater the launcher may start
+# (the server does not hold them), and something for the first update to delete. The game program
+# comes with the first update, which makes it executable.
 if [ ! -d "$install" ]; then
   mkdir -p "$install/old-cache"
-  # The game program comes with the installation: a download keeps no file modes, so the executable
-  # copy already in place (identical, so the update leaves it alone) is what the start button runs.
-  cp "$server/$files_path/Runeva.exe" "$install/Runeva.exe"
   echo stale > "$install/old-cache/stale.txt"
   for tool in config.exe patchupdater.exe; do
     printf '#!/bin/sh\necho "%s started" | tee -a tools.log\n' "$tool" > "$install/$tool"

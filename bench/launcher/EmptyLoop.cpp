@@ -5,12 +5,12 @@
 // swaps, as the launcher did before it learnt to skip unchanged frames: the floor is the cost of a
 // paced loop that draws. Ends on the window's close request.
 
+#include "patcher/FramePacing.h"
 #include "platform/Platform.h"
 #include "resources/ResourceManager.h"
-#include "ui/DefaultRenderInterface.h"
-#include "ui/FramePacing.h"
-#include "ui/RenderContext.h"
-#include "ui/WindowContext.h"
+#include "ui/bridge/DefaultRenderInterface.h"
+#include "ui/bridge/RenderContext.h"
+#include "ui/window/WindowContext.h"
 
 #include <RmlUi/Core/Context.h>
 #include <RmlUi/Core/ElementDocument.h>

@@ -5,9 +5,9 @@
 
 #include "patcher/PatcherManager.h"
 #include "resources/ResourceManager.h"
-#include "ui/DefaultRenderInterface.h"
-#include "ui/RenderContext.h"
-#include "ui/WindowContext.h"
+#include "ui/bridge/DefaultRenderInterface.h"
+#include "ui/bridge/RenderContext.h"
+#include "ui/window/WindowContext.h"
 
 #include <RmlUi/Core/Context.h>
 #include <RmlUi/Core/Core.h>

@@ -17,3 +17,8 @@ int ShowInfoBox(const std::string& text, const std::string& caption)
 {
     return platform::ShowMessageBox(platform::MessageBoxIcon::Information, text, caption);
 }
+
+bool IsSiblingProgramName(std::string_view name) noexcept
+{
+    return name == kGameProgramName || name == kSelfUpdaterProgramName || name == kSettingsProgramName;
+}

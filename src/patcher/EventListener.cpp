@@ -1,6 +1,6 @@
 #include "patcher/EventListener.h"
 
-#include "ui/WindowContext.h"
+#include "ui/window/WindowContext.h"
 
 #include <GLFW/glfw3.h>
 #include <RmlUi/Core/Event.h>

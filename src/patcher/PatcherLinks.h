@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Platform.h"
+#include "core/Program.h"
 
 // The web pages the patcher screen's links open.
 inline constexpr const char* kHomepageAddress = "https://www.runeva.example/";
@@ -9,4 +9,3 @@ inline constexpr const char* kDiscordAddress = "https://discord.example/invite/r
 
 // Sibling programs in the working directory.
 inline constexpr const char* kSettingsProgram = "./config.exe";
-using platform::kGameProgramName;

@@ -4,7 +4,7 @@
 #include "core/Running.h"
 #include "patcher/PatcherLinks.h"
 #include "platform/Platform.h"
-#include "ui/WindowContext.h"
+#include "ui/window/WindowContext.h"
 #include "update/UpdateManager.h"
 
 #include <RmlUi/Core/Context.h>

@@ -5,7 +5,7 @@
 
 #include "patcher/EventListener.h"
 #include "patcher/PatcherStats.h"
-#include "ui/DocumentManagerInterface.h"
+#include "ui/window/DocumentManagerInterface.h"
 
 #include <RmlUi/Core/DataModelHandle.h>
 #include <RmlUi/Core/Types.h>

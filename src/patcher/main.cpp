@@ -5,13 +5,14 @@
 #include "core/Program.h"
 #include "core/Running.h"
 #include "patcher/FrameLog.h"
+#include "patcher/FramePacing.h"
 #include "patcher/PatcherManager.h"
 #include "platform/Platform.h"
 #include "resources/ResourceManager.h"
-#include "ui/DefaultRenderInterface.h"
-#include "ui/FramePacing.h"
-#include "ui/RenderContext.h"
-#include "ui/WindowContext.h"
+#include "resources/embedded/EmbeddedFileTable.h"
+#include "ui/bridge/DefaultRenderInterface.h"
+#include "ui/bridge/RenderContext.h"
+#include "ui/window/WindowContext.h"
 #include "update/UpdateManager.h"
 
 #include <GLFW/glfw3.h>
@@ -102,14 +103,9 @@ int RunLauncher()
     if (!launcher.resources->sprites.LoadAtlas("sprite_atlas/atlas-0.json"))
         Rml::Log::Message(Rml::Log::LT_ERROR, "failed to load texture atlas");
 
-    Rml::LoadFontFace("assets/fonts/LatoLatin-Regular.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-Bold.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-BoldItalic.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-Italic.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/Philosopher-Regular.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/AncizarSans-Regular.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/AncizarSans-Bold.ttf", false, Rml::Style::FontWeight::Auto);
-    Rml::LoadFontFace("assets/fonts/NotoEmoji-Regular.ttf", true, Rml::Style::FontWeight::Auto);
+    for (std::size_t i = 0; i < g_startupFontFaceCount; ++i)
+        Rml::LoadFontFace(g_startupFontFaces[i].path, g_startupFontFaces[i].fallback,
+                          Rml::Style::FontWeight::Auto);
 
     launcher.window->LoadLocalization("localization/hu.json");
     launcher.window->LoadDocument(kMainDocument);
@@ -122,8 +118,8 @@ int RunLauncher()
         if (!g_updateManager->Update())
             break;
         // A step that ended the launcher (a failed stage, the self-update hand-off) ends the pass
-        // here: the screen would take the state it left, 6, for a finished update, light the start
-        // button and act on a click queued while the box was open.
+        // here: the screen would take the state it left, UpdateState::Finished, for a finished update,
+        // light the start button and act on a click queued while the box was open.
         if (isRunning.load() == 0)
             break;
         if (!g_patcherManager->Update())
@@ -144,15 +140,15 @@ int RunLauncher()
     return kExitNormal; // shutdown runs in the launcher's destructor
 }
 
-// After a failed start: a line in words when GLFW found no X display to open.
-void ExplainMissingDisplay()
+// After a failed start: true when GLFW found no X display to open.
+bool DisplayIsMissing()
 {
     const char* description = nullptr;
     if (glfwGetError(&description) != GLFW_PLATFORM_ERROR || description == nullptr)
-        return;
+        return false;
     // GLFW 3.3: "X11: The DISPLAY environment variable is missing", "X11: Failed to open display :N".
-    if (std::strstr(description, "DISPLAY") != nullptr || std::strstr(description, "open display") != nullptr)
-        std::fprintf(stderr, "Runeva Patcher: no X display was found (DISPLAY unset or unreachable)\n");
+    return std::strstr(description, "DISPLAY") != nullptr ||
+           std::strstr(description, "open display") != nullptr;
 }
 
 } // namespace
@@ -166,8 +162,15 @@ int main()
     catch (const std::exception& error)
     {
         // Everything the launcher built is gone by now, in order; tell the player why it ends.
+        if (DisplayIsMissing())
+        {
+            // No box can open without a display: one line on stderr says it all.
+            std::fprintf(stderr,
+                         "Runeva Patcher: no X display was found (DISPLAY unset or unreachable); %s\n",
+                         error.what());
+            return kExitFatalError;
+        }
         std::fprintf(stderr, "Runeva Patcher: %s\n", error.what());
-        ExplainMissingDisplay();
         ShowErrorBox(error.what(), "Error");
         return kExitFatalError;
     }

@@ -1,13 +1,15 @@
 #pragma once
 
-// The only layer that calls POSIX and X11 process services directly.
+// The only layer that calls POSIX and X11 process services directly. It knows no product: the
+// names of the programs it starts or stops come from its callers. One source file per job:
+// Spawn.cpp (starting programs, the browser), MessageBox.cpp, ProcessStop.cpp (stopping processes
+// by name), FileServices.cpp (free space, execute bits), PagesAndYield.cpp, TextCompare.cpp.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace platform
 {
@@ -35,9 +37,6 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 // xdg-open ADDRESS, spawned without a shell, not waited for.
 void OpenUrl(const std::string& address);
 
-// The game program's file name, in the working directory.
-inline constexpr const char kGameProgramName[] = "Runeva.exe";
-
 // SIGKILL to every process of this user (its real and effective user id both ours) whose
 // executable base name equals `name`, ignoring ASCII case; waits briefly for them to end. One that
 // cannot be signalled is passed over. Returns how many were signalled.
@@ -49,10 +48,6 @@ void SetProcessStopHandler(ProcessStopHandler handler);
 
 // Bytes free to the caller on the working directory's file system; empty when the query fails.
 std::optional<uint64_t> FreeSpaceOfWorkingDirectory();
-
-// The programs the system starts from the working directory by these exact names: the game
-// (kGameProgramName), the self-updater ("patchupdater.exe") and the settings program ("config.exe").
-bool IsSiblingProgramName(std::string_view name) noexcept;
 
 // Adds execute permission wherever `path` has read permission (what a downloaded program needs
 // before it can be started here). False when the file's mode cannot be read or changed.

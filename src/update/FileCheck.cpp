@@ -2,6 +2,7 @@
 // replaced, removes what the delete list names but the patch list does not, stray archives and
 // downloads a killed run left, and checks the free space.
 
+#include "core/Program.h"
 #include "core/Running.h"
 #include "platform/Platform.h"
 #include "update/ServerLists.h"
@@ -282,7 +283,7 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
         return EResult::Success;
 
     if (downloadNeeded.load())
-        platform::KillProcessesByName(platform::kGameProgramName);
+        platform::KillProcessesByName(kGameProgramName);
 
     deleteLines.clear();
     deleteLines.insert(deleteList.begin(), deleteList.end());

@@ -3,6 +3,7 @@
 
 #include "update/FileDownload.h"
 
+#include "core/Program.h"
 #include "core/Running.h"
 #include "core/StringCipher.h"
 #include "platform/Platform.h"
@@ -174,7 +175,7 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
         ok = false;
     if (!ok)
         downloadedSize.fetch_sub(context.attemptBytes);
-    else if (path.parent_path() == base && platform::IsSiblingProgramName(path.filename().native()))
+    else if (path.parent_path() == base && IsSiblingProgramName(path.filename().native()))
         platform::MakeExecutable(path.native()); // a fresh file has no execute bit; the launcher starts these
     return ok;
 }

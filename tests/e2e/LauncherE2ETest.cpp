@@ -508,9 +508,8 @@ TEST_F(LauncherTest, CloseRequestDuringDownloadEndsPromptly)
 
 TEST_F(LauncherTest, StartUpFailureIsReportedAndEndsWithCode2)
 {
-    // Without a display GLFW cannot start: the error reaches the player and stderr, with a line
-    // that says why, and the process ends in order. PATH holds no dialog program here, so the box
-    // falls back to stderr as well.
+    // Without a display GLFW cannot start, and no box can open: one line on stderr says why, and
+    // the process ends in order.
     const std::vector<std::string> noDisplay[] = {
         {"PATH=/nonexistent", "HOME=/tmp"},                   // DISPLAY unset
         {"PATH=/nonexistent", "HOME=/tmp", "DISPLAY=:65000"}, // a display nobody serves
@@ -522,11 +521,8 @@ TEST_F(LauncherTest, StartUpFailureIsReportedAndEndsWithCode2)
         e2e::Process failing({RUNEVA_LAUNCHER_BINARY}, install, environment, errors);
         EXPECT_EQ(failing.WaitExit(20s), std::optional<int>(2));
         const std::string text = ReadFile(errors);
-        EXPECT_NE(text.find("failed to init glfw: 0\n"
-                            "Runeva Patcher: no X display was found (DISPLAY unset or unreachable)\n"),
-                  std::string::npos)
-            << text;
-        EXPECT_NE(text.find("Error"), std::string::npos) << text;
+        EXPECT_EQ(text, "Runeva Patcher: no X display was found (DISPLAY unset or unreachable); failed to "
+                        "init glfw: 0\n");
         EXPECT_FALSE(fs::exists(install / "game-started.marker"));
     }
 }

@@ -5,7 +5,7 @@
 
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
-#include "ui/RmlNoopHarness.h"
+#include "ui/bridge/RmlNoopHarness.h"
 #include "update/UpdateManager.h"
 
 #include <RmlUi/Core/DataModelConstructor.h>

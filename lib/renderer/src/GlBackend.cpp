@@ -17,6 +17,7 @@
 #include "GlFunctions.h"
 #include "GlxSurface.h"
 #include "TextureFormatInfo.h"
+#include "bx/math.h"
 
 namespace renderer::detail {
 
@@ -36,42 +37,6 @@ bool GlFunctions::load(void* (*getProcAddress)(const char* name)) {
 }
 
 namespace {
-
-void mtxMul(float* r, const float* a, const float* b) {  // a then b (row-vector convention)
-  for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 4; ++col) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a[row * 4 + k] * b[k * 4 + col];
-      r[row * 4 + col] = sum;
-    }
-}
-
-// General 4x4 inverse by Gauss-Jordan; a singular matrix gives identity.
-void mtxInverse(float* r, const float* m) {
-  double a[4][8];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 8; ++j) a[i][j] = j < 4 ? m[i * 4 + j] : (j - 4 == i ? 1.0 : 0.0);
-  for (int c = 0; c < 4; ++c) {
-    int pivot = c;
-    for (int i = c + 1; i < 4; ++i)
-      if (std::fabs(a[i][c]) > std::fabs(a[pivot][c])) pivot = i;
-    if (std::fabs(a[pivot][c]) < 1e-12) {
-      for (int i = 0; i < 16; ++i) r[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-      return;
-    }
-    if (pivot != c)
-      for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[pivot][j]);
-    const double inv = 1.0 / a[c][c];
-    for (int j = 0; j < 8; ++j) a[c][j] *= inv;
-    for (int i = 0; i < 4; ++i)
-      if (i != c) {
-        const double f = a[i][c];
-        for (int j = 0; j < 8; ++j) a[i][j] -= f * a[c][j];
-      }
-  }
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r[i * 4 + j] = static_cast<float>(a[i][j + 4]);
-}
 
 // Drops queued errors (bounded: a lost context keeps reporting one).
 void clearGlErrors() {
@@ -494,10 +459,10 @@ class GlBackend final : public Backend {
     glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
     std::memcpy(m_vm.view, v.view, sizeof(m_vm.view));
     std::memcpy(m_vm.proj, v.proj, sizeof(m_vm.proj));
-    mtxMul(m_vm.viewProj, v.view, v.proj);
-    mtxInverse(m_vm.invView, v.view);
-    mtxInverse(m_vm.invProj, v.proj);
-    mtxInverse(m_vm.invViewProj, m_vm.viewProj);
+    bx::mtxMul(m_vm.viewProj, v.view, v.proj);
+    bx::mtxInverse(m_vm.invView, v.view);
+    bx::mtxInverse(m_vm.invProj, v.proj);
+    bx::mtxInverse(m_vm.invViewProj, m_vm.viewProj);
     for (int k = 0; k < 4; ++k) m_vm.rect[k] = v.rect[k];
 
     if (v.clearFlags != 0) {

@@ -1,5 +1,5 @@
-// Reader of shader binaries: magic "VSH"/"FSH"/"CSH" + version, input/output hashes, the uniform
-// table, then the code (GLSL text for OpenGL) and a terminating zero byte.
+// Reader of shader binaries (the format and its writer: renderer/ShaderBinary.h); it also takes
+// the older versions down to 5 (3 for compute shaders).
 #pragma once
 
 #include <cstdint>

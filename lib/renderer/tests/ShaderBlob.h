@@ -1,5 +1,7 @@
-// Builds shader binaries for tests: "VSH"/"FSH" + version 11, hashes, uniform table, code, 0.
+// Shader binaries for tests, and a UI-style GLSL program to wrap in them.
 #pragma once
+
+#include <renderer/ShaderBinary.h>
 
 #include <cstdint>
 #include <string>
@@ -7,45 +9,11 @@
 
 namespace renderer_test {
 
-struct BlobUniform {
-  std::string name;
-  uint8_t type;  // bgfx::UniformType | 0x10 fragment | 0x20 sampler
-  uint8_t num;
-};
-
+// Uniforms of the table: name, type (bgfx::UniformType | 0x10 fragment | 0x20 sampler), count.
 inline std::vector<uint8_t> makeShaderBlob(char kind, uint32_t hashIn, uint32_t hashOut, const std::string& code,
-                                           const std::vector<BlobUniform>& uniforms = {}) {
+                                           const std::vector<renderer::shader_binary::Uniform>& uniforms = {}) {
   std::vector<uint8_t> b;
-  auto u8 = [&](uint8_t v) { b.push_back(v); };
-  auto u16 = [&](uint16_t v) {
-    u8(uint8_t(v & 0xff));
-    u8(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(uint16_t(v & 0xffff));
-    u16(uint16_t(v >> 16));
-  };
-  u8(uint8_t(kind));
-  u8('S');
-  u8('H');
-  u8(11);
-  u32(hashIn);
-  u32(hashOut);
-  u16(uint16_t(uniforms.size()));
-  for (const BlobUniform& u : uniforms) {
-    u8(uint8_t(u.name.size()));
-    b.insert(b.end(), u.name.begin(), u.name.end());
-    u8(u.type);
-    u8(u.num);
-    u16(0);  // register index
-    u16(1);  // register count
-    u8(0);   // texture component
-    u8(0);   // texture dimension
-    u16(0);  // texture format
-  }
-  u32(uint32_t(code.size()));
-  b.insert(b.end(), code.begin(), code.end());
-  u8(0);
+  renderer::shader_binary::writeBinary(kind, hashIn, hashOut, uniforms, code, [&b](uint8_t v) { b.push_back(v); });
   return b;
 }
 

@@ -83,7 +83,7 @@ private:
     UnorderedMap<String, DataEventFunc> events_;
     UnorderedMap<String, DataTransformFunc> transforms_;
     UnorderedSet<String> dirty_;
-    bool all_dirty_ = false;  // every variable, without naming each (the launcher asks for it every frame)
+    bool all_dirty_ = false;  // every variable, without naming each (DirtyAllVariables)
     Vector<UniquePtr<DataView>> views_;
     Vector<DataView*> new_views_;
     Vector<DataView*> pending_;  // Update's list, kept for its storage

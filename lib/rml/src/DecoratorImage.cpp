@@ -14,20 +14,13 @@
 #include "RmlUi/Core/GeometryUtilities.h"
 #include "RmlUi/Core/Log.h"
 #include "RmlUi/Core/Math.h"
+#include "RmlUi/Core/TileGeometry.h"
 
 namespace Rml {
 
 namespace {
 
-enum class Fit { Fill, Contain, Cover, ScaleNone, ScaleDown };
-
-// Texture corners (top-left, bottom-right) as fractions of the image rectangle, per orientation.
-constexpr float kOrientationCorners[4][4] = {
-    {0, 0, 1, 1},  // none
-    {1, 0, 0, 1},  // flip-horizontal
-    {0, 1, 1, 0},  // flip-vertical
-    {1, 1, 0, 0},  // rotate-180
-};
+enum class Fit { Fill = TILE_FIT_FILL, Contain, Cover, ScaleNone, ScaleDown };
 
 class DecoratorImage final : public Decorator {
 public:
@@ -55,74 +48,24 @@ public:
         geometry->SetTexture(texture);
         if (dims.x <= 0 || dims.y <= 0) return reinterpret_cast<DecoratorDataHandle>(geometry);
 
-        const bool whole = settings_.size == Vector2f(0, 0) && settings_.position == Vector2f(0, 0);
-        const Vector2f rect_size = whole ? dims : settings_.size;
-        const Vector2f t0 = settings_.position / dims;
-        const Vector2f t1 = t0 + rect_size / dims;
-        const Vector2f tile = Vector2f(std::fabs(rect_size.x), std::fabs(rect_size.y)) *
-                              (ElementUtilities::GetDensityIndependentPixelRatio(element) * settings_.display_scale);
+        const TileExtent extent = ComputeTileExtent(dims, settings_.position, settings_.size);
+        const Vector2f tile =
+            extent.size * (ElementUtilities::GetDensityIndependentPixelRatio(element) * settings_.display_scale);
         const Vector2f surface = element->GetBox().GetSize(Box::PADDING);
-        if (surface.x <= 0 || surface.y <= 0) return reinterpret_cast<DecoratorDataHandle>(geometry);
+        const auto quad = ComputeTileQuad(Vector2f(0, 0), surface, tile, extent.t0, extent.t1, settings_.orientation,
+                                          static_cast<int>(settings_.fit), settings_.align);
+        if (!quad) return reinterpret_cast<DecoratorDataHandle>(geometry);
 
         const auto& computed = element->GetComputedValues();
         Colourb colour = computed.image_color();
         colour.alpha = static_cast<unsigned char>(float(colour.alpha) * computed.opacity());
 
-        const float* corners = kOrientationCorners[std::clamp(settings_.orientation, 0, 3)];
-        Vector2f a = t0 + Vector2f(corners[0], corners[1]) * (t1 - t0);
-        Vector2f b = t0 + Vector2f(corners[2], corners[3]) * (t1 - t0);
-
-        Vector2f size = surface;
-        Vector2f offset(0, 0);
-        if (settings_.fit != Fit::Fill) {
-            const float kx = surface.x / tile.x, ky = surface.y / tile.y;
-            switch (settings_.fit) {
-                case Fit::Contain:
-                    size = tile * std::min(kx, ky);
-                    break;
-                case Fit::Cover:
-                    size = tile * std::max(kx, ky);
-                    break;
-                case Fit::ScaleNone:
-                    size = tile;
-                    break;
-                case Fit::ScaleDown: {
-                    const float k = std::min(kx, ky);
-                    size = k < 1.f ? tile * k : tile;
-                    break;
-                }
-                case Fit::Fill:
-                    break;
-            }
-            for (int axis = 0; axis < 2; ++axis) {
-                const Style::LengthPercentage& align = settings_.align[axis];
-                offset[axis] = align.type == Style::LengthPercentage::Length
-                                   ? align.value
-                                   : (surface[axis] - size[axis]) * align.value * 0.01f;
-            }
-            offset = Math::Round(offset);
-            // Cut away what hangs over the surface, with the matching part of the texture.
-            for (int axis = 0; axis < 2; ++axis) {
-                const float lead = std::max(0.f, -offset[axis]);
-                const float trail = std::max(0.f, offset[axis] + size[axis] - surface[axis]);
-                if (lead > 0 || trail > 0) {
-                    const float full = size[axis];
-                    const float d = b[axis] - a[axis];
-                    size[axis] = full - (lead + trail);
-                    offset[axis] += lead;
-                    a[axis] += lead / full * d;
-                    b[axis] -= trail / full * d;
-                }
-            }
-        }
-
-        Vector2f position = offset;
-        Math::SnapToPixelGrid(position, size);
         auto& vertices = geometry->GetVertices();
         auto& indices = geometry->GetIndices();
         vertices.resize(4);
         indices.resize(6);
-        GeometryUtilities::GenerateQuad(vertices.data(), indices.data(), position, size, colour, a, b, 0);
+        GeometryUtilities::GenerateQuad(vertices.data(), indices.data(), quad->position, quad->size, colour,
+                                        quad->tex_top_left, quad->tex_bottom_right, 0);
         return reinterpret_cast<DecoratorDataHandle>(geometry);
     }
 

@@ -14,3 +14,15 @@ struct EmbeddedFileData
 // Every embedded file, in the order the tree adds them.
 extern const EmbeddedFileData g_embeddedFileTable[];
 extern const size_t g_embeddedFileCount;
+
+// A font face of the tree that the window loads at start-up; a fallback face serves characters
+// that no other face has.
+struct EmbeddedFontFace
+{
+    const char* path;
+    bool fallback;
+};
+
+// The faces the window loads, in the order it loads them.
+extern const EmbeddedFontFace g_startupFontFaces[];
+extern const size_t g_startupFontFaceCount;

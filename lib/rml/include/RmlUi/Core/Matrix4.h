@@ -23,16 +23,6 @@ public:
     constexpr const float* data() const { return values; }
     constexpr float* data() { return values; }
 
-    constexpr Matrix4f operator*(const Matrix4f& o) const {
-        Matrix4f r;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) {
-                float s = 0;
-                for (int k = 0; k < 4; ++k) s += (*this)(i, k) * o(k, j);
-                r(i, j) = s;
-            }
-        return r;
-    }
     constexpr bool operator==(const Matrix4f& o) const {
         for (int i = 0; i < 16; ++i)
             if (values[i] != o.values[i]) return false;
