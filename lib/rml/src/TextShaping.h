@@ -23,8 +23,8 @@ struct ShapedGlyph {
 // once per family) when no face matches.
 FontSet ResolveFontSet(const Style::ComputedValuesData& values);
 
-// The height text of the faces takes in a line box above and below its baseline: the primary face's
-// ascent and descent each rounded to whole pixels, as browsers lay out lines (advances stay
+// How far text of the faces reaches above and below its baseline in a line box: the primary face's
+// ascent and descent, each rounded to whole pixels as browsers lay out lines (advances stay
 // fractional); without a face, 0.8 and 0.2 of the font size.
 struct LineExtent {
     float ascent = 0, descent = 0;
