@@ -76,6 +76,14 @@ LineExtent FontLineExtent(const FontSet& fonts, float font_size) {
     return {std::floor(fonts.primary->GetAscent() + 0.5f), std::floor(fonts.primary->GetDescent() + 0.5f)};
 }
 
+float PairKerning(const FontSet& fonts, char32_t left, char32_t right) {
+    if (!fonts || IsControl(left) || IsControl(right)) return 0;
+    const FontGlyph* glyph = nullptr;
+    FontFaceHandle* face = FaceFor(fonts, left == 0xA0 ? U' ' : left, glyph);
+    if (!face || FaceFor(fonts, right == 0xA0 ? U' ' : right, glyph) != face) return 0;
+    return face->GetKerning(left, right);
+}
+
 float ShapeText(const FontSet& fonts, const std::u32string& text, Vector<ShapedGlyph>* out) {
     if (!fonts) return 0;
     float x = 0;

@@ -31,6 +31,10 @@ struct LineExtent {
 };
 LineExtent FontLineExtent(const FontSet& fonts, float font_size);
 
+// The kerning ShapeText puts between the two code points when one follows the other (none when
+// different faces draw them).
+float PairKerning(const FontSet& fonts, char32_t left, char32_t right);
+
 // Positions every drawable glyph of the text; returns the run's advance width.
 float ShapeText(const FontSet& fonts, const std::u32string& text, Vector<ShapedGlyph>* out);
 

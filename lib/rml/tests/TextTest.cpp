@@ -57,19 +57,25 @@ protected:
     }
 };
 
+// A line is as wide as its text shaped as one run, kerning pairs at its spaces included ("r T",
+// " W", " A" are pairs of the face), whether it may wrap (then it is measured word by word) or not.
 TEST_F(TextTest, AdvancesAgreeWithFreeType) {
-    const std::pair<const char*, int> samples[] = {{"Hello World", 20}, {"AVATAR To WAVE", 32}, {"patcher 0.5%", 13}};
-    for (const auto& [sample, size] : samples) {
-        SCOPED_TRACE(sample);
-        auto* doc = LoadStyled("#t { white-space: nowrap; font-size: " + std::to_string(size) + "px; }",
-                               std::string("<div id='t'>") + sample + "</div>");
-        ASSERT_NE(doc, nullptr);
-        Rml::ElementText* text = TextOf(doc, "t");
-        ASSERT_NE(text, nullptr);
-        ASSERT_EQ(Fragments(text).size(), 1u);
-        EXPECT_NEAR(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)), kWidthError);
-        doc->Close();
-        context->Update();
+    const std::pair<const char*, int> samples[] = {
+        {"Hello World", 20}, {"AVATAR To WAVE", 32}, {"patcher 0.5%", 13}, {"for Tea or Wine A", 17}};
+    for (const char* white_space : {"nowrap", "normal"}) {
+        for (const auto& [sample, size] : samples) {
+            SCOPED_TRACE(std::string(sample) + ", white-space: " + white_space);
+            auto* doc = LoadStyled(
+                "#t { white-space: " + std::string(white_space) + "; font-size: " + std::to_string(size) + "px; }",
+                std::string("<div id='t'>") + sample + "</div>");
+            ASSERT_NE(doc, nullptr);
+            Rml::ElementText* text = TextOf(doc, "t");
+            ASSERT_NE(text, nullptr);
+            ASSERT_EQ(Fragments(text).size(), 1u);
+            EXPECT_NEAR(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)), kWidthError);
+            doc->Close();
+            context->Update();
+        }
     }
 }
 
