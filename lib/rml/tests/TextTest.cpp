@@ -2,6 +2,9 @@
 // loading failures.
 
 #include <ft2build.h>
+
+#include <algorithm>
+#include <cmath>
 #include FT_FREETYPE_H
 
 #include "EngineInspection.h"
@@ -13,30 +16,34 @@
 namespace rmltest {
 namespace {
 
-// The run's width as FreeType gives it: whole-pixel advances plus kerning pairs.
+// The run's width from the face's design units: unhinted advances plus kerning pairs, scaled to
+// the pixel size without rounding.
 float FreeTypeWidth(const char* font_path, int size, const std::u32string& text) {
     FT_Library library;
     EXPECT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face;
     EXPECT_EQ(FT_New_Face(library, font_path, 0, &face), 0);
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
-    float width = 0;
+    const double scale = double(size) / double(face->units_per_EM);
+    double units = 0;
     FT_UInt previous = 0;
     for (char32_t c : text) {
         const FT_UInt index = FT_Get_Char_Index(face, c);
         if (previous && index && FT_HAS_KERNING(face)) {
             FT_Vector delta;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta);
-            width += float(delta.x >> 6);
+            FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &delta);
+            units += double(delta.x);
         }
-        FT_Load_Glyph(face, index, FT_LOAD_DEFAULT);
-        width += float(face->glyph->advance.x >> 6);
+        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE);
+        units += double(face->glyph->advance.x);
         previous = index;
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    return width;
+    return float(units * scale);
 }
+
+// Sums of a few dozen float advances against the double reference.
+constexpr float kWidthError = 0.01f;
 
 class TextTest : public EngineFixture {
 protected:
@@ -50,19 +57,25 @@ protected:
     }
 };
 
+// A line is as wide as its text shaped as one run, kerning pairs at its spaces included ("r T",
+// " W", " A" are pairs of the face), whether it may wrap (then it is measured word by word) or not.
 TEST_F(TextTest, AdvancesAgreeWithFreeType) {
-    const std::pair<const char*, int> samples[] = {{"Hello World", 20}, {"AVATAR To WAVE", 32}, {"patcher 0.5%", 13}};
-    for (const auto& [sample, size] : samples) {
-        SCOPED_TRACE(sample);
-        auto* doc = LoadStyled("#t { white-space: nowrap; font-size: " + std::to_string(size) + "px; }",
-                               std::string("<div id='t'>") + sample + "</div>");
-        ASSERT_NE(doc, nullptr);
-        Rml::ElementText* text = TextOf(doc, "t");
-        ASSERT_NE(text, nullptr);
-        ASSERT_EQ(Fragments(text).size(), 1u);
-        EXPECT_EQ(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)));
-        doc->Close();
-        context->Update();
+    const std::pair<const char*, int> samples[] = {
+        {"Hello World", 20}, {"AVATAR To WAVE", 32}, {"patcher 0.5%", 13}, {"for Tea or Wine A", 17}};
+    for (const char* white_space : {"nowrap", "normal"}) {
+        for (const auto& [sample, size] : samples) {
+            SCOPED_TRACE(std::string(sample) + ", white-space: " + white_space);
+            auto* doc = LoadStyled(
+                "#t { white-space: " + std::string(white_space) + "; font-size: " + std::to_string(size) + "px; }",
+                std::string("<div id='t'>") + sample + "</div>");
+            ASSERT_NE(doc, nullptr);
+            Rml::ElementText* text = TextOf(doc, "t");
+            ASSERT_NE(text, nullptr);
+            ASSERT_EQ(Fragments(text).size(), 1u);
+            EXPECT_NEAR(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)), kWidthError);
+            doc->Close();
+            context->Update();
+        }
     }
 }
 
@@ -73,8 +86,8 @@ TEST_F(TextTest, MissingGlyphComesFromTheFallbackFace) {
     ASSERT_NE(doc, nullptr);
     const float snowman = FreeTypeWidth(kSymbola, 24, U"\u2603");
     ASSERT_GT(snowman, 0);
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "t")), snowman);
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "u")), FreeTypeWidth(kLato, 24, U"a") + snowman);
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "t")), snowman, kWidthError);
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "u")), FreeTypeWidth(kLato, 24, U"a") + snowman, kWidthError);
     // And it is drawn: the element's area gets covered pixels.
     context->Render();
     const Rect r = BorderRect(TextOf(doc, "t"));
@@ -191,6 +204,68 @@ TEST_F(TextTest, GlyphPageDropsItsPixelsOnceTheTextureIsMadeAndDrawsThemAgainAli
     EXPECT_FALSE(recorder.made[0] == recorder.made[1]) << "the second text added glyphs";
 }
 
+// Records where textured triangles land in the window.
+class GlyphQuadRecorder : public TextureRecorder {
+public:
+    std::vector<Rml::Vector2f> corners;  // every textured vertex, translation added
+    void RenderGeometry(Rml::Vertex* vertices, int count, int*, int, Rml::TextureHandle texture,
+                        const Rml::Vector2f& translation) override {
+        if (texture)
+            for (int i = 0; i < count; ++i) corners.push_back(vertices[i].position + translation);
+    }
+};
+
+// Pen positions are fractional but glyph bitmaps are copied, never resampled: every glyph quad
+// lands on whole pixels of the window wherever its text stands. The grid is the window's, not the
+// text element's: words split into elements of their own land where they do in one text, and a
+// text moved by a fraction of a pixel is drawn as one laid out there from the start.
+TEST_F(TextTest, GlyphQuadsLandOnTheWindowsPixelGrid) {
+    GlyphQuadRecorder recorder;
+    Rml::Context* glyphs = Rml::CreateContext("glyphs", {800, 600}, &recorder);
+    ASSERT_NE(glyphs, nullptr);
+    // The corners of the glyph quads of a frame, sorted.
+    auto glyph_corners = [&]() {
+        recorder.corners.clear();
+        glyphs->Render();
+        std::vector<Rml::Vector2f> corners = recorder.corners;
+        std::sort(corners.begin(), corners.end(),
+                  [](Rml::Vector2f a, Rml::Vector2f b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+        return corners;
+    };
+    Rml::ElementDocument* doc = nullptr;
+    auto draw = [&](const std::string& left, const std::string& body) {
+        if (doc) doc->Close();
+        glyphs->Update();
+        files.files["glyphs.rml"] =
+            "<rml><head><style>body { display: block; width: 800px; height: 600px; font-family: Lato; }"
+            " #t { position: absolute; top: 5.6px; font-size: 17px; left: " +
+            left + "; }</style></head><body><div id='t'>" + body + "</div></body></rml>";
+        doc = glyphs->LoadDocument("glyphs.rml");
+        doc->Show();
+        glyphs->Update();
+        return glyph_corners();
+    };
+    auto whole = [](const std::vector<Rml::Vector2f>& corners) {
+        for (const Rml::Vector2f& c : corners)
+            if (c.x != std::round(c.x) || c.y != std::round(c.y)) return false;
+        return !corners.empty();
+    };
+    const std::string one_text = "mill noon mum", split = "mill <span>noon</span> mum";
+    for (const char* left : {"10.3px", "10.5px", "10.8px", "7px", "7.45px"}) {
+        SCOPED_TRACE(left);
+        const std::vector<Rml::Vector2f> reference = draw(left, one_text);
+        EXPECT_TRUE(whole(reference));
+        EXPECT_TRUE(draw(left, split) == reference) << "the word in an element of its own lands alike";
+        // Moved here from elsewhere by a fraction of a pixel.
+        draw("9.9px", one_text);
+        doc->GetElementById("t")->SetProperty("left", left);
+        glyphs->Update();
+        EXPECT_TRUE(glyph_corners() == reference) << "the moved text is drawn as one laid out where it went";
+    }
+    Rml::RemoveContext("glyphs");
+    Rml::ReleaseTextures(&recorder);
+}
+
 TEST_F(TextTest, LongTextWrapsAtSpacesWithinItsBox) {
     const std::string words = "The quick brown fox jumps over the lazy dog while the patcher downloads every file";
     auto* doc = LoadStyled("#t { width: 150px; font-size: 16px; }", "<div id='t'>" + words + "</div>");
@@ -233,8 +308,8 @@ TEST_F(TextTest, BoldWeightPicksTheBoldFace) {
     auto* doc = LoadStyled("div { white-space: nowrap; font-size: 20px; } #b { font-weight: bold; }",
                            "<div id='r'>Wide</div><div id='b'>Wide</div>");
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "r")), FreeTypeWidth(kLato, 20, U"Wide"));
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "b")), FreeTypeWidth(kLatoBold, 20, U"Wide"));
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "r")), FreeTypeWidth(kLato, 20, U"Wide"), kWidthError);
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "b")), FreeTypeWidth(kLatoBold, 20, U"Wide"), kWidthError);
 }
 
 TEST_F(TextTest, UnknownFamilyAndMissingFontFileAreLoggedNotFatal) {
