@@ -530,9 +530,12 @@ TEST_F(FullRoad, ListAnswersLongerThanTheirBoundFailWithoutBeingHeld)
 TEST_F(FullRoad, FileThatKeepsFailingEndsTheUpdateWithTheNetworkBox)
 {
     ShortStallLimit stall(1);
-    const std::string good = RandomBytes(10000, 12), bad = RandomBytes(10000, 13);
+    const std::string good = RandomBytes(10000, 12), bad = RandomBytes(10000, 13),
+                      old = RandomBytes(9000, 15);
     std::string sameSize = bad;
     sameSize[9] ^= 1;
+    TestHttpServer::Reply announcedTooLong{.body = bad, .fault = Fault::Endless};
+    announcedTooLong.announcedLength = uint64_t{10} << 30;
     struct Case
     {
         const char* why;
@@ -544,11 +547,14 @@ TEST_F(FullRoad, FileThatKeepsFailingEndsTheUpdateWithTheNetworkBox)
         {"reset mid-body", {200, bad, Fault::Reset, 5000}},
         {"other bytes of the same size", {200, sameSize}},
         {"stalls", {200, bad, Fault::Stall, 0}},
+        {"endless body", {.body = bad, .fault = Fault::Endless}},
+        {"announces 10 GiB", announcedTooLong},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.why);
         TempWorkDir work;
+        WriteFile("failing.pak", old);
         BoxRecorder recorder;
         isRunning.exchange(1);
         TestHttpServer server(kPort);
@@ -571,6 +577,11 @@ TEST_F(FullRoad, FileThatKeepsFailingEndsTheUpdateWithTheNetworkBox)
         EXPECT_EQ(ReadFile("data/good.pak"), good);
         EXPECT_EQ(ReadFile("data/back.pak"), good) << "a backslash separates on disk";
         EXPECT_EQ(manager.GetDownloadedSize(), 2 * good.size());
+        EXPECT_EQ(Tree("."), (std::map<std::string, std::string>{{"data", "<dir>"},
+                                                                 {"data/back.pak", Digest(good)},
+                                                                 {"data/good.pak", Digest(good)},
+                                                                 {"failing.pak", Digest(old)}}))
+            << "the old copy is kept and no attempt leaves anything behind";
     }
 }
 
