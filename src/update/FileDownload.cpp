@@ -73,11 +73,10 @@ bool IsDiskFull(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
-// Reports a failed attempt on `url` whose cause is `error` on `path`.
-Attempt FileFailure(const std::string& url, std::string_view what, const fs::path& path, int error)
+// Reports a failed attempt on `url` whose cause is `error` while doing `what` (naming its path).
+Attempt FileFailure(const std::string& url, const std::string& what, int error)
 {
-    ReportFailedRequest(url, std::string(what) + " " + path.native() + ": " +
-                                 std::generic_category().message(error));
+    ReportFailedRequest(url, what + ": " + std::generic_category().message(error));
     return IsDiskFull(error) ? Attempt::DiskFull : Attempt::Failed;
 }
 
@@ -187,17 +186,17 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
     std::error_code error;
     const fs::path base = fs::current_path(error);
     if (error)
-        return FileFailure(url, "cannot read the working directory", ".", error.value());
+        return FileFailure(url, "cannot read the working directory", error.value());
     const fs::path path = base / NameToPath(entry.name);
     const fs::path parent = path.parent_path();
     if (!fs::exists(parent, error))
     {
         // A parent that cannot be made fails the attempt like an output that cannot be opened.
         if (error || (fs::create_directories(parent, error), error))
-            return FileFailure(url, "cannot create the directory", parent, error.value());
+            return FileFailure(url, "cannot create the directory " + parent.native(), error.value());
     }
     if (fs::is_directory(path, error))
-        return FileFailure(url, "cannot replace", path, EISDIR); // no answer could take its place
+        return FileFailure(url, "cannot replace " + path.native(), EISDIR); // no answer could take its place
 
     // The old copy stays untouched until a verified file replaces it. A temporary file a killed
     // run left behind goes first, so the new one is made afresh and never written through a link.
@@ -211,7 +210,7 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
     const auto writeBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.Path().c_str(), "wbxe"));
     if (!file)
-        return FileFailure(url, "cannot create", temporary.Path(), errno);
+        return FileFailure(url, "cannot create " + temporary.Path().native(), errno);
     std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, bufferSize);
 
     CURL* h = connection.Prepare();
@@ -257,7 +256,7 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
             return AttemptResult::Failed;
         }
         if (context.writeError != 0)
-            return FileFailure(url, "cannot write", temporary.Path(), context.writeError);
+            return FileFailure(url, "cannot write " + temporary.Path().native(), context.writeError);
         if (context.longerThanListed || result == CURLE_FILESIZE_EXCEEDED)
         {
             ReportFailedRequest(url, "the answer is longer than the listed " + std::to_string(entry.size) +
@@ -286,7 +285,8 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
             WriteLineToStderr("cannot make " + temporary.Path().native() +
                               " executable: " + std::generic_category().message(errno));
         if (const int renameError = temporary.RenameTo(path); renameError != 0)
-            return FileFailure(url, "cannot rename " + temporary.Path().native() + " to", path, renameError);
+            return FileFailure(url, "cannot rename " + temporary.Path().native() + " to " + path.native(),
+                               renameError);
         return AttemptResult::Verified;
     }();
     if (outcome != AttemptResult::Verified)

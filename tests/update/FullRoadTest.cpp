@@ -367,6 +367,81 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
     }
 }
 
+// Each failed request of the road writes exactly one line, naming it by its path below the server
+// address: the address itself (enciphered in the program) appears in none.
+TEST_F(FullRoad, EachFailedRequestWritesOneLineNamingIt)
+{
+    const std::string file = "content";
+    const std::map<std::string, TestHttpServer::Reply> lists = {
+        {kVersionPath, Reply(200, "1")},
+        {kPatchlistPath, Reply(200, ListLine("game.pak", file))},
+        {kDeleteListPath, Reply(200, "")}};
+    const auto with = [&](std::map<std::string, TestHttpServer::Reply> routes, const std::string& path,
+                          TestHttpServer::Reply reply)
+    {
+        routes[path] = std::move(reply);
+        return routes;
+    };
+    const auto without = [&](std::map<std::string, TestHttpServer::Reply> routes, const std::string& path)
+    {
+        routes.erase(path);
+        return routes;
+    };
+    struct Case
+    {
+        const char* why;
+        std::map<std::string, TestHttpServer::Reply> routes; // no routes: no server at all
+        std::vector<std::string> lines;
+    };
+    const std::string fileFailure = "GET " + kFilesPath + "game.pak failed: HTTP status 404";
+    const Case cases[] = {
+        {.why = "server unreachable",
+         .routes = {},
+         .lines = {"GET " + kVersionPath + " failed: Couldn't connect to server (Connection refused)"}},
+        {.why = "version not a number",
+         .routes = with(lists, kVersionPath, Reply(200, "abc")),
+         .lines = {"GET " + kVersionPath + " failed: the answer is no version number"}},
+        {.why = "patch list behind an error status",
+         .routes = with(lists, kPatchlistPath, Reply(500, "1")),
+         .lines = {"GET " + kPatchlistPath + " failed: HTTP status 500"}},
+        {.why = "delete list missing",
+         .routes = without(lists, kDeleteListPath),
+         .lines = {"GET " + kDeleteListPath + " failed: HTTP status 404"}},
+        {.why = "file missing, three attempts",
+         .routes = lists,
+         .lines = {fileFailure, fileFailure, fileFailure}},
+        {.why = "everything fine",
+         .routes = with(lists, kFilesPath + "game.pak", Reply(200, file)),
+         .lines = {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        std::unique_ptr<TestHttpServer> server;
+        if (!c.routes.empty())
+        {
+            server = std::make_unique<TestHttpServer>(kPort);
+            for (const auto& [path, r] : c.routes)
+                server->Route(path, r);
+        }
+        UpdateManager manager;
+        ::testing::internal::CaptureStderr();
+        RunUpdate(manager);
+        const std::string text = ::testing::internal::GetCapturedStderr();
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1)
+        {
+            end = std::min(text.find('\n', at), text.size());
+            lines.push_back(text.substr(at, end - at));
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
+    }
+}
+
 TEST_F(FullRoad, AnswerThatIsNoPatchListLeavesTheInstallationAlone)
 {
     // What a captive portal or a misconfigured server sends with status 200 for the patch list.
