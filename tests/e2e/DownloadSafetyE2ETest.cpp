@@ -5,6 +5,7 @@
 
 #include "LauncherHarness.h"
 #include "TestHttpServer.h"
+#include "UpdateTestSupport.h"
 #include "update/TemporaryDownload.h"
 
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <thread>
-#include <xxhash.h>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -31,23 +31,8 @@ std::string PatchList(const std::vector<GameFile>& files)
 {
     std::string list;
     for (const GameFile& f : files)
-        list += f.name + ";" + std::to_string(f.bytes.size()) + ";" +
-                std::to_string(XXH64(f.bytes.data(), f.bytes.size(), 0)) + "\n";
+        list += ListLine(f.name, f.bytes);
     return list;
-}
-
-std::string Bytes(std::size_t size, uint32_t seed)
-{
-    std::string out(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : out)
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return out;
 }
 
 fs::path Temporary(const fs::path& file)
@@ -68,16 +53,11 @@ std::vector<fs::path> TemporaryFiles(const fs::path& root)
 // The lines of `text` that report a failed request or attempt.
 std::vector<std::string> RequestFailures(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size())
-    {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        if (text.compare(at, 4, "GET ") == 0)
-            lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
+    std::vector<std::string> failures;
+    for (const std::string& line : Lines(text))
+        if (line.starts_with("GET "))
+            failures.push_back(line);
+    return failures;
 }
 
 class DownloadSafety : public ::testing::Test
@@ -175,8 +155,8 @@ protected:
 // the new one and leaves no temporary file.
 TEST_F(DownloadSafety, KilledInTheMiddleOfAFileKeepsTheOldCopyAndTheNextRunCompletes)
 {
-    const GameFile next{"data/pack01.pak", Bytes(8u << 20, 1)};
-    const std::string old = Bytes(3u << 20, 2);
+    const GameFile next{"data/pack01.pak", RandomBytes(8u << 20, 1)};
+    const std::string old = RandomBytes(3u << 20, 2);
     e2e::WriteFile(install / next.name, old);
     const fs::path temporary = Temporary(install / next.name);
     {
@@ -217,7 +197,7 @@ TEST_F(DownloadSafety, KilledInTheMiddleOfAFileKeepsTheOldCopyAndTheNextRunCompl
 // there is nowhere to put them. The file is not installed, so the update fails.
 TEST_F(DownloadSafety, InstallationRemovedDuringAStalledTransferEndsWithTheNetworkBox)
 {
-    const GameFile file{"data/x.pak", Bytes(30000, 3)};
+    const GameFile file{"data/x.pak", RandomBytes(30000, 3)};
     TestHttpServer server(RUNEVA_E2E_PORT);
     const std::string base = "/";
     const std::string path = base + RUNEVA_E2E_FILES_PATH + "/" + file.name;
@@ -264,12 +244,12 @@ TEST_F(DownloadSafety, DiskThatFillsDuringTheDownloadShowsTheDiskBox)
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{data};
 
-    const std::string old = Bytes(100u << 10, 4);
+    const std::string old = RandomBytes(100u << 10, 4);
     e2e::WriteFile(data / "b.pak", old);
     const std::vector<GameFile> files = {
-        {"data/a.pak", Bytes(600u << 10, 5)}, // fits
-        {"data/b.pak", Bytes(600u << 10, 6)}, // fills the file system while it arrives
-        {"c.pak", Bytes(10u << 10, 7)},       // on the large disk, but never tried
+        {"data/a.pak", RandomBytes(600u << 10, 5)}, // fits
+        {"data/b.pak", RandomBytes(600u << 10, 6)}, // fills the file system while it arrives
+        {"c.pak", RandomBytes(10u << 10, 7)},       // on the large disk, but never tried
     };
     const auto server = Serve(files);
     auto launcher = StartLauncher();

@@ -51,19 +51,6 @@ std::set<std::string> DirectoryNames(const fs::path& directory)
     return names;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size())
-    {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 std::string RequestPathOfUrl(const std::string& url)
 {
     return std::string(RequestPathOf(url));

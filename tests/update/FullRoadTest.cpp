@@ -136,6 +136,17 @@ std::unique_ptr<TestHttpServer> ServeRoad(TestHttpServer::Reply patchList,
     return server;
 }
 
+// A server on the launcher's port answering `routes`; none at all when there are none.
+std::unique_ptr<TestHttpServer> ServeRoutes(const std::map<std::string, TestHttpServer::Reply>& routes)
+{
+    if (routes.empty())
+        return nullptr;
+    auto server = std::make_unique<TestHttpServer>(kPort);
+    for (const auto& [path, reply] : routes)
+        server->Route(path, reply);
+    return server;
+}
+
 class FullRoad : public ::testing::Test
 {
 protected:
@@ -343,13 +354,7 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
         isRunning.exchange(1);
         WriteFile("patchupdater.exe", "#!/bin/sh\necho started > patchupdater.ran\n");
         fs::permissions("patchupdater.exe", fs::perms::owner_exec, fs::perm_options::add);
-        std::unique_ptr<TestHttpServer> server;
-        if (!c.routes.empty())
-        {
-            server = std::make_unique<TestHttpServer>(kPort);
-            for (const auto& [path, r] : c.routes)
-                server->Route(path, r);
-        }
+        const std::unique_ptr<TestHttpServer> server = ServeRoutes(c.routes);
         UpdateManager manager;
         RunUpdate(manager);
         EXPECT_EQ(manager.GetState(), 6);
@@ -420,24 +425,12 @@ TEST_F(FullRoad, EachFailedRequestWritesOneLineNamingIt)
         TempWorkDir work;
         BoxRecorder recorder;
         isRunning.exchange(1);
-        std::unique_ptr<TestHttpServer> server;
-        if (!c.routes.empty())
-        {
-            server = std::make_unique<TestHttpServer>(kPort);
-            for (const auto& [path, r] : c.routes)
-                server->Route(path, r);
-        }
+        const std::unique_ptr<TestHttpServer> server = ServeRoutes(c.routes);
         UpdateManager manager;
         ::testing::internal::CaptureStderr();
         RunUpdate(manager);
         const std::string text = ::testing::internal::GetCapturedStderr();
-        std::vector<std::string> lines;
-        for (std::size_t at = 0, end; at < text.size(); at = end + 1)
-        {
-            end = std::min(text.find('\n', at), text.size());
-            lines.push_back(text.substr(at, end - at));
-        }
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(Lines(text), c.lines);
         EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
     }
 }
