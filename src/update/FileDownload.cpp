@@ -281,7 +281,7 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
         // A fresh file has no execute bit; the launcher starts these. It is set before the file
         // takes its name, so a program by that name is always one that can be started.
         if (parent == base && platform::IsSiblingProgramName(path.filename().native()) &&
-            !platform::MakeExecutable(temporary.Path().native()))
+            !makeExecutable(temporary.Path().native()))
             WriteLineToStderr("cannot make " + temporary.Path().native() +
                               " executable: " + std::generic_category().message(errno));
         if (const int renameError = temporary.RenameTo(path); renameError != 0)

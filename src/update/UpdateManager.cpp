@@ -2,6 +2,7 @@
 
 #include "core/Program.h"
 #include "core/Running.h"
+#include "platform/Platform.h"
 
 #include <exception>
 
@@ -14,7 +15,10 @@ constexpr const char* kDiskErrorText = "Not enough disk space!";
 constexpr const char* kNewVersionText = "New version available! The patcher will update itself!";
 } // namespace
 
-UpdateManager::UpdateManager() : lastSpeedSample(std::chrono::steady_clock::now()) {}
+UpdateManager::UpdateManager()
+    : lastSpeedSample(std::chrono::steady_clock::now()), makeExecutable(&platform::MakeExecutable)
+{
+}
 
 UpdateManager::~UpdateManager()
 {

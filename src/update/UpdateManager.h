@@ -131,6 +131,8 @@ private:
     bool listNamesArchive = false; // the stray-archive rule applies only then
     // What the check jobs hash a file with (tests give one that fails).
     uint64_t (*hashFile)(const std::filesystem::path&) = &HashFile;
+    // What a downloaded sibling program gets its execute bit with (tests give one that fails).
+    bool (*makeExecutable)(const std::string& path) noexcept; // platform::MakeExecutable
 };
 
 // The one instance, created by the entry point.

@@ -233,6 +233,35 @@ TEST_F(Requests, DownloadedSiblingProgramsCanBeStarted)
     }
 }
 
+// The execute bit goes on the temporary file, before it takes the program's name; one that cannot
+// be set writes one line and leaves the verified file installed.
+TEST_F(Requests, ExecuteBitThatCannotBeSetWritesOneLine)
+{
+    static std::vector<std::string> asked;
+    static bool finalNameTaken;
+    asked.clear();
+    finalNameTaken = false;
+    UpdateManager manager;
+    Access::MakeExecutableFunction(manager) = [](const std::string& path) noexcept
+    {
+        asked.push_back(path);
+        finalNameTaken = fs::exists("Runeva.exe");
+        errno = EPERM;
+        return false;
+    };
+    const std::string content = "#!/bin/sh\n";
+    server.Route("/f/Runeva.exe", 200, content);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(manager.DownloadFileFromUrl(server.Url("/f/Runeva.exe"), Entry("Runeva.exe", content)));
+    const std::string temporary =
+        (fs::current_path() / "Runeva.exe").string() + std::string(kTemporaryDownloadSuffix);
+    EXPECT_EQ(Lines(::testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"cannot make " + temporary + " executable: Operation not permitted"});
+    EXPECT_EQ(asked, std::vector<std::string>{temporary});
+    EXPECT_FALSE(finalNameTaken) << "the bit came after the rename";
+    EXPECT_EQ(ReadFile("Runeva.exe"), content);
+}
+
 // Whatever a failed attempt received goes with its temporary file: the copy on disk is the one
 // from before, byte for byte, and the bytes are taken back from the figure.
 TEST_F(Requests, FailedAttemptKeepsTheOldCopyAndTakesItsBytesBack)

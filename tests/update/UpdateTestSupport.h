@@ -33,6 +33,7 @@ struct UpdateManagerTestAccess
     }
     static void StartCheckFiles(UpdateManager& m) { m.CheckFiles(); }
     static auto& HashFunction(UpdateManager& m) { return m.hashFile; }
+    static auto& MakeExecutableFunction(UpdateManager& m) { return m.makeExecutable; }
     static void StartDownloadFiles(UpdateManager& m) { m.DownloadFiles(); }
 };
 
