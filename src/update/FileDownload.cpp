@@ -189,26 +189,28 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
         return FileFailure(url, "cannot read the working directory", error.value());
     const fs::path path = base / NameToPath(entry.name);
     const fs::path parent = path.parent_path();
-    if (!fs::exists(parent, error))
+    // One look at the file answers both questions for a file being replaced.
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    if (type == fs::file_type::directory)
+        return FileFailure(url, "cannot replace " + path.native(), EISDIR); // no answer could take its place
+    if (type == fs::file_type::not_found && !fs::exists(parent, error))
     {
         // A parent that cannot be made fails the attempt like an output that cannot be opened.
         if (error || (fs::create_directories(parent, error), error))
             return FileFailure(url, "cannot create the directory " + parent.native(), error.value());
     }
-    if (fs::is_directory(path, error))
-        return FileFailure(url, "cannot replace " + path.native(), EISDIR); // no answer could take its place
-
-    // The old copy stays untouched until a verified file replaces it. A temporary file a killed
-    // run left behind goes first, so the new one is made afresh and never written through a link.
-    TemporaryFile temporary(fs::path(path) += kTemporaryDownloadSuffix);
-    ::unlink(temporary.Path().c_str());
     // Blocks are gathered into large writes; a write that fails shows at the latest when the
     // stream is closed, which fails the attempt. The buffer outlives the stream; a small file gets
     // one no larger than its listed size, which saves mapping and unmapping a large one per file.
     const auto bufferSize =
         static_cast<std::size_t>(std::clamp<uint64_t>(entry.size, kMinWriteBufferSize, kWriteBufferSize));
     const auto writeBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    // The old copy stays untouched until a verified file replaces it. The temporary file is made
+    // afresh, never written through a link; one that a killed run left behind goes first.
+    TemporaryFile temporary(fs::path(path) += kTemporaryDownloadSuffix);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.Path().c_str(), "wbxe"));
+    if (!file && errno == EEXIST && ::unlink(temporary.Path().c_str()) == 0)
+        file.reset(std::fopen(temporary.Path().c_str(), "wbxe"));
     if (!file)
         return FileFailure(url, "cannot create " + temporary.Path().native(), errno);
     std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, bufferSize);
