@@ -330,13 +330,19 @@ TEST_F(Requests, AnswerLongerThanListedEndsTheAttemptAtOnce)
     {
         const char* why;
         TestHttpServer::Reply reply;
-        bool announced; // the length tells before the body
+        bool announced;           // the length tells before the body
+        bool emptyListed = false; // the list names an empty file, which takes no byte at all
     };
     const Case cases[] = {
         {.why = "endless body without a length", .reply = endless, .announced = false},
         {.why = "endless body announced as 10 GiB", .reply = endlessAnnounced, .announced = true},
         {.why = "one byte more, announced", .reply = Reply(200, content + "x"), .announced = true},
         {.why = "endless error page", .reply = endlessErrorPage, .announced = false},
+        {.why = "an empty file, endless body", .reply = endless, .announced = false, .emptyListed = true},
+        {.why = "an empty file, announced as 10 GiB",
+         .reply = endlessAnnounced,
+         .announced = true,
+         .emptyListed = true},
     };
     for (const bool oldCopy : {false, true})
         for (const Case& c : cases)
@@ -348,11 +354,12 @@ TEST_F(Requests, AnswerLongerThanListedEndsTheAttemptAtOnce)
             UpdateManager manager;
             server.Route("/file", c.reply);
             const auto start = Clock::now();
-            EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("x.pak", content)));
+            const std::string listed = c.emptyListed ? std::string() : content;
+            EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("x.pak", listed)));
             EXPECT_LT(Clock::now() - start, 10s);
             EXPECT_EQ(manager.GetDownloadedSize(), 0u);
             const uint64_t received = Access::SpeedCounter(manager).load();
-            EXPECT_LE(received, content.size()) << "bytes past the listed size were taken";
+            EXPECT_LE(received, listed.size()) << "bytes past the listed size were taken";
             if (c.announced)
             {
                 EXPECT_EQ(received, 0u) << "the body was read though its length told";
@@ -641,9 +648,14 @@ TEST_F(Requests, AttemptsThatCannotWriteFailWithoutAnError)
     EXPECT_EQ(server.RequestCount("/file"), 0);
     EXPECT_EQ(ReadFile("blocker"), "I am a file");
     EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+}
 
-    // A link in the file's place, or in its temporary file's, is replaced: nothing is written
-    // through it.
+// A link in the file's place, or in its temporary file's, is replaced: nothing is written through it.
+TEST_F(Requests, LinkInTheFilesPlaceIsReplacedNotWrittenThrough)
+{
+    UpdateManager manager;
+    const std::string content = RandomBytes(200000, 11);
+    server.Route("/file", 200, content);
     fs::create_symlink("/dev/full", "full.pak");
     fs::create_symlink("/dev/full", std::string("other.pak") + std::string(kTemporaryDownloadSuffix));
     for (const char* name : {"full.pak", "other.pak"})
