@@ -4,6 +4,7 @@
 
 #include "core/Program.h"
 #include "core/Running.h"
+#include "core/StderrLine.h"
 #include "platform/Platform.h"
 #include "update/ServerLists.h"
 #include "update/TemporaryDownload.h"
@@ -244,9 +245,8 @@ bool RunReportingErrors(const char* what, const Name& name, Step&& step)
     {
         error = "unknown error";
     }
-    const std::string line =
-        std::string("file check: ") + what + " '" + fs::path(name).generic_string() + "': " + error + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    WriteLineToStderr(std::string("file check: ") + what + " '" + fs::path(name).generic_string() +
+                      "': " + error);
     return false;
 }
 

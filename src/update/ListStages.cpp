@@ -2,6 +2,7 @@
 
 #include "core/Program.h"
 #include "core/Running.h"
+#include "core/StderrLine.h"
 #include "core/StringCipher.h"
 #include "update/ServerLists.h"
 #include "update/ServerRequest.h"
@@ -35,35 +36,33 @@ const char* SkipText(SkippedLineReason reason)
     return "unknown reason";
 }
 
-void WriteErrorLine(const std::string& line)
-{
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 } // namespace
 
 UpdateManager::EResult UpdateManager::CheckVersionTask()
 {
-    std::string body;
+    std::string body, url;
     {
         const auto path = OBFUSCATED(RUNEVA_VERSION_PATH_TEXT);
-        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body,
-                                RequestSettingsHook::Current().versionAnswerLimit))
+        url = g_baseUrl.Decrypt() + path.Decrypt();
+        if (!PerformListRequest(url, body, RequestSettingsHook::Current().versionAnswerLimit))
             return EResult::NetworkError;
     }
     const std::optional<int32_t> version = ReadVersionText(body);
     if (!version)
+    {
+        ReportFailedRequest(url, "the answer is no version number");
         return EResult::NetworkError;
+    }
     return *version == kOwnVersion ? EResult::Success : EResult::Failure;
 }
 
 UpdateManager::EResult UpdateManager::DownloadPatchlistTask()
 {
-    std::string body;
+    std::string body, url;
     {
         const auto path = OBFUSCATED(RUNEVA_PATCHLIST_PATH_TEXT);
-        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body,
-                                RequestSettingsHook::Current().listAnswerLimit))
+        url = g_baseUrl.Decrypt() + path.Decrypt();
+        if (!PerformListRequest(url, body, RequestSettingsHook::Current().listAnswerLimit))
             return EResult::NetworkError;
     }
     std::size_t skippedLines = 0;
@@ -76,15 +75,20 @@ UpdateManager::EResult UpdateManager::DownloadPatchlistTask()
                            line.reason == SkippedLineReason::HashUnread)
                            unreadNames.emplace_back(line.name);
                        if (++skippedLines <= kSkippedLinesWritten)
-                           WriteErrorLine("patch list: line " + std::to_string(line.number) +
-                                          " skipped: " + SkipText(line.reason) + "\n");
+                           WriteLineToStderr("patch list: line " + std::to_string(line.number) +
+                                             " skipped: " + SkipText(line.reason));
                    });
     if (skippedLines > kSkippedLinesWritten)
-        WriteErrorLine("patch list: " + std::to_string(skippedLines - kSkippedLinesWritten) +
-                       " more lines skipped\n");
+        WriteLineToStderr("patch list: " + std::to_string(skippedLines - kSkippedLinesWritten) +
+                          " more lines skipped");
     // An answer without a single entry is no patch list (an empty file, an error or portal page,
     // garbage): going on with it would download nothing and take every archive for a stray.
-    return patchList.empty() ? EResult::NetworkError : EResult::Success;
+    if (patchList.empty())
+    {
+        ReportFailedRequest(url, "the answer lists no file");
+        return EResult::NetworkError;
+    }
+    return EResult::Success;
 }
 
 UpdateManager::EResult UpdateManager::DownloadDeleteListTask()

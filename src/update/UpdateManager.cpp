@@ -2,6 +2,7 @@
 
 #include "core/Program.h"
 #include "core/Running.h"
+#include "platform/Platform.h"
 
 #include <exception>
 
@@ -14,7 +15,10 @@ constexpr const char* kDiskErrorText = "Not enough disk space!";
 constexpr const char* kNewVersionText = "New version available! The patcher will update itself!";
 } // namespace
 
-UpdateManager::UpdateManager() : lastSpeedSample(std::chrono::steady_clock::now()) {}
+UpdateManager::UpdateManager()
+    : lastSpeedSample(std::chrono::steady_clock::now()), makeExecutable(&platform::MakeExecutable)
+{
+}
 
 UpdateManager::~UpdateManager()
 {
@@ -145,9 +149,12 @@ void UpdateManager::ActOnResult(EResult result)
             EndWithBox(kDiskErrorText);
         break;
     case UpdateState::DownloadingFiles:
-        // A file still unverified after its attempts fails the update like any failed stage.
+        // A file still unverified after its attempts fails the update like any failed stage; a
+        // full disk is told as the free-space check tells it.
         if (success)
             state = UpdateState::Finished;
+        else if (result == EResult::Failure)
+            EndWithBox(kDiskErrorText);
         else
             EndWithBox(kNetworkErrorText);
         break;
