@@ -218,6 +218,79 @@ TEST_F(RenderTest, ReleaseTexturesLetsEverythingReload) {
     EXPECT_GT(render->LiveTextures(), 0u) << "textures reload lazily";
 }
 
+// Two contexts drawn through one render interface: a change in one leaves the other's frame
+// current, except a change to what both draw with (glyph pages, textures).
+TEST_F(RenderTest, ContextsUpdateIndependently) {
+    Rml::Context* other = Rml::CreateContext("other", {800, 600}, render.get());
+    ASSERT_NE(other, nullptr);
+    const std::string rcss =
+        "#box { width: 50px; height: 50px; background-color: #ff0000; } #box.wide { width: 100px; }"
+        " #t { font-size: 20px; }";
+    files.files["other.rml"] =
+        "<rml><head><style>body { display: block; width: 800px; height: 600px; font-family: Lato; } div { display: "
+        "block; } " +
+        rcss + "</style></head><body><div id='box'/><div id='t'>abc</div></body></rml>";
+    using Doc = Rml::ElementDocument;
+    enum class Other { Current, Pending };
+    struct Case {
+        const char* what;
+        std::function<void(Doc*)> change;  // made in the first context
+        Other other;
+    };
+    const Case cases[] = {
+        {.what = "inline property",
+         .change = [&](Doc* d) { Get(d, "box")->SetProperty("background-color", "#00ff00"); },
+         .other = Other::Current},
+        {.what = "class", .change = [&](Doc* d) { Get(d, "box")->SetClass("wide", true); }, .other = Other::Current},
+        {.what = "hover from the mouse",
+         .change = [&](Doc*) { context->ProcessMouseMove(10, 10, 0); },
+         .other = Other::Current},
+        {.what = "text with glyphs both contexts have",
+         .change = [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("cab"); },
+         .other = Other::Current},
+        {.what = "context size",
+         .change = [&](Doc*) { context->SetDimensions(Rml::Vector2i(640, 480)); },
+         .other = Other::Current},
+        {.what = "document closed", .change = [&](Doc* d) { d->Close(); }, .other = Other::Current},
+        {.what = "document loaded",
+         .change = [&](Doc*) { Load("<rml><body/></rml>", "new.rml"); },
+         .other = Other::Current},
+        {.what = "geometry released", .change = [&](Doc*) { context->ReleaseGeometry(); }, .other = Other::Current},
+        {.what = "new glyphs on the font page both contexts draw from",
+         .change = [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("XYZ"); },
+         .other = Other::Pending},
+        {.what = "textures released", .change = [&](Doc*) { Rml::ReleaseTextures(); }, .other = Other::Pending},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context->SetDimensions({800, 600});
+        Doc* doc = LoadStyled(rcss, "<div id='box'/><div id='t'>abc</div>");
+        ASSERT_NE(doc, nullptr);
+        Doc* other_doc = other->LoadDocument("other.rml");
+        ASSERT_NE(other_doc, nullptr);
+        other_doc->Show();
+        for (Rml::Context* each : {context, other}) {
+            each->Update();
+            each->Render();
+        }
+        ASSERT_FALSE(context->IsRenderPending());
+        ASSERT_FALSE(other->IsRenderPending());
+
+        c.change(doc);
+        context->Update();
+        EXPECT_TRUE(context->IsRenderPending());
+        context->Render();
+        other->Update();
+        EXPECT_EQ(other->IsRenderPending() ? Other::Pending : Other::Current, c.other);
+
+        context->UnloadAllDocuments();
+        other->UnloadAllDocuments();
+        context->Update();
+        other->Update();
+    }
+    Rml::RemoveContext("other");
+}
+
 // The launcher's document with its style sheets, read from the source tree.
 class LauncherDocumentTest : public EngineFixture {
 protected:
