@@ -139,6 +139,34 @@ TEST_F(StyleTest, ValuesShorthandsAndUnits) {
     EXPECT_EQ(margin->ToString(), "1px");
 }
 
+// The launcher sets the ratio again on its live document when the window moves to a screen of
+// another scale: every dp value in the tree is resolved again, with no change of its own.
+TEST_F(StyleTest, DpValuesFollowTheRatioOnALiveDocument) {
+    auto* doc = LoadStyled("#box { width: 100dp; height: 10px; border-left: 1dp #000; } #deep { width: 30dp; }",
+                           "<div id='outer'><div id='box'/><div><div><div id='deep'/></div></div></div></div>");
+    ASSERT_NE(doc, nullptr);
+    struct Step {
+        float ratio;
+        float box_width;  // content width of #box
+        float box_border;
+        float deep_width;
+    };
+    const Step steps[] = {
+        {.ratio = 1.0f, .box_width = 100, .box_border = 1, .deep_width = 30},
+        {.ratio = 2.0f, .box_width = 200, .box_border = 2, .deep_width = 60},
+        {.ratio = 0.5f, .box_width = 50, .box_border = 0.5f, .deep_width = 15},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.ratio);
+        context->SetDensityIndependentPixelRatio(s.ratio);
+        context->Update();
+        const Rml::Box& box = Get(doc, "box")->GetBox();
+        EXPECT_EQ(box.GetSize().x, s.box_width);
+        EXPECT_EQ(box.GetEdge(Rml::Box::BORDER, Rml::Box::LEFT), s.box_border);
+        EXPECT_EQ(Get(doc, "deep")->GetBox().GetSize().x, s.deep_width);
+    }
+}
+
 TEST_F(StyleTest, BadDeclarationsAreLoggedAndSkipped) {
     auto* doc = LoadStyled(
         "#t { width: 10px; letter-spacing: 2px; height: 5; color: nocolour; margin: 1px 2px 3px 4px 5px; }"
