@@ -177,8 +177,9 @@ TEST(EmbeddedImages, PngCopiesHoldTheSamePixels)
         const char* png;
         const char* tga;
     };
-    for (const Case& c : {Case{"assets/img/big_button-1.tga.png", "assets/img/big_button-1.tga"},
-                          Case{"sprite_atlas/atlas-0.png", "sprite_atlas/atlas-0.tga"}})
+    for (const Case& c :
+         {Case{.png = "assets/img/big_button-1.tga.png", .tga = "assets/img/big_button-1.tga"},
+          Case{.png = "sprite_atlas/atlas-0.png", .tga = "sprite_atlas/atlas-0.tga"}})
     {
         SCOPED_TRACE(c.png);
         Png png = DecodePng(Embedded(c.png));
@@ -378,10 +379,12 @@ TEST(EmbeddedFonts, EveryFaceIsTrueTypeAndTheTextFacesAreKerned)
         bool kerned; // carries a kern table, the only kerning the document library reads
     };
     const Face faces[] = {
-        {"AncizarSans-Bold", true},     {"AncizarSans-Regular", true}, {"LatoLatin-Bold", true},
-        {"LatoLatin-BoldItalic", true}, {"LatoLatin-Italic", true},    {"LatoLatin-Regular", true},
-        {"NotoEmoji-Regular", false},   {"Philosopher-Bold", true},    {"Philosopher-BoldItalic", true},
-        {"Philosopher-Italic", true},   {"Philosopher-Regular", true},
+        {.name = "AncizarSans-Bold", .kerned = true},       {.name = "AncizarSans-Regular", .kerned = true},
+        {.name = "LatoLatin-Bold", .kerned = true},         {.name = "LatoLatin-BoldItalic", .kerned = true},
+        {.name = "LatoLatin-Italic", .kerned = true},       {.name = "LatoLatin-Regular", .kerned = true},
+        {.name = "NotoEmoji-Regular", .kerned = false},     {.name = "Philosopher-Bold", .kerned = true},
+        {.name = "Philosopher-BoldItalic", .kerned = true}, {.name = "Philosopher-Italic", .kerned = true},
+        {.name = "Philosopher-Regular", .kerned = true},
     };
     for (const Face& face : faces)
     {
@@ -613,10 +616,19 @@ TEST(EmbeddedDocument, ButtonsHoverThroughTheInterpolatorAndShowThePointer)
         const char* pressed;
     };
     const Button buttons[] = {
-        {".window .actions .minimize", "min.tga", "min-1.tga", "min-2.tga"},
-        {".window .actions .close", "x.tga", "x-1.tga", "x-2.tga"},
-        {".buttons .settings", "settings.tga", "settings-1.tga", "settings-2.tga"},
-        {".buttons .start", "big_button.tga", "big_button-1.tga", "big_button-2.tga"},
+        {.selector = ".window .actions .minimize",
+         .normal = "min.tga",
+         .hover = "min-1.tga",
+         .pressed = "min-2.tga"},
+        {.selector = ".window .actions .close", .normal = "x.tga", .hover = "x-1.tga", .pressed = "x-2.tga"},
+        {.selector = ".buttons .settings",
+         .normal = "settings.tga",
+         .hover = "settings-1.tga",
+         .pressed = "settings-2.tga"},
+        {.selector = ".buttons .start",
+         .normal = "big_button.tga",
+         .hover = "big_button-1.tga",
+         .pressed = "big_button-2.tga"},
     };
     auto rule = [&](const std::string& selector)
     {

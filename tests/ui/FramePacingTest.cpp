@@ -42,11 +42,13 @@ TEST(FramePacing, SleepsInWholeMillisecondStepsRoundedUp)
     };
     using namespace std::chrono_literals;
     const Case cases[] = {
-        {23.333333333333336, {0ns}, {24}}, // one step, rounded up
-        {2.0, {0ns}, {2}},                 // already whole
-        {5.5, {-3ms, 0ns}, {6, 3}},        // woken early: sleeps again for the rest, rounded up
-        {0.0, {}, {}},                     // nothing to wait for
-        {-1.0, {}, {}},
+        {.ms = 23.333333333333336, .oversleep = {0ns}, .steps = {24}}, // one step, rounded up
+        {.ms = 2.0, .oversleep = {0ns}, .steps = {2}},                 // already whole
+        {.ms = 5.5,
+         .oversleep = {-3ms, 0ns},
+         .steps = {6, 3}},                         // woken early: sleeps again for the rest, rounded up
+        {.ms = 0.0, .oversleep = {}, .steps = {}}, // nothing to wait for
+        {.ms = -1.0, .oversleep = {}, .steps = {}},
     };
     for (const Case& c : cases)
     {
@@ -82,10 +84,13 @@ TEST(WindowPlacement, CentresOnTheWorkAreaSize)
         int workW, workH, w, h, x, y;
     };
     const Row rows[] = {
-        {1920, 1040, 1034, 571, 443, 235}, {1920, 1080, 1034, 571, 443, 255},
-        {1921, 1041, 1035, 571, 443, 235}, // odd sizes lose their half pixel toward zero
-        {800, 500, 1034, 571, -117, -35},  // a work area smaller than the window
-        {0, 0, 1034, 571, -517, -285},
+        {.workW = 1920, .workH = 1040, .w = 1034, .h = 571, .x = 443, .y = 235},
+        {.workW = 1920, .workH = 1080, .w = 1034, .h = 571, .x = 443, .y = 255},
+        {.workW = 1921, .workH = 1041, .w = 1035, .h = 571, .x = 443, .y = 235}, // odd sizes lose their half
+                                                                                 // pixel toward zero
+        {.workW = 800, .workH = 500, .w = 1034, .h = 571, .x = -117, .y = -35},  // a work area smaller than
+                                                                                 // the window
+        {.workW = 0, .workH = 0, .w = 1034, .h = 571, .x = -517, .y = -285},
     };
     for (const Row& r : rows)
     {
