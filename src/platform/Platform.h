@@ -55,7 +55,8 @@ std::optional<uint64_t> FreeSpaceOfWorkingDirectory();
 bool IsSiblingProgramName(std::string_view name) noexcept;
 
 // Adds execute permission wherever `path` has read permission (what a downloaded program needs
-// before it can be started here). False when the file's mode cannot be read or changed.
+// before it can be started here). False when the file's mode cannot be read or changed; errno
+// then tells why.
 bool MakeExecutable(const std::string& path) noexcept;
 
 void YieldProcessor() noexcept;

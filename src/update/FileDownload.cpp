@@ -1,5 +1,6 @@
-// The file download: every marked file in list order, up to three attempts each, written in
-// place and verified by XXH64 while the bytes arrive, all over one kept connection.
+// The file download: every marked file in list order, up to three attempts each, all over one kept
+// connection. Each attempt writes beside the file, under its name plus kTemporaryDownloadSuffix,
+// verifies by XXH64 while the bytes arrive, and only a verified file replaces the old copy.
 
 #include "update/FileDownload.h"
 
@@ -9,10 +10,15 @@
 #include "update/FileConnection.h"
 #include "update/ServerLists.h"
 #include "update/ServerRequest.h"
+#include "update/TemporaryDownload.h"
 #include "update/UpdateManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +39,46 @@ struct HashStateFreer
 {
     void operator()(XXH64_state_t* state) const { XXH64_freeState(state); }
 };
+
+// An attempt's temporary file: removed when the attempt ends, unless it became the file.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(fs::path at) : path(std::move(at)) {}
+    ~TemporaryFile()
+    {
+        if (!renamed)
+            ::unlink(path.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const fs::path& Path() const { return path; }
+    // The file under `target`'s name, over whatever held it; the errno of a failure, else 0.
+    int RenameTo(const fs::path& target)
+    {
+        renamed = std::rename(path.c_str(), target.c_str()) == 0;
+        return renamed ? 0 : errno;
+    }
+
+private:
+    fs::path path;
+    bool renamed = false;
+};
+
+using Attempt = UpdateManager::AttemptResult;
+
+// A file system that is full ends the stage, not only the attempt.
+bool IsDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// Reports a failed attempt on `url` whose cause is `error` while doing `what` (naming its path).
+Attempt FileFailure(const std::string& url, const std::string& what, int error)
+{
+    ReportFailedRequest(url, what + ": " + std::generic_category().message(error));
+    return IsDiskFull(error) ? Attempt::DiskFull : Attempt::Failed;
+}
 
 bool IsUnreservedInUrl(unsigned char byte)
 {
@@ -76,8 +122,18 @@ std::size_t DownloadWriteCallback(char* data, std::size_t size, std::size_t nmem
 {
     auto& ctx = *static_cast<DownloadContext*>(context);
     const std::size_t n = size * nmemb;
+    // Nothing past the listed size reaches the disk: an endless answer cannot fill it.
+    if (n > ctx.listedSize - ctx.attemptBytes)
+    {
+        ctx.longerThanListed = true;
+        return 0;
+    }
+    errno = 0;
     if (std::fwrite(data, 1, n, ctx.file) != n)
-        return 0; // a full disk or a failing device fails the attempt
+    {
+        ctx.writeError = errno != 0 ? errno : EIO; // a full disk or a failing device fails the attempt
+        return 0;
+    }
     ctx.downloaded.fetch_add(n);
     ctx.speedCounter.fetch_add(n);
     ctx.attemptBytes += n;
@@ -101,10 +157,15 @@ UpdateManager::EResult UpdateManager::DownloadFilesFrom(const std::string& files
         if (!entry.needsDownload)
             continue;
         const std::string url = filesUrl + PercentEncodeName(entry.name);
-        bool verified = false;
-        for (int attempt = 0; attempt < kAttemptsPerFile && !verified && isRunning.load() != 0; ++attempt)
-            verified = DownloadFileFromUrl(url, entry, connection);
-        allVerified = allVerified && verified;
+        AttemptResult result = AttemptResult::Failed;
+        for (int attempt = 0;
+             attempt < kAttemptsPerFile && result == AttemptResult::Failed && isRunning.load() != 0;
+             ++attempt)
+            result = DownloadAttempt(url, entry, connection);
+        // A full disk fails every file after this one too: the player must free space first.
+        if (result == AttemptResult::DiskFull && isRunning.load() != 0)
+            return EResult::Failure;
+        allVerified = allVerified && result == AttemptResult::Verified;
     }
     // A stop is the launcher closing, no failure to report; otherwise a file that is still not
     // verified must not let the update pass as finished.
@@ -116,50 +177,65 @@ UpdateManager::EResult UpdateManager::DownloadFilesFrom(const std::string& files
 bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry& entry)
 {
     FileConnection connection;
-    return DownloadFileFromUrl(url, entry, connection);
+    return DownloadAttempt(url, entry, connection) == AttemptResult::Verified;
 }
 
-bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry& entry,
-                                        FileConnection& connection)
+UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& url, const PatchEntry& entry,
+                                                            FileConnection& connection)
 {
     std::error_code error;
     const fs::path base = fs::current_path(error);
     if (error)
-        return false;
+        return FileFailure(url, "cannot read the working directory", error.value());
     const fs::path path = base / NameToPath(entry.name);
     const fs::path parent = path.parent_path();
     if (!fs::exists(parent, error))
     {
         // A parent that cannot be made fails the attempt like an output that cannot be opened.
         if (error || (fs::create_directories(parent, error), error))
-            return false;
+            return FileFailure(url, "cannot create the directory " + parent.native(), error.value());
     }
+    if (fs::is_directory(path, error))
+        return FileFailure(url, "cannot replace " + path.native(), EISDIR); // no answer could take its place
 
+    // The old copy stays untouched until a verified file replaces it. A temporary file a killed
+    // run left behind goes first, so the new one is made afresh and never written through a link.
+    TemporaryFile temporary(fs::path(path) += kTemporaryDownloadSuffix);
+    ::unlink(temporary.Path().c_str());
     // Blocks are gathered into large writes; a write that fails shows at the latest when the
     // stream is closed, which fails the attempt. The buffer outlives the stream; a small file gets
     // one no larger than its listed size, which saves mapping and unmapping a large one per file.
     const auto bufferSize =
         static_cast<std::size_t>(std::clamp<uint64_t>(entry.size, kMinWriteBufferSize, kWriteBufferSize));
     const auto writeBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.Path().c_str(), "wbxe"));
     if (!file)
-        return false;
+        return FileFailure(url, "cannot create " + temporary.Path().native(), errno);
     std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, bufferSize);
 
     CURL* h = connection.Prepare();
     if (h == nullptr)
-        return false;
+    {
+        ReportFailedRequest(url, "libcurl made no handle");
+        return AttemptResult::Failed;
+    }
     std::unique_ptr<XXH64_state_t, HashStateFreer> hash(XXH64_createState());
     if (!hash)
-        return false;
+    {
+        ReportFailedRequest(url, "no memory for the digest");
+        return AttemptResult::Failed;
+    }
     XXH64_reset(hash.get(), 0);
-    DownloadContext context{hash.get(), file.get(), downloadedSize, speedCounter, 0};
+    DownloadContext context{hash.get(), file.get(), downloadedSize, speedCounter, entry.size};
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadWriteCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &context);
     ApplyTransferLimits(h); // also ends a transfer that receives nothing once the launcher stops
+    // An answer that announces more than the listed size ends before its body (0 means no limit:
+    // the write callback still refuses every byte of a longer answer).
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(entry.size));
     // Fewer, larger blocks: less per-block work on a fast link. A file that fits libcurl's default
     // buffer keeps it: the kept handle would otherwise allocate the large one anew for every file.
     if (entry.size > CURL_MAX_WRITE_SIZE)
@@ -168,13 +244,52 @@ bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry
     const CURLcode result = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    errno = 0;
+    if (std::fclose(file.release()) != 0 && context.writeError == 0)
+        context.writeError = errno != 0 ? errno : EIO;
 
-    bool ok = result == CURLE_OK && status < 400 && XXH64_digest(hash.get()) == entry.hash;
-    if (std::fclose(file.release()) != 0)
-        ok = false;
-    if (!ok)
+    const AttemptResult outcome = [&]()
+    {
+        if (status >= 400)
+        {
+            ReportFailedRequest(url, "HTTP status " + std::to_string(status));
+            return AttemptResult::Failed;
+        }
+        if (context.writeError != 0)
+            return FileFailure(url, "cannot write " + temporary.Path().native(), context.writeError);
+        if (context.longerThanListed || result == CURLE_FILESIZE_EXCEEDED)
+        {
+            ReportFailedRequest(url, "the answer is longer than the listed " + std::to_string(entry.size) +
+                                         " bytes");
+            return AttemptResult::Failed;
+        }
+        if (result != CURLE_OK)
+        {
+            // A transfer the stop ended failed no one.
+            if (isRunning.load() != 0)
+                ReportFailedRequest(url, TransferErrorText(h, result));
+            return AttemptResult::Failed;
+        }
+        if (context.attemptBytes != entry.size || XXH64_digest(hash.get()) != entry.hash)
+        {
+            ReportFailedRequest(url, "the answer (HTTP status " + std::to_string(status) + ", " +
+                                         std::to_string(context.attemptBytes) +
+                                         " bytes) is not the listed file (" + std::to_string(entry.size) +
+                                         " bytes, XXH64 " + std::to_string(entry.hash) + ")");
+            return AttemptResult::Failed;
+        }
+        // A fresh file has no execute bit; the launcher starts these. It is set before the file
+        // takes its name, so a program by that name is always one that can be started.
+        if (parent == base && platform::IsSiblingProgramName(path.filename().native()) &&
+            !platform::MakeExecutable(temporary.Path().native()))
+            WriteLineToStderr("cannot make " + temporary.Path().native() +
+                              " executable: " + std::generic_category().message(errno));
+        if (const int renameError = temporary.RenameTo(path); renameError != 0)
+            return FileFailure(url, "cannot rename " + temporary.Path().native() + " to " + path.native(),
+                               renameError);
+        return AttemptResult::Verified;
+    }();
+    if (outcome != AttemptResult::Verified)
         downloadedSize.fetch_sub(context.attemptBytes);
-    else if (path.parent_path() == base && platform::IsSiblingProgramName(path.filename().native()))
-        platform::MakeExecutable(path.native()); // a fresh file has no execute bit; the launcher starts these
-    return ok;
+    return outcome;
 }

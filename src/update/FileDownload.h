@@ -15,11 +15,15 @@ struct DownloadContext
     std::FILE* file;                     // the attempt's output
     std::atomic<uint64_t>& downloaded;   // bytes of attempts that have not failed
     std::atomic<uint64_t>& speedCounter; // bytes since the last speed sample
+    uint64_t listedSize;                 // the most the answer may bring
     uint64_t attemptBytes = 0;           // bytes this attempt received and wrote
+    bool longerThanListed = false;       // the answer brought more than `listedSize`
+    int writeError = 0;                  // errno of a write that failed
 };
 
 // libcurl write callback of a file request. Returns less than the block (ending the transfer)
-// when the block cannot be written or the launcher is stopping.
+// when the block would take the file past its listed size, cannot be written, or the launcher is
+// stopping. A block that is refused is neither written nor counted.
 std::size_t DownloadWriteCallback(char* data, std::size_t size, std::size_t nmemb, void* context);
 
 // A patch-list name as it goes into a file address: every byte but A-Z, a-z, 0-9, "-", ".", "_",

@@ -44,16 +44,19 @@ void WriteErrorLine(const std::string& line)
 
 UpdateManager::EResult UpdateManager::CheckVersionTask()
 {
-    std::string body;
+    std::string body, url;
     {
         const auto path = OBFUSCATED(RUNEVA_VERSION_PATH_TEXT);
-        if (!PerformListRequest(g_baseUrl.Decrypt() + path.Decrypt(), body,
-                                RequestSettingsHook::Current().versionAnswerLimit))
+        url = g_baseUrl.Decrypt() + path.Decrypt();
+        if (!PerformListRequest(url, body, RequestSettingsHook::Current().versionAnswerLimit))
             return EResult::NetworkError;
     }
     const std::optional<int32_t> version = ReadVersionText(body);
     if (!version)
+    {
+        ReportFailedRequest(url, "the answer is no version number");
         return EResult::NetworkError;
+    }
     return *version == kOwnVersion ? EResult::Success : EResult::Failure;
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/Running.h"
 
+#include <cstdio>
 #include <curl/curl.h>
+#include <system_error>
 
 namespace
 {
@@ -35,7 +37,10 @@ std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void*
     ListAnswer& to = *static_cast<ListAnswer*>(answer);
     // Anything but n ends the transfer with a write error.
     if (n > to.limit - to.body.size())
+    {
+        to.longerThanLimit = true;
         return 0;
+    }
     to.body.append(data, n);
     return n;
 }
@@ -66,7 +71,10 @@ bool PerformListRequest(const std::string& url, std::string& body, std::size_t l
     EnsureCurlInitialised();
     CURL* handle = curl_easy_init();
     if (handle == nullptr)
+    {
+        ReportFailedRequest(url, "libcurl made no handle");
         return false;
+    }
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToString);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
@@ -74,7 +82,55 @@ bool PerformListRequest(const std::string& url, std::string& body, std::size_t l
     const CURLcode result = curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    std::string why;
+    // An error page is no answer. A request ended by the stop failed no one: nothing to report.
+    if (status >= 400)
+        why = "HTTP status " + std::to_string(status);
+    else if (answer.longerThanLimit)
+        why = "the answer is longer than " + std::to_string(limit) + " bytes";
+    else if (result != CURLE_OK && isRunning.load() != 0)
+        why = TransferErrorText(handle, result);
     curl_easy_cleanup(handle);
-    // An error page is no answer.
+    if (!why.empty())
+        ReportFailedRequest(url, why);
     return result == CURLE_OK && status < 400;
+}
+
+std::string_view RequestPathOf(std::string_view url) noexcept
+{
+    const std::size_t scheme = url.find("://");
+    const std::size_t authority = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t path = url.find_first_of("/?#", authority);
+    if (path == std::string_view::npos || url[path] != '/')
+        return "/";
+    return url.substr(path, url.find('#', path) - path);
+}
+
+void WriteLineToStderr(std::string text)
+{
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void ReportFailedRequest(std::string_view url, std::string_view why)
+{
+    std::string line = "GET ";
+    line += RequestPathOf(url);
+    line += " failed: ";
+    line += why;
+    WriteLineToStderr(std::move(line));
+}
+
+std::string TransferErrorText(void* curlHandle, int result)
+{
+    std::string text = curl_easy_strerror(static_cast<CURLcode>(result));
+    long systemError = 0;
+    if (curl_easy_getinfo(static_cast<CURL*>(curlHandle), CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
+        systemError != 0)
+    {
+        text += " (";
+        text += std::generic_category().message(static_cast<int>(systemError));
+        text += ')';
+    }
+    return text;
 }

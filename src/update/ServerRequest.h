@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // The limits and trust of every request.
 struct RequestSettings
@@ -23,6 +24,7 @@ struct ListAnswer
 {
     std::string& body;
     std::size_t limit;
+    bool longerThanLimit = false; // the transfer was ended for a longer answer
 };
 
 // libcurl write callback of the list requests: appends the block to the `ListAnswer`'s body, or
@@ -30,9 +32,25 @@ struct ListAnswer
 std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void* answer);
 
 // GET `url` into `body`. False when the transfer failed, was ended because the launcher is
-// stopping, the answer is longer than `limit`, or the server answered 400 or above.
+// stopping, the answer is longer than `limit`, or the server answered 400 or above; every such
+// failure but the stop writes one line naming it (ReportFailedRequest).
 bool PerformListRequest(const std::string& url, std::string& body,
                         std::size_t limit = RequestSettings{}.listAnswerLimit);
+
+// The part of `url` that names a request in messages: its path (and query) below the server's
+// address, "/" when it has none. Scheme, host and port stay out of every line: the base address is
+// compiled in enciphered so that it is not read from the program so easily.
+std::string_view RequestPathOf(std::string_view url) noexcept;
+
+// Writes `text` and a line feed to stderr in one write, so that lines of parallel jobs do not mix.
+void WriteLineToStderr(std::string text);
+
+// One line for a failed request or attempt: "GET <request path> failed: <why>".
+void ReportFailedRequest(std::string_view url, std::string_view why);
+
+// Why a transfer failed as a text: libcurl's words for `result`, with the system's error when it
+// gave one (refused connections, resets). Names no address.
+std::string TransferErrorText(void* curlHandle, int result);
 
 // Settings every request shares: HTTP and HTTPS only (redirects are not followed), no signals,
 // a bounded connect time, the stall limit, and an end within about a second once `isRunning`

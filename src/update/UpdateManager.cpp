@@ -145,9 +145,12 @@ void UpdateManager::ActOnResult(EResult result)
             EndWithBox(kDiskErrorText);
         break;
     case UpdateState::DownloadingFiles:
-        // A file still unverified after its attempts fails the update like any failed stage.
+        // A file still unverified after its attempts fails the update like any failed stage; a
+        // full disk is told as the free-space check tells it.
         if (success)
             state = UpdateState::Finished;
+        else if (result == EResult::Failure)
+            EndWithBox(kDiskErrorText);
         else
             EndWithBox(kNetworkErrorText);
         break;

@@ -79,14 +79,24 @@ public:
 
     // The download stage's work, every file address being `filesUrl` followed by the entry's
     // percent-encoded name: each marked file over one kept connection, up to three attempts each.
-    // NetworkError when a marked file is still not verified after its attempts; Success when every
-    // one is, and when the launcher stopped the stage.
+    // Failure (the disk box) at once when a file cannot be created or written because its file
+    // system is full; NetworkError when a marked file is still not verified after its attempts;
+    // Success when every one is, and when the launcher stopped the stage.
     EResult DownloadFilesFrom(const std::string& filesUrl);
 
-    // One download attempt of `entry` from `url`, on a connection of its own or through
-    // `connection`; true when the whole file arrived with the listed checksum.
+    enum class AttemptResult
+    {
+        Verified, // the file holds the listed bytes
+        Failed,   // the old copy, if any, is as it was
+        DiskFull, // failed: the file system has no room (or quota) for the file
+    };
+
+    // One download attempt of `entry` from `url` through `connection`. Every failure but a stop
+    // writes one stderr line naming the request and the cause.
+    AttemptResult DownloadAttempt(const std::string& url, const PatchEntry& entry,
+                                  FileConnection& connection);
+    // The same on a connection of its own; true when Verified.
     bool DownloadFileFromUrl(const std::string& url, const PatchEntry& entry);
-    bool DownloadFileFromUrl(const std::string& url, const PatchEntry& entry, FileConnection& connection);
 
 protected:
     void CheckVersion();

@@ -3,6 +3,7 @@
 
 #include "LauncherHarness.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
+#include "update/TemporaryDownload.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,8 +217,8 @@ TEST_F(LauncherTest, FullUpdateThenStartAndClose)
     EXPECT_EQ(geometry.x, screen.width / 2 - kWindowWidth / 2);
     EXPECT_EQ(geometry.y, screen.height / 2 - kWindowHeight / 2);
 
-    // While downloading.
-    const fs::path big = install / "data/pack01.pak";
+    // While downloading: the file arrives beside its final name.
+    const fs::path big = fs::path(install / "data/pack01.pak") += kTemporaryDownloadSuffix;
     EXPECT_TRUE(e2e::WaitFor([&] { return fs::exists(big) && fs::file_size(big) > 0; }, 20s));
     std::this_thread::sleep_for(300ms);
     Shot("full-update-downloading.png");
@@ -490,7 +491,7 @@ TEST_F(LauncherTest, CloseRequestDuringDownloadEndsPromptly)
     const std::vector<GameFile> files = {{"data/pack01.pak", Bytes(8u << 20, 3)}};
     Serve(files, "1", 256); // half a minute of downloading
     StartLauncher();
-    const fs::path big = install / "data/pack01.pak";
+    const fs::path big = fs::path(install / "data/pack01.pak") += kTemporaryDownloadSuffix;
     ASSERT_TRUE(e2e::WaitFor([&] { return fs::exists(big) && fs::file_size(big) > 0; }, 20s));
     Shot("close-during-download.png");
 
@@ -499,11 +500,9 @@ TEST_F(LauncherTest, CloseRequestDuringDownloadEndsPromptly)
     EXPECT_EQ(launcher->WaitExit(10s), std::optional<int>(0));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
 
-    // Nothing goes on writing once the process is gone, and the file is not complete.
-    const auto size = fs::file_size(big);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(fs::file_size(big), size);
-    EXPECT_LT(size, files[0].bytes.size());
+    // The unfinished file went with its attempt, and nothing took its name.
+    EXPECT_FALSE(fs::exists(big));
+    EXPECT_FALSE(fs::exists(install / "data/pack01.pak"));
 }
 
 TEST_F(LauncherTest, StartUpFailureIsReportedAndEndsWithCode2)

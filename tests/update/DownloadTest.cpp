@@ -8,13 +8,19 @@
 #include "core/Running.h"
 #include "update/ServerLists.h"
 #include "update/ServerRequest.h"
+#include "update/TemporaryDownload.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
+#include <sched.h>
 #include <set>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -34,6 +40,114 @@ PatchEntry Marked(PatchEntry entry)
 {
     entry.needsDownload = true;
     return entry;
+}
+
+// The names in `directory`.
+std::set<std::string> DirectoryNames(const fs::path& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string RequestPathOfUrl(const std::string& url)
+{
+    return std::string(RequestPathOf(url));
+}
+
+// A tmpfs for one test: mounted with `options`, `files` written to it, then read-only if asked.
+struct SmallFileSystem
+{
+    std::string options;
+    std::map<std::string, std::string> files;
+    bool readOnly = false;
+};
+
+// Runs `body` in a child process with a mount namespace of its own, in which `fileSystem` is
+// mounted on `at` (an empty directory) and made the working directory; the child's stderr goes to
+// `errorFile`. The mount is gone with the child, whatever happens to it. Returns what `body`
+// returned; none, with `why` said, where this machine allows no such mount.
+template <typename Body>
+std::optional<std::string> RunOnSmallFileSystem(const fs::path& at, const SmallFileSystem& fileSystem,
+                                                const fs::path& errorFile, Body&& body, std::string& why)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+    {
+        why = "no pipe";
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only this thread lives in the child: nothing here may wait for another.
+        ::close(fds[0]);
+        const auto reply = [&](char kind, const std::string& text)
+        {
+            const std::string message = kind + text;
+            const bool sent =
+                ::write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+            ::_exit(sent ? 0 : 1);
+        };
+        const auto fail = [&](const std::string& step) { reply('!', step + ": " + std::strerror(errno)); };
+        if (::unshare(CLONE_NEWNS) != 0)
+            fail("unshare(CLONE_NEWNS)");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            fail("making the mounts private");
+        if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, fileSystem.options.c_str()) != 0)
+            fail("mount -t tmpfs -o " + fileSystem.options);
+        try
+        {
+            for (const auto& [name, content] : fileSystem.files)
+                WriteFile(at / name, content);
+            if (fileSystem.readOnly &&
+                ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                fail("remounting read-only");
+            fs::current_path(at);
+            const int error = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (error < 0 || ::dup2(error, STDERR_FILENO) < 0)
+                fail("redirecting stderr");
+            reply('=', body());
+        }
+        catch (const std::exception& e)
+        {
+            reply('!', e.what());
+        }
+    }
+    ::close(fds[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    ::close(fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || message.empty())
+        throw std::runtime_error("the child on the small file system ended without a report");
+    if (message[0] == '!')
+    {
+        why = message.substr(1);
+        return std::nullopt;
+    }
+    return message.substr(1);
+}
+
+// Every file below the working directory as "name:size:xxh64", one per line, sorted.
+std::string Listing()
+{
+    std::set<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        if (entry.is_regular_file())
+        {
+            const std::string content = ReadFile(entry.path());
+            lines.insert(fs::relative(entry.path(), ".").string() + ":" + std::to_string(content.size()) +
+                         ":" + std::to_string(Xxh64(content)));
+        }
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
 }
 
 class Requests : public ::testing::Test
@@ -119,38 +233,49 @@ TEST_F(Requests, DownloadedSiblingProgramsCanBeStarted)
     }
 }
 
-TEST_F(Requests, FailedAttemptTakesItsBytesBack)
+// Whatever a failed attempt received goes with its temporary file: the copy on disk is the one
+// from before, byte for byte, and the bytes are taken back from the figure.
+TEST_F(Requests, FailedAttemptKeepsTheOldCopyAndTakesItsBytesBack)
 {
     ShortStallLimit stall(1);
     const std::string content = RandomBytes(100000, 8);
+    const std::string old = RandomBytes(70000, 81);
     std::string other = content;
     other[500] ^= 0x40;
     struct Case
     {
         const char* why;
         TestHttpServer::Reply reply;
-        std::string onDisk;
+        std::size_t received; // body bytes the attempt took in
     };
     const Case cases[] = {
-        {"error page", Reply(404, "<html>not here</html>"), "<html>not here</html>"},
-        {"right bytes under an error status", Reply(500, content), content},
-        {"other bytes than listed", Reply(200, other), other},
-        {"body cut short", Reply(200, content, Fault::CutShort, 40000), content.substr(0, 40000)},
-        {"stalled transfer", Reply(200, content, Fault::Stall, 30000), content.substr(0, 30000)},
+        {.why = "error page", .reply = Reply(404, "<html>not here</html>"), .received = 21},
+        {.why = "right bytes under an error status",
+         .reply = Reply(500, content),
+         .received = content.size()},
+        {.why = "redirect page", .reply = Reply(301, "<html>moved</html>"), .received = 18},
+        {.why = "other bytes than listed", .reply = Reply(200, other), .received = content.size()},
+        {.why = "body cut short", .reply = Reply(200, content, Fault::CutShort, 40000), .received = 40000},
+        {.why = "reset mid-body", .reply = Reply(200, content, Fault::Reset, 40000), .received = 40000},
+        {.why = "stalled transfer", .reply = Reply(200, content, Fault::Stall, 30000), .received = 30000},
     };
     for (const Case& c : cases)
     {
         UpdateManager manager;
         server.Route("/file", c.reply);
-        WriteFile("x.pak", "old content");
+        WriteFile("x.pak", old);
         Access::DownloadedSize(manager) = 1000;
         const auto start = Clock::now();
         EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("x.pak", content))) << c.why;
         EXPECT_LT(Clock::now() - start, 10s) << c.why;
         EXPECT_EQ(manager.GetDownloadedSize(), 1000u) << c.why;
-        EXPECT_EQ(Access::SpeedCounter(manager).load(), c.onDisk.size())
-            << c.why << ": received bytes still count";
-        EXPECT_EQ(ReadFile("x.pak"), c.onDisk) << c.why;
+        if (c.reply.fault != Fault::Reset) // a reset may drop bytes the server had already handed over
+        {
+            EXPECT_EQ(Access::SpeedCounter(manager).load(), c.received)
+                << c.why << ": received bytes still count";
+        }
+        EXPECT_TRUE(ReadFile("x.pak") == old) << c.why << ": the old copy changed";
+        EXPECT_EQ(DirectoryNames("."), std::set<std::string>{"x.pak"}) << c.why;
     }
 
     UpdateManager manager;
@@ -158,7 +283,188 @@ TEST_F(Requests, FailedAttemptTakesItsBytesBack)
         "http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort()) + "/file",
         Entry("x.pak", content)));
     EXPECT_EQ(manager.GetDownloadedSize(), 0u);
-    EXPECT_EQ(ReadFile("x.pak"), "") << "rewritten in place from its first byte";
+    EXPECT_TRUE(ReadFile("x.pak") == old) << "connection refused: the old copy changed";
+    EXPECT_EQ(DirectoryNames("."), std::set<std::string>{"x.pak"});
+}
+
+// The listed size bounds what a transfer may bring: an answer that announces more ends before its
+// body, one that brings more ends at the first block past the size, and none of it stays.
+TEST_F(Requests, AnswerLongerThanListedEndsTheAttemptAtOnce)
+{
+    constexpr uint64_t kTenGiB = uint64_t{10} << 30;
+    const std::string content = RandomBytes(4096, 13);
+    TestHttpServer::Reply endless = Reply(200, content, Fault::Endless);
+    TestHttpServer::Reply endlessAnnounced = endless;
+    endlessAnnounced.announcedLength = kTenGiB;
+    TestHttpServer::Reply endlessErrorPage = Reply(404, "<html>not here</html>", Fault::Endless);
+    struct Case
+    {
+        const char* why;
+        TestHttpServer::Reply reply;
+        bool announced; // the length tells before the body
+    };
+    const Case cases[] = {
+        {.why = "endless body without a length", .reply = endless, .announced = false},
+        {.why = "endless body announced as 10 GiB", .reply = endlessAnnounced, .announced = true},
+        {.why = "one byte more, announced", .reply = Reply(200, content + "x"), .announced = true},
+        {.why = "endless error page", .reply = endlessErrorPage, .announced = false},
+    };
+    for (const bool oldCopy : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.why) + (oldCopy ? ", over an old copy" : ", no old copy"));
+            fs::remove("x.pak");
+            if (oldCopy)
+                WriteFile("x.pak", "old");
+            UpdateManager manager;
+            server.Route("/file", c.reply);
+            const auto start = Clock::now();
+            EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("x.pak", content)));
+            EXPECT_LT(Clock::now() - start, 10s);
+            EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+            const uint64_t received = Access::SpeedCounter(manager).load();
+            EXPECT_LE(received, content.size()) << "bytes past the listed size were taken";
+            if (c.announced)
+            {
+                EXPECT_EQ(received, 0u) << "the body was read though its length told";
+            }
+            EXPECT_EQ(fs::exists("x.pak"), oldCopy);
+            if (oldCopy)
+            {
+                EXPECT_EQ(ReadFile("x.pak"), "old");
+            }
+            EXPECT_EQ(DirectoryNames("."),
+                      oldCopy ? std::set<std::string>{"x.pak"} : std::set<std::string>{});
+        }
+}
+
+// Every failure of a request or an attempt writes exactly one line, which names the request by its
+// path (never the server's address) and the status, the transfer error or the file error.
+TEST_F(Requests, EveryFailedRequestOrAttemptWritesOneLineNamingIt)
+{
+    ShortStallLimit stall(1);
+    const std::string content = RandomBytes(5000, 14);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(TestHttpServer::UnusedPort());
+    fs::create_directory("a-directory.pak");
+    WriteFile("blocker", "a file where a directory must be");
+    enum class Kind
+    {
+        List,
+        File,
+    };
+    struct Case
+    {
+        const char* why;
+        Kind kind;
+        std::string url;
+        TestHttpServer::Reply reply = {};
+        std::string name = "x.pak";    // of the file attempt
+        std::vector<std::string> says; // what the one line holds beside the request
+    };
+    const Case cases[] = {
+        {.why = "list not found",
+         .kind = Kind::List,
+         .url = server.Url("/lists/patch.txt"),
+         .reply = Reply(404, "<html>404</html>"),
+         .says = {"HTTP status 404"}},
+        {.why = "list refused",
+         .kind = Kind::List,
+         .url = refused + "/lists/patch.txt",
+         .says = {"Couldn't connect to server", "Connection refused"}},
+        {.why = "list cut short",
+         .kind = Kind::List,
+         .url = server.Url("/lists/patch.txt"),
+         .reply = Reply(200, content, Fault::CutShort, 100),
+         .says = {"Transferred a partial file"}},
+        {.why = "file not found",
+         .kind = Kind::File,
+         .url = server.Url("/files/x.pak"),
+         .reply = Reply(404, "<html>404</html>"),
+         .says = {"HTTP status 404"}},
+        {.why = "file refused",
+         .kind = Kind::File,
+         .url = refused + "/files/x.pak",
+         .says = {"Couldn't connect to server", "Connection refused"}},
+        {.why = "file reset",
+         .kind = Kind::File,
+         .url = server.Url("/files/x.pak"),
+         .reply = Reply(200, content, Fault::Reset, 100),
+         .says = {"Connection reset by peer"}},
+        {.why = "file of other bytes",
+         .kind = Kind::File,
+         .url = server.Url("/files/x.pak"),
+         .reply = Reply(200, std::string(content.size(), 'o')),
+         .says = {"5000 bytes", "XXH64"}},
+        {.why = "file longer than listed",
+         .kind = Kind::File,
+         .url = server.Url("/files/x.pak"),
+         .reply = Reply(200, content, Fault::Endless),
+         .says = {"longer than the listed 5000 bytes"}},
+        {.why = "file stalled",
+         .kind = Kind::File,
+         .url = server.Url("/files/x.pak"),
+         .reply = Reply(200, content, Fault::Stall, 10),
+         .says = {"Timeout was reached"}},
+        {.why = "output is a directory",
+         .kind = Kind::File,
+         .url = server.Url("/files/x.pak"),
+         .name = "a-directory.pak",
+         .says = {(fs::current_path() / "a-directory.pak").string(), "Is a directory"}},
+        {.why = "parent cannot be made",
+         .kind = Kind::File,
+         .url = server.Url("/files/x.pak"),
+         .name = "blocker/x.pak",
+         .says = {(fs::current_path() / "blocker").string(), "Not a directory"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        server.Route(RequestPathOfUrl(c.url), c.reply);
+        UpdateManager manager;
+        std::string body;
+        ::testing::internal::CaptureStderr();
+        if (c.kind == Kind::List)
+            EXPECT_FALSE(PerformListRequest(c.url, body));
+        else
+            EXPECT_FALSE(manager.DownloadFileFromUrl(c.url, Entry(c.name, content)));
+        const std::vector<std::string> lines = Lines(::testing::internal::GetCapturedStderr());
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines[0].rfind("GET " + RequestPathOfUrl(c.url) + " failed: ", 0), 0u) << lines[0];
+        for (const std::string& part : c.says)
+            EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0] << "\n  lacks: " << part;
+        EXPECT_EQ(lines[0].find("127.0.0.1"), std::string::npos) << lines[0];
+    }
+
+    // Neither a success nor a stop is a failure to report.
+    server.Route("/files/x.pak", 200, content);
+    ::testing::internal::CaptureStderr();
+    UpdateManager manager;
+    EXPECT_TRUE(manager.DownloadFileFromUrl(server.Url("/files/x.pak"), Entry("x.pak", content)));
+    isRunning.exchange(0);
+    EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/files/x.pak"), Entry("y.pak", content)));
+    std::string body;
+    EXPECT_FALSE(PerformListRequest(refused + "/lists/patch.txt", body));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(RequestPathOf, NamesThePathBelowTheServerAddress)
+{
+    struct Case
+    {
+        std::string_view url;
+        std::string_view path;
+    };
+    const Case cases[] = {
+        {.url = "http://127.0.0.1:8080/version.txt", .path = "/version.txt"},
+        {.url = "https://cdn.example.org/runeva/files/data/a%20b.pak",
+         .path = "/runeva/files/data/a%20b.pak"},
+        {.url = "https://user:secret@example.org:443/list?x=1#top", .path = "/list?x=1"},
+        {.url = "http://example.org", .path = "/"},
+        {.url = "http://example.org?x=/y", .path = "/"},
+        {.url = "/relative", .path = "/relative"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RequestPathOf(c.url), c.path) << c.url;
 }
 
 TEST_F(Requests, CountersMoveWhileALargeFileArrives)
@@ -221,7 +527,8 @@ TEST_F(Requests, StoppingEndsTheTransfer)
         EXPECT_EQ(manager.GetDownloadedSize(), 0u) << c.why;
         EXPECT_GT(Access::SpeedCounter(manager).load(), 0u) << c.why;
         EXPECT_LT(Access::SpeedCounter(manager).load(), content.size()) << c.why << ": ended before the body";
-        EXPECT_GT(fs::file_size("slow.pak"), 0u) << c.why << ": what arrived stays written";
+        EXPECT_EQ(DirectoryNames("."), std::set<std::string>{})
+            << c.why << ": what arrived went with the attempt";
     }
 }
 
@@ -306,11 +613,18 @@ TEST_F(Requests, AttemptsThatCannotWriteFailWithoutAnError)
     EXPECT_EQ(ReadFile("blocker"), "I am a file");
     EXPECT_EQ(manager.GetDownloadedSize(), 0u);
 
-    // A device that is always full; the file is smaller than the write buffer, so the failure shows
-    // only when the stream is closed.
+    // A link in the file's place, or in its temporary file's, is replaced: nothing is written
+    // through it.
     fs::create_symlink("/dev/full", "full.pak");
-    EXPECT_FALSE(manager.DownloadFileFromUrl(server.Url("/file"), Entry("full.pak", content)));
-    EXPECT_EQ(manager.GetDownloadedSize(), 0u);
+    fs::create_symlink("/dev/full", std::string("other.pak") + std::string(kTemporaryDownloadSuffix));
+    for (const char* name : {"full.pak", "other.pak"})
+    {
+        EXPECT_TRUE(manager.DownloadFileFromUrl(server.Url("/file"), Entry(name, content))) << name;
+        EXPECT_FALSE(fs::is_symlink(name)) << name;
+        EXPECT_EQ(ReadFile(name), content) << name;
+    }
+    EXPECT_FALSE(
+        fs::exists(fs::symlink_status(std::string("other.pak") + std::string(kTemporaryDownloadSuffix))));
 }
 
 // A disk that fills up in the middle of a file: the first buffered writes land, a later one fails,
@@ -357,7 +671,107 @@ TEST_F(Requests, WriteThatFailsMidTransferEndsTheAttempt)
     EXPECT_EQ(outcome.downloaded, 0u);
     EXPECT_GT(outcome.received, kFileSizeLimit) << "the limit is past the first flushes";
     EXPECT_LT(outcome.received, content.size() / 2) << "the transfer went on after the failed write";
-    EXPECT_EQ(fs::file_size("big.pak"), kFileSizeLimit) << "what was written before stays";
+    EXPECT_EQ(DirectoryNames("."), std::set<std::string>{}) << "what was written went with the attempt";
+}
+
+// A file system with no room for a file ends the stage at that file (the disk box, no further file
+// tried); one that takes no writes at all fails each attempt; every failed attempt writes one line,
+// and the old copies stay as they were.
+TEST_F(Requests, FileSystemThatTakesNoFileFailsAsItShould)
+{
+    const std::string fits = RandomBytes(100 << 10, 15), old = RandomBytes(50 << 10, 16),
+                      last = "the last one";
+    struct Case
+    {
+        const char* why;
+        SmallFileSystem fileSystem;
+        std::string big; // b.pak, which does not fit
+        UpdateManager::EResult result;
+        std::vector<std::string> requests;
+        std::vector<std::string> lines; // what each stderr line ends with
+        std::string listing;            // the installation afterwards
+    };
+    const std::string big = RandomBytes(2 << 20, 17), small = RandomBytes(200 << 10, 18);
+    const std::string kept = "b.pak:" + std::to_string(old.size()) + ":" + std::to_string(Xxh64(old)) + "\n";
+    const std::string fetched =
+        "a.pak:" + std::to_string(fits.size()) + ":" + std::to_string(Xxh64(fits)) + "\n";
+    const fs::path at = dir.Path() / "small";
+    const std::string noSpace = ": No space left on device";
+    const Case cases[] = {
+        {.why = "fills while the file arrives",
+         .fileSystem = {.options = "size=1m", .files = {{"b.pak", old}}},
+         .big = big,
+         .result = UpdateManager::EResult::Failure,
+         .requests = {"/f/a.pak", "/f/b.pak"},
+         .lines = {"GET /f/b.pak failed: cannot write " + (at / "b.pak.rvpart").string() + noSpace},
+         .listing = fetched + kept},
+        {.why = "full at the last write, when the file is closed",
+         .fileSystem = {.options = "size=256k", .files = {{"b.pak", old}}},
+         .big = small,
+         .result = UpdateManager::EResult::Failure,
+         .requests = {"/f/a.pak", "/f/b.pak"},
+         .lines = {"GET /f/b.pak failed: cannot write " + (at / "b.pak.rvpart").string() + noSpace},
+         .listing = fetched + kept},
+        {.why = "no inode left for the file",
+         .fileSystem = {.options = "size=1m,nr_inodes=3", .files = {{"b.pak", old}}},
+         .big = small,
+         .result = UpdateManager::EResult::Failure,
+         .requests = {"/f/a.pak"},
+         .lines = {"GET /f/b.pak failed: cannot create " + (at / "b.pak.rvpart").string() + noSpace},
+         .listing = fetched + kept},
+        {.why = "read-only",
+         .fileSystem = {.options = "size=1m", .files = {{"b.pak", old}}, .readOnly = true},
+         .big = small,
+         .result = UpdateManager::EResult::NetworkError,
+         .requests = {},
+         .lines = {},
+         .listing = kept},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        fs::create_directory(at);
+        server.Route("/f/a.pak", 200, fits);
+        server.Route("/f/b.pak", 200, c.big);
+        server.Route("/f/c.pak", 200, last);
+        const auto before = server.Requests().size();
+        std::string why;
+        const auto report = RunOnSmallFileSystem(
+            at, c.fileSystem, dir.Root() / "stderr.txt",
+            [&]()
+            {
+                UpdateManager manager;
+                Access::PatchList(manager) = {Marked(Entry("a.pak", fits)), Marked(Entry("b.pak", c.big)),
+                                              Marked(Entry("c.pak", last))};
+                const auto result = manager.DownloadFilesFrom(server.Url("/f/"));
+                return std::to_string(static_cast<int>(result)) + "\n" + Listing();
+            },
+            why);
+        if (!report)
+            GTEST_SKIP() << "no tmpfs of its own on this machine: " << why;
+        fs::remove(at);
+        std::vector<std::string> requests = server.Requests();
+        requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before));
+        std::vector<std::string> lines = Lines(ReadFile(dir.Root() / "stderr.txt"));
+        if (c.fileSystem.readOnly)
+        {
+            EXPECT_EQ(requests, c.requests);
+            // Three attempts for each of the three files, none of which can even begin.
+            ASSERT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+            {
+                const std::string name = std::string(1, static_cast<char>('a' + i / 3)) + ".pak";
+                EXPECT_EQ(lines[i], "GET /f/" + name + " failed: cannot create " +
+                                        (at / (name + ".rvpart")).string() + ": Read-only file system");
+            }
+        }
+        else
+        {
+            EXPECT_EQ(requests, c.requests);
+            EXPECT_EQ(lines, c.lines);
+        }
+        EXPECT_EQ(*report, std::to_string(static_cast<int>(c.result)) + "\n" + c.listing);
+    }
 }
 
 // Every byte an address cannot carry as it is goes out as %XX; the server sees exactly these paths,

@@ -144,6 +144,17 @@ std::unique_ptr<TestHttpServer> ServeRoad(TestHttpServer::Reply patchList,
     return server;
 }
 
+// A server on the launcher's port answering `routes`; none at all when there are none.
+std::unique_ptr<TestHttpServer> ServeRoutes(const std::map<std::string, TestHttpServer::Reply>& routes)
+{
+    if (routes.empty())
+        return nullptr;
+    auto server = std::make_unique<TestHttpServer>(kPort);
+    for (const auto& [path, reply] : routes)
+        server->Route(path, reply);
+    return server;
+}
+
 class FullRoad : public ::testing::Test
 {
 protected:
@@ -351,13 +362,7 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
         isRunning.exchange(1);
         WriteFile("patchupdater.exe", "#!/bin/sh\necho started > patchupdater.ran\n");
         fs::permissions("patchupdater.exe", fs::perms::owner_exec, fs::perm_options::add);
-        std::unique_ptr<TestHttpServer> server;
-        if (!c.routes.empty())
-        {
-            server = std::make_unique<TestHttpServer>(kPort);
-            for (const auto& [path, r] : c.routes)
-                server->Route(path, r);
-        }
+        const std::unique_ptr<TestHttpServer> server = ServeRoutes(c.routes);
         UpdateManager manager;
         RunUpdate(manager);
         EXPECT_EQ(manager.GetState(), 6);
@@ -372,6 +377,69 @@ TEST_F(FullRoad, EachFailureShowsItsBoxAndEnds)
         while (c.selfUpdate && !fs::exists("patchupdater.ran") && Clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         EXPECT_EQ(fs::exists("patchupdater.ran"), c.selfUpdate);
+    }
+}
+
+// Each failed request of the road writes exactly one line, naming it by its path below the server
+// address: the address itself (enciphered in the program) appears in none.
+TEST_F(FullRoad, EachFailedRequestWritesOneLineNamingIt)
+{
+    const std::string file = "content";
+    const std::map<std::string, TestHttpServer::Reply> lists = {
+        {kVersionPath, Reply(200, "1")},
+        {kPatchlistPath, Reply(200, ListLine("game.pak", file))},
+        {kDeleteListPath, Reply(200, "")}};
+    const auto with = [&](std::map<std::string, TestHttpServer::Reply> routes, const std::string& path,
+                          TestHttpServer::Reply reply)
+    {
+        routes[path] = std::move(reply);
+        return routes;
+    };
+    const auto without = [&](std::map<std::string, TestHttpServer::Reply> routes, const std::string& path)
+    {
+        routes.erase(path);
+        return routes;
+    };
+    struct Case
+    {
+        const char* why;
+        std::map<std::string, TestHttpServer::Reply> routes; // no routes: no server at all
+        std::vector<std::string> lines;
+    };
+    const std::string fileFailure = "GET " + kFilesPath + "game.pak failed: HTTP status 404";
+    const Case cases[] = {
+        {.why = "server unreachable",
+         .routes = {},
+         .lines = {"GET " + kVersionPath + " failed: Couldn't connect to server (Connection refused)"}},
+        {.why = "version not a number",
+         .routes = with(lists, kVersionPath, Reply(200, "abc")),
+         .lines = {"GET " + kVersionPath + " failed: the answer is no version number"}},
+        {.why = "patch list behind an error status",
+         .routes = with(lists, kPatchlistPath, Reply(500, "1")),
+         .lines = {"GET " + kPatchlistPath + " failed: HTTP status 500"}},
+        {.why = "delete list missing",
+         .routes = without(lists, kDeleteListPath),
+         .lines = {"GET " + kDeleteListPath + " failed: HTTP status 404"}},
+        {.why = "file missing, three attempts",
+         .routes = lists,
+         .lines = {fileFailure, fileFailure, fileFailure}},
+        {.why = "everything fine",
+         .routes = with(lists, kFilesPath + "game.pak", Reply(200, file)),
+         .lines = {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        const std::unique_ptr<TestHttpServer> server = ServeRoutes(c.routes);
+        UpdateManager manager;
+        ::testing::internal::CaptureStderr();
+        RunUpdate(manager);
+        const std::string text = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Lines(text), c.lines);
+        EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
     }
 }
 
@@ -695,9 +763,12 @@ TEST_F(FullRoad, ListAnswersLongerThanTheirBoundFailWithoutBeingHeld)
 TEST_F(FullRoad, FileThatKeepsFailingEndsTheUpdateWithTheNetworkBox)
 {
     ShortStallLimit stall(1);
-    const std::string good = RandomBytes(10000, 12), bad = RandomBytes(10000, 13);
+    const std::string good = RandomBytes(10000, 12), bad = RandomBytes(10000, 13),
+                      old = RandomBytes(9000, 15);
     std::string sameSize = bad;
     sameSize[9] ^= 1;
+    TestHttpServer::Reply announcedTooLong{.body = bad, .fault = Fault::Endless};
+    announcedTooLong.announcedLength = uint64_t{10} << 30;
     struct Case
     {
         const char* why;
@@ -709,11 +780,14 @@ TEST_F(FullRoad, FileThatKeepsFailingEndsTheUpdateWithTheNetworkBox)
         {"reset mid-body", {200, bad, Fault::Reset, 5000}},
         {"other bytes of the same size", {200, sameSize}},
         {"stalls", {200, bad, Fault::Stall, 0}},
+        {"endless body", {.body = bad, .fault = Fault::Endless}},
+        {"announces 10 GiB", announcedTooLong},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.why);
         TempWorkDir work;
+        WriteFile("failing.pak", old);
         BoxRecorder recorder;
         isRunning.exchange(1);
         TestHttpServer server(kPort);
@@ -736,6 +810,11 @@ TEST_F(FullRoad, FileThatKeepsFailingEndsTheUpdateWithTheNetworkBox)
         EXPECT_EQ(ReadFile("data/good.pak"), good);
         EXPECT_EQ(ReadFile("data/back.pak"), good) << "a backslash separates on disk";
         EXPECT_EQ(manager.GetDownloadedSize(), 2 * good.size());
+        EXPECT_EQ(Tree("."), (std::map<std::string, std::string>{{"data", "<dir>"},
+                                                                 {"data/back.pak", Digest(good)},
+                                                                 {"data/good.pak", Digest(good)},
+                                                                 {"failing.pak", Digest(old)}}))
+            << "the old copy is kept and no attempt leaves anything behind";
     }
 }
 

@@ -83,7 +83,8 @@ TEST_F(Https, UnverifiedServerFailsLikeANetworkError)
         UpdateManager manager;
         WriteFile("data/x.pak", "old");
         EXPECT_FALSE(manager.DownloadFileFromUrl(Url("/files/data/x.pak"), entry));
-        EXPECT_EQ(ReadFile("data/x.pak"), "") << "nothing from an unverified server";
+        EXPECT_EQ(ReadFile("data/x.pak"), "old") << "nothing from an unverified server";
+        EXPECT_FALSE(fs::exists("data/x.pak.rvpart"));
         EXPECT_EQ(manager.GetDownloadedSize(), 0u);
         if (!c.trusted)
         {

@@ -220,9 +220,12 @@ void TestHttpServer::Serve(int fd)
         return;
     }
     const std::size_t repeat = reply.fault == Fault::None ? reply.repeat : 1;
-    const std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) +
-                               "\r\nContent-Length: " + std::to_string(reply.body.size() * repeat) +
-                               "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+    std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) + "\r\n";
+    if (reply.announcedLength || reply.fault != Fault::Endless)
+        header +=
+            "Content-Length: " + std::to_string(reply.announcedLength.value_or(reply.body.size() * repeat)) +
+            "\r\n";
+    header += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
     if (!SendAll(fd, header.data(), header.size()))
         return;
     const std::string& body = reply.body;
@@ -252,6 +255,11 @@ void TestHttpServer::Serve(int fd)
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         return;
     }
+    case Fault::Endless:
+        while (!body.empty() && SendBody(fd, path, body.data(), body.size()))
+        {
+        }
+        return;
     case Fault::Drip:
         for (std::size_t at = 0; at < body.size() && !stopping.load(); at += reply.dripChunk)
         {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,8 @@ public:
         Drip,     // send the body in `dripChunk`-byte pieces, `dripMillis` apart
         Silent,   // read the request, then send nothing at all until the client leaves
         Reset,    // announce the whole body, send `faultAfter` bytes, reset the connection (RST)
+        Endless,  // announce no length (unless `announcedLength`), send `body` over and over until the
+                  // client leaves
     };
 
     struct Reply
@@ -33,6 +36,8 @@ public:
         std::size_t dripChunk = 1024;
         int dripMillis = 10;
         std::size_t repeat = 1; // without a fault: `body` this many times over, never held whole
+        std::optional<uint64_t> announcedLength =
+            std::nullopt; // sent as Content-Length instead of the true one
     };
 
     // Port 0 takes a free port.

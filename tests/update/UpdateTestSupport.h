@@ -126,6 +126,8 @@ private:
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 std::string ReadFile(const std::filesystem::path& path);
 uint64_t Xxh64(const std::string& bytes);
+// The lines of `text`, without their line feeds (what stderr lines are compared as).
+std::vector<std::string> Lines(const std::string& text);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(std::size_t size, uint32_t seed);
 
