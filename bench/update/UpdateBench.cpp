@@ -16,6 +16,7 @@
 
 #include "NginxServer.h"
 #include "PrivatePids.h"
+#include "TempDir.h"
 #include "TestHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "core/Running.h"
@@ -203,8 +204,7 @@ struct WorkDir
         }
         else
         {
-            std::string pattern = (base / "runeva-bench-XXXXXX").string();
-            path = ::mkdtemp(pattern.data());
+            path = testsupport::MakeTempDir("runeva-bench-", base);
         }
         fs::current_path(path);
     }

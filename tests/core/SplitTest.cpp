@@ -14,17 +14,21 @@ TEST(Split, CutsAtAnyDelimiterByteAndDropsEmptyPieces)
         std::string text, delimiters;
         Pieces expected;
     } cases[] = {
-        {"\nab\n\ncd\n", "\n", {"ab", "cd"}},
-        {"", "\n", {}},
-        {"abc", "", {"abc"}},
-        {"", "", {}},
-        {"a,b;c", ",;", {"a", "b", "c"}},
-        {"a,b;c", ";,;,", {"a", "b", "c"}}, // a set: order and repetition do not matter
-        {"a\r\nb", "\n", {"a\r", "b"}},     // a carriage return is an ordinary byte
-        {"\n\n\n", "\n", {}},
-        {"x", "\n", {"x"}},
-        {"one two", "\n", {"one two"}},
-        {std::string("a\0b", 3), std::string("\0", 1), {"a", "b"}},
+        {.text = "\nab\n\ncd\n", .delimiters = "\n", .expected = {"ab", "cd"}},
+        {.text = "", .delimiters = "\n", .expected = {}},
+        {.text = "abc", .delimiters = "", .expected = {"abc"}},
+        {.text = "", .delimiters = "", .expected = {}},
+        {.text = "a,b;c", .delimiters = ",;", .expected = {"a", "b", "c"}},
+        {.text = "a,b;c",
+         .delimiters = ";,;,",
+         .expected = {"a", "b", "c"}}, // a set: order and repetition do not matter
+        {.text = "a\r\nb",
+         .delimiters = "\n",
+         .expected = {"a\r", "b"}}, // a carriage return is an ordinary byte
+        {.text = "\n\n\n", .delimiters = "\n", .expected = {}},
+        {.text = "x", .delimiters = "\n", .expected = {"x"}},
+        {.text = "one two", .delimiters = "\n", .expected = {"one two"}},
+        {.text = std::string("a\0b", 3), .delimiters = std::string("\0", 1), .expected = {"a", "b"}},
     };
     for (const auto& c : cases)
     {
@@ -41,20 +45,22 @@ TEST(SplitView, CutsAtWholeDelimiterAndKeepsEmptyPieces)
         std::string_view text, delimiter;
         std::vector<std::string_view> expected;
     } cases[] = {
-        {"a;1;2", ";", {"a", "1", "2"}},
-        {"a;1;2;", ";", {"a", "1", "2", ""}},
-        {"a;b;;c", ";", {"a", "b", "", "c"}},
-        {"a;", ";", {"a", ""}},
-        {";", ";", {"", ""}},
-        {"", ";", {""}},
-        {"x;y", "", {"x;y"}},
-        {"", "", {""}},
-        {"plain", ";", {"plain"}},
-        {"a::b", "::", {"a", "b"}},
-        {"a:b", "::", {"a:b"}},
-        {":", "::", {":"}},           // delimiter longer than the text
-        {"a:::b", "::", {"a", ":b"}}, // found left to right, never overlapping
-        {"::", "::", {"", ""}},
+        {.text = "a;1;2", .delimiter = ";", .expected = {"a", "1", "2"}},
+        {.text = "a;1;2;", .delimiter = ";", .expected = {"a", "1", "2", ""}},
+        {.text = "a;b;;c", .delimiter = ";", .expected = {"a", "b", "", "c"}},
+        {.text = "a;", .delimiter = ";", .expected = {"a", ""}},
+        {.text = ";", .delimiter = ";", .expected = {"", ""}},
+        {.text = "", .delimiter = ";", .expected = {""}},
+        {.text = "x;y", .delimiter = "", .expected = {"x;y"}},
+        {.text = "", .delimiter = "", .expected = {""}},
+        {.text = "plain", .delimiter = ";", .expected = {"plain"}},
+        {.text = "a::b", .delimiter = "::", .expected = {"a", "b"}},
+        {.text = "a:b", .delimiter = "::", .expected = {"a:b"}},
+        {.text = ":", .delimiter = "::", .expected = {":"}}, // delimiter longer than the text
+        {.text = "a:::b",
+         .delimiter = "::",
+         .expected = {"a", ":b"}}, // found left to right, never overlapping
+        {.text = "::", .delimiter = "::", .expected = {"", ""}},
     };
     for (const auto& c : cases)
     {

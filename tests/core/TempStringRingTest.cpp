@@ -61,15 +61,27 @@ TEST(TempReplaceAll, ReplacesLeftToRightWithoutOverlap)
     {
         std::string text, pattern, replacement, expected;
     } cases[] = {
-        {"aXbXc", "X", "--", "a--b--c"},
-        {"xa", "ab", "Z", "xa"}, // the pattern does not fit at the end
-        {"abab", "ab", "", ""},
-        {"abc", "", "Z", "abc"}, // empty pattern: a copy
-        {"aaa", "aa", "b", "ba"},
-        {"", "a", "b", ""},
-        {"aab", "ab", "X", "aX"}, // a partial match moves on by one byte
-        {"$[[KEY]]$ and $[[KEY]]$", "$[[KEY]]$", "value", "value and value"},
-        {std::string("a\0b", 3), std::string("\0", 1), "-", "a-b"},
+        {.text = "aXbXc", .pattern = "X", .replacement = "--", .expected = "a--b--c"},
+        {.text = "xa",
+         .pattern = "ab",
+         .replacement = "Z",
+         .expected = "xa"}, // the pattern does not fit at the end
+        {.text = "abab", .pattern = "ab", .replacement = "", .expected = ""},
+        {.text = "abc", .pattern = "", .replacement = "Z", .expected = "abc"}, // empty pattern: a copy
+        {.text = "aaa", .pattern = "aa", .replacement = "b", .expected = "ba"},
+        {.text = "", .pattern = "a", .replacement = "b", .expected = ""},
+        {.text = "aab",
+         .pattern = "ab",
+         .replacement = "X",
+         .expected = "aX"}, // a partial match moves on by one byte
+        {.text = "$[[KEY]]$ and $[[KEY]]$",
+         .pattern = "$[[KEY]]$",
+         .replacement = "value",
+         .expected = "value and value"},
+        {.text = std::string("a\0b", 3),
+         .pattern = std::string("\0", 1),
+         .replacement = "-",
+         .expected = "a-b"},
     };
     for (const auto& c : cases)
     {
@@ -86,10 +98,13 @@ TEST(TempReplaceAll, ResultIsCutTo4096Characters)
         const char* why;
         std::string text, pattern, replacement;
     } cases[] = {
-        {"growing replacements", std::string(3000, 'x'), "x", "ab"},
-        {"long plain text", std::string(5000, 'q'), "x", "ab"},
-        {"empty pattern copy", std::string(5000, 'q'), "", "ab"},
-        {"replacement cut in the middle", std::string(4095, 'q') + "x", "x", "ABC"},
+        {.why = "growing replacements", .text = std::string(3000, 'x'), .pattern = "x", .replacement = "ab"},
+        {.why = "long plain text", .text = std::string(5000, 'q'), .pattern = "x", .replacement = "ab"},
+        {.why = "empty pattern copy", .text = std::string(5000, 'q'), .pattern = "", .replacement = "ab"},
+        {.why = "replacement cut in the middle",
+         .text = std::string(4095, 'q') + "x",
+         .pattern = "x",
+         .replacement = "ABC"},
     };
     for (const auto& c : cases)
     {

@@ -400,15 +400,6 @@ bool Screenshot(unsigned long window, const std::filesystem::path& file)
     return status == 0 && std::filesystem::exists(file);
 }
 
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> out;
-    for (char** e = environ; *e != nullptr; ++e)
-        out.emplace_back(*e);
-    out.insert(out.end(), extra.begin(), extra.end());
-    return out;
-}
-
 std::vector<LoopCounts> ReadLoopLog(const std::filesystem::path& path)
 {
     std::vector<LoopCounts> out;

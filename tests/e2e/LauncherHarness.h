@@ -4,6 +4,8 @@
 // loopback address), a temporary installation directory, the launcher process, and its window
 // on the test's X display.
 
+#include "ScopedEnv.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -129,7 +131,7 @@ std::optional<std::size_t> CountPixels(const std::filesystem::path& image, Rect 
 bool Screenshot(unsigned long window, const std::filesystem::path& file);
 
 // This process's environment with `extra` ("NAME=value") added, for Process.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
+using testsupport::EnvironmentWith;
 
 // One line of the launcher's pass log (RUNEVA_FRAME_LOG): the steady clock at the end of a pass
 // and the passes and frames drawn so far.

@@ -163,18 +163,19 @@ TEST(NormalizePath, StripsAndCollapsesSlashesOnly)
         const char* expected;
     };
     const Case cases[] = {
-        {"", ""},
-        {"/", ""},
-        {"////", ""},
-        {"assets/main.rml", "assets/main.rml"},
-        {"/assets/main.rml", "assets/main.rml"},
-        {"assets/main.rml/", "assets/main.rml"},
-        {"//assets///main.rml//", "assets/main.rml"},
-        {"a//b///c////d", "a/b/c/d"},
-        {"\\assets\\main.rml", "\\assets\\main.rml"},     // a backslash is an ordinary character
-        {"./assets/../assets/x", "./assets/../assets/x"}, // dot components are kept
-        {"Assets/Main.RML", "Assets/Main.RML"},           // case is kept
-        {"/\\/", "\\"},
+        {.input = "", .expected = ""},
+        {.input = "/", .expected = ""},
+        {.input = "////", .expected = ""},
+        {.input = "assets/main.rml", .expected = "assets/main.rml"},
+        {.input = "/assets/main.rml", .expected = "assets/main.rml"},
+        {.input = "assets/main.rml/", .expected = "assets/main.rml"},
+        {.input = "//assets///main.rml//", .expected = "assets/main.rml"},
+        {.input = "a//b///c////d", .expected = "a/b/c/d"},
+        {.input = "\\assets\\main.rml",
+         .expected = "\\assets\\main.rml"}, // a backslash is an ordinary character
+        {.input = "./assets/../assets/x", .expected = "./assets/../assets/x"}, // dot components are kept
+        {.input = "Assets/Main.RML", .expected = "Assets/Main.RML"},           // case is kept
+        {.input = "/\\/", .expected = "\\"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NormalizePath(c.input), c.expected) << '"' << c.input << '"';
@@ -195,25 +196,27 @@ TEST(ReadEmbeddedFile, LooksUpPathsAsTheTreeSpellsThem)
         const char* why;
     };
     const Case cases[] = {
-        {"assets/main.rml", Expect::Document, "the path itself"},
-        {"/assets/main.rml", Expect::Document, "leading slash"},
-        {"assets/main.rml/", Expect::Document, "trailing slash"},
-        {"assets//main.rml", Expect::Document, "doubled separator"},
-        {"assets///main.rml", Expect::Document, "tripled separator"},
-        {"///assets//main.rml///", Expect::Document, "all of them"},
-        {"", Expect::Directory, "empty path is the root"},
-        {"/", Expect::Directory, "only slashes is the root"},
-        {"///", Expect::Directory, "only slashes is the root"},
-        {"assets", Expect::Directory, "a directory"},
-        {"assets/img/", Expect::Directory, "a directory with a trailing slash"},
-        {"sprite_atlas", Expect::Directory, "a directory"},
-        {"Assets/main.rml", Expect::Nothing, "case is not folded"},
-        {"assets\\main.rml", Expect::Nothing, "backslash is no separator"},
-        {"./assets/main.rml", Expect::Nothing, "dot component is not resolved"},
-        {"assets/css/../main.rml", Expect::Nothing, "dot-dot component is not resolved"},
-        {"assets/main", Expect::Nothing, "no such file"},
-        {"assets/main.rml.bak", Expect::Nothing, "no such file"},
-        {"assets/img/big_button-1.tga.pn", Expect::Nothing, "a prefix of a key"},
+        {.path = "assets/main.rml", .expect = Expect::Document, .why = "the path itself"},
+        {.path = "/assets/main.rml", .expect = Expect::Document, .why = "leading slash"},
+        {.path = "assets/main.rml/", .expect = Expect::Document, .why = "trailing slash"},
+        {.path = "assets//main.rml", .expect = Expect::Document, .why = "doubled separator"},
+        {.path = "assets///main.rml", .expect = Expect::Document, .why = "tripled separator"},
+        {.path = "///assets//main.rml///", .expect = Expect::Document, .why = "all of them"},
+        {.path = "", .expect = Expect::Directory, .why = "empty path is the root"},
+        {.path = "/", .expect = Expect::Directory, .why = "only slashes is the root"},
+        {.path = "///", .expect = Expect::Directory, .why = "only slashes is the root"},
+        {.path = "assets", .expect = Expect::Directory, .why = "a directory"},
+        {.path = "assets/img/", .expect = Expect::Directory, .why = "a directory with a trailing slash"},
+        {.path = "sprite_atlas", .expect = Expect::Directory, .why = "a directory"},
+        {.path = "Assets/main.rml", .expect = Expect::Nothing, .why = "case is not folded"},
+        {.path = "assets\\main.rml", .expect = Expect::Nothing, .why = "backslash is no separator"},
+        {.path = "./assets/main.rml", .expect = Expect::Nothing, .why = "dot component is not resolved"},
+        {.path = "assets/css/../main.rml",
+         .expect = Expect::Nothing,
+         .why = "dot-dot component is not resolved"},
+        {.path = "assets/main", .expect = Expect::Nothing, .why = "no such file"},
+        {.path = "assets/main.rml.bak", .expect = Expect::Nothing, .why = "no such file"},
+        {.path = "assets/img/big_button-1.tga.pn", .expect = Expect::Nothing, .why = "a prefix of a key"},
     };
     const std::vector<uint8_t> document = MainDocument();
     ASSERT_FALSE(document.empty());

@@ -40,11 +40,13 @@ TEST(FramePacing, SleepsInWholeMillisecondStepsRoundedUp)
     };
     using namespace std::chrono_literals;
     const Case cases[] = {
-        {23.333333333333336, {0ns}, {24}}, // one step, rounded up
-        {2.0, {0ns}, {2}},                 // already whole
-        {5.5, {-3ms, 0ns}, {6, 3}},        // woken early: sleeps again for the rest, rounded up
-        {0.0, {}, {}},                     // nothing to wait for
-        {-1.0, {}, {}},
+        {.ms = 23.333333333333336, .oversleep = {0ns}, .steps = {24}}, // one step, rounded up
+        {.ms = 2.0, .oversleep = {0ns}, .steps = {2}},                 // already whole
+        {.ms = 5.5,
+         .oversleep = {-3ms, 0ns},
+         .steps = {6, 3}},                         // woken early: sleeps again for the rest, rounded up
+        {.ms = 0.0, .oversleep = {}, .steps = {}}, // nothing to wait for
+        {.ms = -1.0, .oversleep = {}, .steps = {}},
     };
     for (const Case& c : cases)
     {

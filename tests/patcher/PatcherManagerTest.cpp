@@ -107,13 +107,41 @@ TEST_F(PatcherScreenTest, ScreenFollowsTheUpdateState)
         const char* status; // the shown text: no translations loaded, so the token's key
         bool startLit;
     } rows[] = {
-        {UpdateState::Idle, 0.0f, 0.0f, "CHECKING_FILES", false},
-        {UpdateState::CheckingFiles, 0.0f, 0.0f, "CHECKING_FILES", false},
-        {UpdateState::DownloadingFiles, 42.5f, 42.5f, "DOWNLOADING", false},
-        {UpdateState::DownloadingFiles, 99.9f, 99.9f, "DOWNLOADING", false},
-        {UpdateState::Finished, 0.0f, 100.0f, "UPDATING_FINISHED", true},
-        {UpdateState::DownloadingFiles, 10.0f, 10.0f, "DOWNLOADING", true}, // the button never goes back
-        {UpdateState::Finished, 0.0f, 100.0f, "UPDATING_FINISHED", true},
+        {.state = UpdateState::Idle,
+         .progress = 0.0f,
+         .bar = 0.0f,
+         .status = "CHECKING_FILES",
+         .startLit = false},
+        {.state = UpdateState::CheckingFiles,
+         .progress = 0.0f,
+         .bar = 0.0f,
+         .status = "CHECKING_FILES",
+         .startLit = false},
+        {.state = UpdateState::DownloadingFiles,
+         .progress = 42.5f,
+         .bar = 42.5f,
+         .status = "DOWNLOADING",
+         .startLit = false},
+        {.state = UpdateState::DownloadingFiles,
+         .progress = 99.9f,
+         .bar = 99.9f,
+         .status = "DOWNLOADING",
+         .startLit = false},
+        {.state = UpdateState::Finished,
+         .progress = 0.0f,
+         .bar = 100.0f,
+         .status = "UPDATING_FINISHED",
+         .startLit = true},
+        {.state = UpdateState::DownloadingFiles,
+         .progress = 10.0f,
+         .bar = 10.0f,
+         .status = "DOWNLOADING",
+         .startLit = true}, // the button never goes back
+        {.state = UpdateState::Finished,
+         .progress = 0.0f,
+         .bar = 100.0f,
+         .status = "UPDATING_FINISHED",
+         .startLit = true},
     };
     for (const auto& r : rows)
     {
@@ -154,7 +182,12 @@ TEST_F(PatcherScreenTest, UnchangedFiguresDirtyNothing)
     };
     using Names = std::vector<std::string>;
 
-    UpdateSnapshot reading{UpdateState::DownloadingFiles, 42.5f, 3u << 20, 75, 20u << 20, 8u << 20};
+    UpdateSnapshot reading{.state = UpdateState::DownloadingFiles,
+                           .progress = 42.5f,
+                           .speed = 3u << 20,
+                           .timeRemaining = 75,
+                           .totalSize = 20u << 20,
+                           .downloadedSize = 8u << 20};
     manager->Apply(reading);
     EXPECT_EQ(dirty(), (Names{"info_label", "data_max_size", "data_downloaded", "download_speed",
                               "download_time_remaining", "download_percentage"}));
@@ -203,7 +236,12 @@ TEST_F(PatcherScreenTest, TheEndShowsTheFinalFigures)
     Load();
     g_updateManager = std::make_unique<UpdateManager>();
     UpdateManagerTestAccess::StartDownloadFiles(*g_updateManager);
-    manager->Apply({UpdateState::DownloadingFiles, 50.0f, 1u << 20, 9, 4u << 20, 2u << 20});
+    manager->Apply({.state = UpdateState::DownloadingFiles,
+                    .progress = 50.0f,
+                    .speed = 1u << 20,
+                    .timeRemaining = 9,
+                    .totalSize = 4u << 20,
+                    .downloadedSize = 2u << 20});
     ASSERT_TRUE(RunUntilFinished(*g_updateManager, std::chrono::seconds(10), [] {}));
     EXPECT_TRUE(manager->Update());
     Frame();

@@ -19,17 +19,26 @@ TEST(PatcherStats, StartsWithTheInitialTexts)
 
 TEST(PatcherStats, StatesBeforeTheFileCheckChangeNothing)
 {
-    for (int32_t state : {0, 1, 2, 3, 7, -1})
+    // The states before the check, and two numbers that are no state.
+    for (const UpdateState state :
+         {UpdateState::Idle, UpdateState::CheckingVersion, UpdateState::DownloadingPatchlist,
+          UpdateState::DownloadingDeleteList, static_cast<UpdateState>(7), static_cast<UpdateState>(-1)})
     {
+        SCOPED_TRACE(static_cast<int>(state));
         PatcherStats stats;
         uint8_t percentage = 0;
-        UpdateSnapshot snapshot{static_cast<UpdateState>(state), 50.0f, 4096, 10, 1 << 20, 1 << 19};
+        const UpdateSnapshot snapshot{.state = state,
+                                      .progress = 50.0f,
+                                      .speed = 4096,
+                                      .timeRemaining = 10,
+                                      .totalSize = 1 << 20,
+                                      .downloadedSize = 1 << 19};
         const ScreenChanges changes = ApplyUpdateSnapshot(stats, percentage, snapshot);
-        EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$") << state;
-        EXPECT_EQ(stats.download_speed, "0MB") << state;
-        EXPECT_EQ(percentage, 0) << state;
-        EXPECT_FALSE(changes.progressBarValue.has_value()) << state;
-        EXPECT_FALSE(changes.enableStartButton) << state;
+        EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$");
+        EXPECT_EQ(stats.download_speed, "0MB");
+        EXPECT_EQ(percentage, 0);
+        EXPECT_FALSE(changes.progressBarValue.has_value());
+        EXPECT_FALSE(changes.enableStartButton);
     }
 }
 
@@ -38,8 +47,13 @@ TEST(PatcherStats, DownloadingThenCheckingThenFinished)
     PatcherStats stats;
     uint8_t percentage = 0;
 
-    ScreenChanges changes = ApplyUpdateSnapshot(
-        stats, percentage, {UpdateState::DownloadingFiles, 99.9f, 1048577, 3725, 2ull << 30, 512ull << 20});
+    ScreenChanges changes = ApplyUpdateSnapshot(stats, percentage,
+                                                {.state = UpdateState::DownloadingFiles,
+                                                 .progress = 99.9f,
+                                                 .speed = 1048577,
+                                                 .timeRemaining = 3725,
+                                                 .totalSize = 2ull << 30,
+                                                 .downloadedSize = 512ull << 20});
     EXPECT_EQ(stats.info_label, "$[[DOWNLOADING]]$");
     EXPECT_EQ(percentage, 99);
     ASSERT_TRUE(changes.progressBarValue.has_value());
@@ -50,12 +64,24 @@ TEST(PatcherStats, DownloadingThenCheckingThenFinished)
     EXPECT_EQ(stats.data_downloaded, "0.50 GB");
     EXPECT_FALSE(changes.enableStartButton);
 
-    changes = ApplyUpdateSnapshot(stats, percentage, {UpdateState::CheckingFiles, 0, 0, 0, 0, 0});
+    changes = ApplyUpdateSnapshot(stats, percentage,
+                                  {.state = UpdateState::CheckingFiles,
+                                   .progress = 0,
+                                   .speed = 0,
+                                   .timeRemaining = 0,
+                                   .totalSize = 0,
+                                   .downloadedSize = 0});
     EXPECT_EQ(stats.info_label, "$[[CHECKING_FILES]]$");
     EXPECT_EQ(stats.download_speed, "1 MB"); // only the status changes in the check
     EXPECT_FALSE(changes.progressBarValue.has_value());
 
-    changes = ApplyUpdateSnapshot(stats, percentage, {UpdateState::Finished, 0, 999, 1, 1, 1});
+    changes = ApplyUpdateSnapshot(stats, percentage,
+                                  {.state = UpdateState::Finished,
+                                   .progress = 0,
+                                   .speed = 999,
+                                   .timeRemaining = 1,
+                                   .totalSize = 1,
+                                   .downloadedSize = 1});
     EXPECT_EQ(stats.info_label, "$[[UPDATING_FINISHED]]$");
     EXPECT_EQ(percentage, 100);
     EXPECT_EQ(stats.download_speed, "0 KB");
@@ -69,7 +95,13 @@ TEST(PatcherStats, DownloadingThenCheckingThenFinished)
 
     // The reading taken when the update has just ended brings the final sizes and time.
     changes = ApplyUpdateSnapshot(stats, percentage,
-                                  {UpdateState::Finished, 0, 999, 0, 2ull << 30, 2ull << 30, true});
+                                  {.state = UpdateState::Finished,
+                                   .progress = 0,
+                                   .speed = 999,
+                                   .timeRemaining = 0,
+                                   .totalSize = 2ull << 30,
+                                   .downloadedSize = 2ull << 30,
+                                   .finalFigures = true});
     EXPECT_EQ(stats.data_max_size, "2.00 GB");
     EXPECT_EQ(stats.data_downloaded, "2.00 GB");
     EXPECT_EQ(stats.download_time_remaining, "0s");
@@ -81,7 +113,13 @@ TEST(PatcherStats, MoreReceivedThanTheTotalStaysWithinBounds)
 {
     PatcherStats stats;
     uint8_t percentage = 0;
-    ApplyUpdateSnapshot(stats, percentage, {UpdateState::DownloadingFiles, 120.0f, 0, 0, 100, 150});
+    ApplyUpdateSnapshot(stats, percentage,
+                        {.state = UpdateState::DownloadingFiles,
+                         .progress = 120.0f,
+                         .speed = 0,
+                         .timeRemaining = 0,
+                         .totalSize = 100,
+                         .downloadedSize = 150});
     EXPECT_EQ(percentage, 100);
 }
 

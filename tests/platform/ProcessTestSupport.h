@@ -1,7 +1,10 @@
 #pragma once
 
-// Helpers for tests that start real processes: temporary directories, records written by the
-// probe program, child processes with bounded waits, and scoped environment changes.
+// Helpers for tests that start real processes: records written by the probe program, child
+// processes with bounded waits; with the shared temporary directories and environment changes.
+
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -26,76 +29,6 @@ namespace testsupport
 {
 
 namespace fs = std::filesystem;
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "runeva-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Changes the working directory for the lifetime of the object.
-class ScopedChdir
-{
-public:
-    explicit ScopedChdir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-    ~ScopedChdir()
-    {
-        std::error_code ec;
-        fs::current_path(previous_, ec);
-    }
-    ScopedChdir(const ScopedChdir&) = delete;
-    ScopedChdir& operator=(const ScopedChdir&) = delete;
-
-private:
-    fs::path previous_;
-};
-
-// Sets (or, with nullopt, removes) an environment variable and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
-    {
-        if (const char* old = std::getenv(name_.c_str()))
-            previous_ = old;
-        if (value)
-            setenv(name_.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ~ScopedEnv()
-    {
-        if (previous_)
-            setenv(name_.c_str(), previous_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
 
 // Polls `done` every 10 ms until it holds or `limit` has passed.
 inline bool WaitUntil(const std::function<bool()>& done,

@@ -70,16 +70,19 @@ TEST_F(DiskFiles, OnlyPathsWithAColonSecondAreReadFromDisk)
         const char* why;
     };
     const Case cases[] = {
-        {"C:\\game\\a.png", true, "drive", "drive path not in the tree"},
-        {"1:x", true, "digit drive", "the first character need not be a letter"},
-        {"Z:empty", true, "", "a zero-byte file is read as zero bytes"},
-        {"1:", false, "", "a drive path that cannot be opened"},
-        {"images/a.png", false, "", "relative paths never reach the disk"},
-        {"/images/a.png", false, "", "neither do rooted ones"},
-        {"\\\\server\\share", false, "", "nor network paths"},
-        {"D:folder", false, "", "a directory is not a file"},
-        {"x", false, "", "too short"},
-        {"", false, "", "empty"},
+        {.path = "C:\\game\\a.png", .ok = true, .bytes = "drive", .why = "drive path not in the tree"},
+        {.path = "1:x",
+         .ok = true,
+         .bytes = "digit drive",
+         .why = "the first character need not be a letter"},
+        {.path = "Z:empty", .ok = true, .bytes = "", .why = "a zero-byte file is read as zero bytes"},
+        {.path = "1:", .ok = false, .bytes = "", .why = "a drive path that cannot be opened"},
+        {.path = "images/a.png", .ok = false, .bytes = "", .why = "relative paths never reach the disk"},
+        {.path = "/images/a.png", .ok = false, .bytes = "", .why = "neither do rooted ones"},
+        {.path = "\\\\server\\share", .ok = false, .bytes = "", .why = "nor network paths"},
+        {.path = "D:folder", .ok = false, .bytes = "", .why = "a directory is not a file"},
+        {.path = "x", .ok = false, .bytes = "", .why = "too short"},
+        {.path = "", .ok = false, .bytes = "", .why = "empty"},
     };
     for (const Case& c : cases)
     {
@@ -180,18 +183,20 @@ TEST(JsonResource, ParsesExactlyOneStrictJsonText)
         const char* why;
     };
     const Case cases[] = {
-        {"null", true, "the four letters make a document holding null"},
-        {" {\"a\": [1, 2]}\r\n\t ", true, "white space around the value"},
-        {"{\"a\": 1} x", false, "something after the value"},
-        {"{} {}", false, "two values"},
-        {"// note\n{}", false, "line comment"},
-        {"{} /* note */", false, "block comment"},
-        {"{\"a\": }", false, "malformed"},
-        {"[1, 2,]", false, "trailing comma"},
-        {"\"\xff\"", false, "not UTF-8"},
-        {std::string("{}\0", 3), false, "a zero byte after the value"},
-        {std::string("[1]\0 trailing junk", 18), false, "text hidden behind a zero byte"},
-        {"", false, "empty"},
+        {.text = "null", .ok = true, .why = "the four letters make a document holding null"},
+        {.text = " {\"a\": [1, 2]}\r\n\t ", .ok = true, .why = "white space around the value"},
+        {.text = "{\"a\": 1} x", .ok = false, .why = "something after the value"},
+        {.text = "{} {}", .ok = false, .why = "two values"},
+        {.text = "// note\n{}", .ok = false, .why = "line comment"},
+        {.text = "{} /* note */", .ok = false, .why = "block comment"},
+        {.text = "{\"a\": }", .ok = false, .why = "malformed"},
+        {.text = "[1, 2,]", .ok = false, .why = "trailing comma"},
+        {.text = "\"\xff\"", .ok = false, .why = "not UTF-8"},
+        {.text = std::string("{}\0", 3), .ok = false, .why = "a zero byte after the value"},
+        {.text = std::string("[1]\0 trailing junk", 18),
+         .ok = false,
+         .why = "text hidden behind a zero byte"},
+        {.text = "", .ok = false, .why = "empty"},
     };
     for (const Case& c : cases)
     {
@@ -248,8 +253,10 @@ TEST_F(DiskFiles, JsonFileRoads)
         const char* path;
         bool hasDocument;
     };
-    for (const Case c : {Case{"C:ok.json", true}, Case{"C:bad.json", false}, Case{"C:empty.json", false},
-                         Case{"C:missing.json", false}})
+    for (const Case c :
+         {Case{.path = "C:ok.json", .hasDocument = true}, Case{.path = "C:bad.json", .hasDocument = false},
+          Case{.path = "C:empty.json", .hasDocument = false},
+          Case{.path = "C:missing.json", .hasDocument = false}})
     {
         SCOPED_TRACE(c.path);
         auto json = std::make_shared<JsonResource>(c.path);

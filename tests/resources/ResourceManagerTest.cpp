@@ -178,22 +178,30 @@ TEST_F(Manager, WrongThreadCallsThrowTheSiteAndChangeNothing)
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"invalid ResourceManager usage - ResourceManager::Get called outside the owner thread:155",
-         [&] { Json("C:other.json"); }},
-        {"invalid ResourceManager usage - ResourceManager::Get called outside the owner thread:155",
-         [&] { Image("C:other.tga"); }},
-        {"invalid ResourceManager usage - ResourceManager::GetByHash called off the owner thread:47",
-         [&] { manager->GetByHash(Key("C:a.json")); }},
-        {"invalid ResourceManager usage - ResourceManager::ProcessCompleted off the owner thread:60",
-         [&] { manager->ProcessCompleted(0, 0); }},
-        {"invalid ResourceManager usage - ResourceManager::Reload: used outside the owner thread:86",
-         [&] { manager->Reload(json, LoadMode::Sync); }},
-        {"invalid ResourceManager usage - ResourceManager::ResetImages used off the owner thread:52",
-         [&] { manager->ResetImages(); }},
-        {"invalid ResourceManager usage - ResourceManager::Clear called outside the owner thread:190",
-         [&] { manager->Clear(); }},
-        {"invalid ResourceManager usage - ResourceManager::MakeCompletionToken: off owner thread:42",
-         [&] { manager->MakeCompletionToken(); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::Get called outside the owner thread:155",
+         .call = [&] { Json("C:other.json"); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::Get called outside the owner thread:155",
+         .call = [&] { Image("C:other.tga"); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::GetByHash called off the owner thread:47",
+         .call = [&] { manager->GetByHash(Key("C:a.json")); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::ProcessCompleted off the owner thread:60",
+         .call = [&] { manager->ProcessCompleted(0, 0); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::Reload: used outside the owner thread:86",
+         .call = [&] { manager->Reload(json, LoadMode::Sync); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::ResetImages used off the owner thread:52",
+         .call = [&] { manager->ResetImages(); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::Clear called outside the owner thread:190",
+         .call = [&] { manager->Clear(); }},
+        {.message =
+             "invalid ResourceManager usage - ResourceManager::MakeCompletionToken: off owner thread:42",
+         .call = [&] { manager->MakeCompletionToken(); }},
     };
     for (const Case& c : cases)
     {

@@ -3,12 +3,13 @@
 // Shared pieces of the resource tests: a headless renderer for the whole run, a private working
 // directory for drive-path files, and small image files written by hand.
 
+#include "TempDir.h"
+
 #include <bgfx/bgfx.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -50,28 +51,8 @@ public:
 // (a file of that very name here) resolve to files the test wrote.
 class TempWorkingDirectory
 {
-public:
-    TempWorkingDirectory()
-    {
-        previous_ = std::filesystem::current_path();
-        std::random_device random;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("runeva-resources-" + std::to_string(random()) + "-" + std::to_string(random()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    ~TempWorkingDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    TempWorkingDirectory(const TempWorkingDirectory&) = delete;
-    TempWorkingDirectory& operator=(const TempWorkingDirectory&) = delete;
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path dir_;
+    testsupport::TempDir dir_{"runeva-resources-"};
+    testsupport::ScopedChdir chdir_{dir_.path()};
 };
 
 inline void WriteFile(const std::string& name, const std::string& bytes)

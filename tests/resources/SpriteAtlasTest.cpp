@@ -208,18 +208,20 @@ TEST_F(Atlas, BrokenFilesRegisterNothing)
     const std::string meta = R"("meta": {"image": "a.tga", "size": {"w": 4, "h": 4}})";
     const std::string frameList = frames.substr(9);
     const Case cases[] = {
-        {"missing file", ""},
-        {"malformed JSON", "{" + meta + ", " + frames},
-        {"root is an array", "[" + frameList + "]"},
-        {"no meta", "{" + frames + "}"},
-        {"meta not an object", R"({"meta": 1, )" + frames + "}"},
-        {"image not a string", R"({"meta": {"image": 3, "size": {"w": 4, "h": 4}}, )" + frames + "}"},
-        {"no size", R"({"meta": {"image": "a.tga"}, )" + frames + "}"},
-        {"size w not a number",
-         R"({"meta": {"image": "a.tga", "size": {"w": "4", "h": 4}}, )" + frames + "}"},
-        {"size h missing", R"({"meta": {"image": "a.tga", "size": {"w": 4}}, )" + frames + "}"},
-        {"no frames", "{" + meta + "}"},
-        {"frames is an object", "{" + meta + R"(, "frames": {"f": {}}})"},
+        {.why = "missing file", .text = ""},
+        {.why = "malformed JSON", .text = "{" + meta + ", " + frames},
+        {.why = "root is an array", .text = "[" + frameList + "]"},
+        {.why = "no meta", .text = "{" + frames + "}"},
+        {.why = "meta not an object", .text = R"({"meta": 1, )" + frames + "}"},
+        {.why = "image not a string",
+         .text = R"({"meta": {"image": 3, "size": {"w": 4, "h": 4}}, )" + frames + "}"},
+        {.why = "no size", .text = R"({"meta": {"image": "a.tga"}, )" + frames + "}"},
+        {.why = "size w not a number",
+         .text = R"({"meta": {"image": "a.tga", "size": {"w": "4", "h": 4}}, )" + frames + "}"},
+        {.why = "size h missing",
+         .text = R"({"meta": {"image": "a.tga", "size": {"w": 4}}, )" + frames + "}"},
+        {.why = "no frames", .text = "{" + meta + "}"},
+        {.why = "frames is an object", .text = "{" + meta + R"(, "frames": {"f": {}}})"},
     };
     int n = 0;
     for (const Case& c : cases)

@@ -1,5 +1,7 @@
 #include "NginxServer.h"
 
+#include "TempDir.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -86,10 +88,7 @@ TlsIdentity SignedIdentity(const fs::path& dir, const std::string& name, const s
 
 TestCertificates::TestCertificates()
 {
-    char pattern[] = "/tmp/runeva-tls-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    directory = pattern;
+    directory = testsupport::MakeTempDir("runeva-tls-", "/tmp");
     const fs::path log = directory / "openssl.log";
     try
     {
@@ -166,10 +165,7 @@ void NginxServer::Start(const fs::path& root, uint16_t port, const TlsIdentity* 
     if (IsListening(port))
         throw std::runtime_error("127.0.0.1:" + std::to_string(port) +
                                  " is already taken by another process");
-    char pattern[] = "/tmp/runeva-nginx-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    prefix = pattern;
+    prefix = testsupport::MakeTempDir("runeva-nginx-", "/tmp");
     const std::string p = prefix.string();
     const fs::path conf = prefix / "nginx.conf";
     {

@@ -10,6 +10,6 @@ add_library(update_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TestHttpServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NginxServer.cpp)
 target_include_directories(update_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(update_test_support PUBLIC runeva::update runeva::platform PkgConfig::XXHASH_TEST_SUPPORT
-  Threads::Threads)
+target_link_libraries(update_test_support PUBLIC runeva::update runeva::platform runeva::test_support
+  PkgConfig::XXHASH_TEST_SUPPORT Threads::Threads)
 runeva_warnings(update_test_support)

@@ -1,5 +1,6 @@
 #include "UpdateTestSupport.h"
 
+#include "TempDir.h"
 #include "platform/Platform.h"
 #include "update/ServerRequest.h"
 
@@ -16,10 +17,7 @@ namespace fs = std::filesystem;
 TempWorkDir::TempWorkDir()
 {
     previous = fs::current_path();
-    char pattern[] = "/tmp/runeva-update-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    root = pattern;
+    root = testsupport::MakeTempDir("runeva-update-", "/tmp");
     work = root / "work";
     fs::create_directory(work);
     fs::current_path(work);

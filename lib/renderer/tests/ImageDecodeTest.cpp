@@ -279,21 +279,21 @@ TEST(TgaDecode, GreyColourMappedAndSixteenBit) {
     Bytes rgba;
   };
   const Case cases[] = {
-      {"grey, bottom-left",
-       {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0, 10, 20, 30, 40},
-       {30, 30, 30, 255, 40, 40, 40, 255, 10, 10, 10, 255, 20, 20, 20, 255}},
-      {"grey run-length",
-       {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, 0x81, 77},
-       {77, 77, 77, 255, 77, 77, 77, 255}},
-      {"colour-mapped, 24-bit palette, an id field to skip",
-       {3, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, 'a', 'b', 'c', 0, 0, 255, 255, 0, 0, 1, 0},
-       {0, 0, 255, 255, 255, 0, 0, 255}},
-      {"colour-mapped run-length",
-       {0, 1, 9, 0, 0, 1, 0, 24, 0, 0, 0, 0, 3, 0, 1, 0, 8, 0x20, 0, 255, 0, 0x82, 0},
-       {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}},
-      {"16-bit A1R5G5B5",
-       {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, 0x20, 0x00, 0x7c, 0x1f, 0x00},
-       {255, 0, 0, 255, 0, 0, 255, 255}},
+      {.what = "grey, bottom-left",
+       .file = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0, 10, 20, 30, 40},
+       .rgba = {30, 30, 30, 255, 40, 40, 40, 255, 10, 10, 10, 255, 20, 20, 20, 255}},
+      {.what = "grey run-length",
+       .file = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, 0x81, 77},
+       .rgba = {77, 77, 77, 255, 77, 77, 77, 255}},
+      {.what = "colour-mapped, 24-bit palette, an id field to skip",
+       .file = {3, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, 'a', 'b', 'c', 0, 0, 255, 255, 0, 0, 1, 0},
+       .rgba = {0, 0, 255, 255, 255, 0, 0, 255}},
+      {.what = "colour-mapped run-length",
+       .file = {0, 1, 9, 0, 0, 1, 0, 24, 0, 0, 0, 0, 3, 0, 1, 0, 8, 0x20, 0, 255, 0, 0x82, 0},
+       .rgba = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}},
+      {.what = "16-bit A1R5G5B5",
+       .file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, 0x20, 0x00, 0x7c, 0x1f, 0x00},
+       .rgba = {255, 0, 0, 255, 0, 0, 255, 255}},
   };
   for (const Case& c : cases) {
     const Decoded d = decode(c.file);
@@ -391,12 +391,18 @@ std::vector<Fixture> conversionFixtures() {
     Format native;
   };
   const Kind kinds[] = {
-      {TgaKind::True16, "16-bit", sixteen, TF::RGB8},
-      {TgaKind::True24, "24-bit", opaque(kImage), TF::RGB8},
-      {TgaKind::True32, "32-bit", kImage, TF::RGBA8},
-      {TgaKind::Grey, "grey", greyToRgba(grey), TF::R8},
-      {TgaKind::Mapped24, "colour-mapped, 24-bit palette from entry 2", opaque(kImage), TF::RGB8},
-      {TgaKind::Mapped32, "colour-mapped, 32-bit palette, 16-bit indices", kImage, TF::RGBA8},
+      {.kind = TgaKind::True16, .name = "16-bit", .rgba = sixteen, .native = TF::RGB8},
+      {.kind = TgaKind::True24, .name = "24-bit", .rgba = opaque(kImage), .native = TF::RGB8},
+      {.kind = TgaKind::True32, .name = "32-bit", .rgba = kImage, .native = TF::RGBA8},
+      {.kind = TgaKind::Grey, .name = "grey", .rgba = greyToRgba(grey), .native = TF::R8},
+      {.kind = TgaKind::Mapped24,
+       .name = "colour-mapped, 24-bit palette from entry 2",
+       .rgba = opaque(kImage),
+       .native = TF::RGB8},
+      {.kind = TgaKind::Mapped32,
+       .name = "colour-mapped, 32-bit palette, 16-bit indices",
+       .rgba = kImage,
+       .native = TF::RGBA8},
   };
   for (const Kind& k : kinds)
     for (bool rle : {false, true})
@@ -478,13 +484,18 @@ TEST(ImageDecode, RefusedMemoryGivesNoImageAndLeaksNothing) {
     Format asked;
   };
   const Case cases[] = {
-      {"TGA 32-bit run-length", makeTga(true, 32, false), bimg::TextureFormat::RGBA8},
-      {"TGA colour-mapped into BGRA8", encodeTga(kImage, kW, kH, TgaKind::Mapped32, false, true),
-       bimg::TextureFormat::BGRA8},
-      {"PNG RGBA into RGBA8", makePng(kImage, kW, kH, 4), bimg::TextureFormat::RGBA8},
-      {"PNG RGBA into R8", makePng(kImage, kW, kH, 4), bimg::TextureFormat::R8},
-      {"PNG grey + alpha into BGRA8", makePng({9, 50, 200, 255}, 2, 1, 2), bimg::TextureFormat::BGRA8},
-      {"PNG 16-bit RGB into RGBA8", makeRawPng(1, 1, 16, 2, {1, 2, 3, 4, 5, 6}), bimg::TextureFormat::RGBA8},
+      {.what = "TGA 32-bit run-length", .file = makeTga(true, 32, false), .asked = bimg::TextureFormat::RGBA8},
+      {.what = "TGA colour-mapped into BGRA8",
+       .file = encodeTga(kImage, kW, kH, TgaKind::Mapped32, false, true),
+       .asked = bimg::TextureFormat::BGRA8},
+      {.what = "PNG RGBA into RGBA8", .file = makePng(kImage, kW, kH, 4), .asked = bimg::TextureFormat::RGBA8},
+      {.what = "PNG RGBA into R8", .file = makePng(kImage, kW, kH, 4), .asked = bimg::TextureFormat::R8},
+      {.what = "PNG grey + alpha into BGRA8",
+       .file = makePng({9, 50, 200, 255}, 2, 1, 2),
+       .asked = bimg::TextureFormat::BGRA8},
+      {.what = "PNG 16-bit RGB into RGBA8",
+       .file = makeRawPng(1, 1, 16, 2, {1, 2, 3, 4, 5, 6}),
+       .asked = bimg::TextureFormat::RGBA8},
   };
   for (const Case& c : cases) {
     int budget = 0;
@@ -515,16 +526,18 @@ TEST(ImageDecode, BadInputGivesNoImage) {
     Bytes file;
   };
   const Case cases[] = {
-      {"empty", {}},
-      {"shorter than a TGA header", {0, 0, 2, 0, 0}},
-      {"zero width", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 24, 0}},
-      {"unknown image type 4", {0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}},
-      {"truecolour with 12 bits", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 12, 0, 1, 2}},
-      {"palette index out of range", {0, 1, 1, 0, 0, 1, 0, 24, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 1, 2, 3, 5}},
-      {"run-length packet past the last pixel",
-       {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 0x81, 1, 2, 3}},
-      {"PNG signature and nothing else", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
-      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!'}},
+      {.why = "empty", .file = {}},
+      {.why = "shorter than a TGA header", .file = {0, 0, 2, 0, 0}},
+      {.why = "zero width", .file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 24, 0}},
+      {.why = "unknown image type 4", .file = {0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}},
+      {.why = "truecolour with 12 bits", .file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 12, 0, 1, 2}},
+      {.why = "palette index out of range",
+       .file = {0, 1, 1, 0, 0, 1, 0, 24, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 1, 2, 3, 5}},
+      {.why = "run-length packet past the last pixel",
+       .file = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 0x81, 1, 2, 3}},
+      {.why = "PNG signature and nothing else", .file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
+      {.why = "text",
+       .file = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!'}},
   };
   for (const Case& c : cases) EXPECT_FALSE(decode(c.file).ok) << c.why;
 

@@ -27,7 +27,10 @@ void DirtyAllProperties(Element* element) {
 }  // namespace
 
 Context::Context(const String& name_, RenderInterface* render_interface_)
-    : name(name_), render_interface(render_interface_), root(MakeUnique<Element>("#root")) {
+    : frame(MakeUnique<ContextFrame>()),
+      name(name_),
+      render_interface(render_interface_),
+      root(MakeUnique<Element>("#root")) {
     interaction = Detail::CreateContextInteraction(this);
 }
 
@@ -42,7 +45,7 @@ Context::~Context() {
 void Context::SetDimensions(const Vector2i& new_dimensions) {
     if (new_dimensions == dimensions) return;
     dimensions = new_dimensions;
-    Detail::NoteChange();
+    Detail::NoteChange(this);
     for (int i = 0; i < GetNumDocuments(); ++i) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
@@ -55,7 +58,7 @@ void Context::SetDimensions(const Vector2i& new_dimensions) {
 void Context::SetDensityIndependentPixelRatio(float ratio) {
     if (ratio == density_independent_pixel_ratio) return;
     density_independent_pixel_ratio = ratio;
-    Detail::NoteChange();
+    Detail::NoteChange(this);
     for (int i = 0; i < GetNumDocuments(); ++i) {
         ElementDocument* document = GetDocument(i);
         DirtyAllProperties(document);
@@ -83,7 +86,7 @@ bool Context::IsRenderPending() const { return !Painter::FrameCurrent(this); }
 
 ElementDocument* Context::AddDocument(UniquePtr<ElementDocument> document) {
     ElementDocument* raw = document.get();
-    Detail::NoteChange();
+    Detail::NoteChange(this);
     ElementAccess::DocumentOf(raw).context = this;
     ElementAccess::Of(raw).parent = root.get();
     auto& r = ElementAccess::Of(root.get());
@@ -130,7 +133,7 @@ void Context::UnloadDocument(ElementDocument* document) {
     auto& r = ElementAccess::Of(root.get());
     for (int i = 0; i < r.num_dom_children; ++i) {
         if (r.children[size_t(i)].get() != document) continue;
-        Detail::NoteChange();
+        Detail::NoteChange(this);
         document->DispatchEvent("unload", Dictionary());
         Detail::OnDocumentUnloaded(this, document);
         ElementPtr owned = std::move(r.children[size_t(i)]);
@@ -150,7 +153,7 @@ void Context::MoveDocument(ElementDocument* document, bool to_front) {
     auto& list = r.children;
     for (int i = 0; i < r.num_dom_children; ++i) {
         if (list[size_t(i)].get() != document) continue;
-        Detail::NoteChange();
+        Detail::NoteChange(this);
         ElementPtr owned = std::move(list[size_t(i)]);
         list.erase(list.begin() + i);
         list.insert(to_front ? list.begin() + (r.num_dom_children - 1) : list.begin(), std::move(owned));

@@ -210,6 +210,7 @@ void UpdateInteraction(Context* context) {
     if (!interaction) return;
     ContextInteraction& state = *interaction;
     if (state.mouse_active) {
+        const uint64_t change_epoch = ElementAccess::FrameOf(context).change_epoch;
         if (state.hover_epoch != change_epoch || state.hover_position != state.mouse_position) {
             state.hover_epoch = change_epoch;
             state.hover_position = state.mouse_position;

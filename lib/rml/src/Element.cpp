@@ -206,7 +206,7 @@ void Element::DirtyProperties() {
     DirtyStyleAncestors();
     // The cascade asks for layout, geometry or a new painting order when the values change; the
     // hover chain and cursor are tested again.
-    Detail::NoteChange();
+    Detail::NoteChange(this);
 }
 
 void Element::DirtyStyleAncestors() {
@@ -215,7 +215,7 @@ void Element::DirtyStyleAncestors() {
 }
 
 void Element::DirtyLayout() {
-    Detail::NoteChange();
+    Detail::NoteChange(this);
     if (!state.owner_document) return;
     auto& document = ElementAccess::DocumentOf(state.owner_document);
     document.layout_dirty = true;

@@ -29,6 +29,9 @@ public:
         return context ? context->interaction : nullptr;
     }
 
+    // The context's change counter and the draw calls of its last full frame.
+    static ContextFrame& FrameOf(const Context* context) { return *context->frame; }
+
     // Any child, DOM or not.
     static Element* Child(const Element* element, int index) { return element->state.children[size_t(index)].get(); }
     static int NumChildren(const Element* element) { return int(element->state.children.size()); }
@@ -46,7 +49,14 @@ public:
         auto& paint_data = element->state.paint_data;
         if (!paint_data) paint_data = MakeUnique<ElementPaintData>();
         paint_data->dirty = true;
-        Detail::NoteChange();
+        Detail::NoteChange(element);
+    }
+    // An element entering or leaving the layout changes its document's painting order.
+    static void SetInLayout(Element* element, bool in_layout) {
+        auto& e = element->state;
+        if (e.in_layout == in_layout) return;
+        e.in_layout = in_layout;
+        if (e.owner_document) Painter::OnTreeChange(e.owner_document);
     }
 };
 

@@ -156,9 +156,11 @@ void RenderDecorators(Element* element) {
     }
     // The first decorator of the list is drawn on top. Decorators from outside the engine may
     // draw differently every frame: a recorded frame keeps a call to them instead of their geometry.
+    Context* context = element->GetContext();
+    Vector<DrawCommand>*& recording = ElementAccess::FrameOf(context).recording;
     for (size_t i = decoration.decorators.size(); i-- > 0;) {
         const Decorator* decorator = decoration.decorators[i].get();
-        if (!Detail::recording || IsImageDecorator(decorator)) {
+        if (!recording || IsImageDecorator(decorator)) {
             decorator->RenderElement(element, decoration.data[i]);
             continue;
         }
@@ -181,7 +183,7 @@ void RenderLiveDecorator(Element* element, int index) {
 }
 
 void ReleaseDecoratorResources() {
-    NoteChange();
+    NoteSharedChange();
     DecoratorCache().clear();
     TextureDatabase::ReleaseAll(nullptr);
 }

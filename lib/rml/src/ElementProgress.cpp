@@ -1,10 +1,8 @@
 #include "RmlUi/Core/ElementProgress.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "ElementAccess.h"
-#include "FrameState.h"
 #include "InteractionHooks.h"
 #include "RmlUi/Core/StringUtilities.h"
 
@@ -19,7 +17,7 @@ public:
         if (e.box == new_box && e.absolute_position == absolute_border_position && e.in_layout) return;
         e.box = new_box;
         e.absolute_position = absolute_border_position;
-        Detail::SetInLayout(e.in_layout, true);
+        ElementAccess::SetInLayout(this, true);
         ElementAccess::MarkPaintDirty(this);
     }
 };
@@ -125,9 +123,5 @@ void ElementProgress::OnAttributeChange(const ElementAttributes& changed_attribu
 }
 
 void ElementProgress::OnLayout() { PlaceFill(); }
-
-namespace Detail {
-bool IsProgressFill(const Element* element) { return typeid(*element) == typeid(ElementProgressFill); }
-}  // namespace Detail
 
 }  // namespace Rml

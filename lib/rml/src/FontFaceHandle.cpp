@@ -113,7 +113,7 @@ bool FontFaceHandle::Place(char32_t code, FT_UInt index, FontGlyph& glyph) {
     page->cursor_x += w + 1;
     page->row_height = std::max(page->row_height, h);
     ++page->version;
-    Detail::NoteChange();
+    Detail::NoteSharedChange();
     return true;
 }
 
@@ -176,7 +176,7 @@ TextureHandle FontFaceHandle::GetTexture(int page_index, RenderInterface* render
 }
 
 void FontFaceHandle::ReleaseTextures(RenderInterface* render_interface) {
-    Detail::NoteChange();
+    Detail::NoteSharedChange();
     for (auto& page : pages) {
         for (auto& t : page->textures) {
             if ((render_interface && t.render_interface != render_interface) || !t.handle) continue;

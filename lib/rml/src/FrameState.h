@@ -1,25 +1,15 @@
 #pragma once
-// What lets an unchanged frame skip work: a counter of every change that can alter what is drawn
-// or hit, and the draw calls of the last full frame, replayed while the counter stands still.
+// What lets an unchanged frame skip work. Each context counts the changes that can alter what it
+// draws or hits and keeps the draw calls of its last full frame, replayed while neither its own
+// counter nor the counter of what all contexts share has moved.
 
 #include <cstdint>
 
 #include "RmlUi/Core/Types.h"
 #include "RmlUi/Core/Vertex.h"
 
-namespace Rml::Detail {
-
-// Bumped by style, layout, text, tree, geometry, glyph-page and texture changes.
-inline uint64_t change_epoch = 1;
-inline void NoteChange() { ++change_epoch; }
-
-// Bumped when an element enters or leaves the layout: the painting order has to be made again.
-inline uint64_t layout_membership = 0;
-inline void SetInLayout(bool& flag, bool in_layout) {
-    if (flag == in_layout) return;
-    flag = in_layout;
-    ++layout_membership;
-}
+namespace Rml {
+namespace Detail {
 
 struct DrawCommand {
     enum class Kind : uint8_t { Compiled, Triangles, Decorator, OnRender };
@@ -38,23 +28,36 @@ struct DrawCommand {
     int index = 0;
 };
 
-// Set while the painter draws a full frame: every geometry drawn is appended.
-inline Vector<DrawCommand>* recording = nullptr;
+// Bumped by changes to what every context draws with: glyph pages, textures, decorator caches.
+inline uint64_t shared_epoch = 1;
+inline void NoteSharedChange() { ++shared_epoch; }
 
-inline void RecordGeometry(CompiledGeometryHandle compiled, Vertex* vertices, int num_vertices, int* indices,
-                           int num_indices, TextureHandle texture, Vector2f translation) {
-    if (!recording) return;
-    DrawCommand command{compiled ? DrawCommand::Kind::Compiled : DrawCommand::Kind::Triangles};
-    command.compiled = compiled;
-    command.translation = translation;
-    if (!compiled) {
-        command.vertices = vertices;
-        command.num_vertices = num_vertices;
-        command.indices = indices;
-        command.num_indices = num_indices;
-        command.texture = texture;
-    }
-    recording->push_back(command);
-}
+}  // namespace Detail
 
-}  // namespace Rml::Detail
+// One context's frame state, reached through ElementAccess::FrameOf.
+struct ContextFrame {
+    // Bumped by style, layout, text, tree and geometry changes in the context's documents, and by
+    // documents added, moved or closed and the context's size.
+    uint64_t change_epoch = 1;
+    // Set while the painter draws a full frame of the context: every geometry drawn is appended.
+    Vector<Detail::DrawCommand>* recording = nullptr;
+    // The draw calls of the last full frame, valid while nothing changed.
+    Vector<Detail::DrawCommand> commands;
+    uint64_t commands_epoch = 0;
+    uint64_t commands_shared_epoch = 0;
+    RenderInterface* commands_render_interface = nullptr;
+    bool commands_valid = false;
+};
+
+namespace Detail {
+
+// A change in the element's context; nothing while the element is in none.
+void NoteChange(const Element* element);
+void NoteChange(Context* context);
+
+// Appends to the recording of the context being drawn through the render interface, if any.
+void RecordGeometry(RenderInterface* render_interface, CompiledGeometryHandle compiled, Vertex* vertices,
+                    int num_vertices, int* indices, int num_indices, TextureHandle texture, Vector2f translation);
+
+}  // namespace Detail
+}  // namespace Rml

@@ -60,8 +60,8 @@ void Geometry::Render(Vector2f translation) {
                                         texture);
         compiled_with_ = compiled_ ? ri : nullptr;
     }
-    Detail::RecordGeometry(compiled_, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()),
-                           texture, translation);
+    Detail::RecordGeometry(ri, compiled_, vertices_.data(), int(vertices_.size()), indices_.data(),
+                           int(indices_.size()), texture, translation);
     if (compiled_)
         ri->RenderCompiledGeometry(compiled_, translation);
     else

@@ -2,7 +2,6 @@
 // inline-level children in line boxes, floats beside them, clearance.
 
 #include "ElementAccess.h"
-#include "FrameState.h"
 #include "LayoutBox.h"
 #include "RmlUi/Core/ElementText.h"
 
@@ -155,7 +154,7 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         }
         if (IsPositionedOut(child)) {
             frame.absolutes->push_back({child, element, Vector2f(0, y + (has_pending ? pending_margin : 0))});
-            Detail::SetInLayout(ElementAccess::Of(child).in_layout, true);
+            ElementAccess::SetInLayout(child, true);
             continue;
         }
         if (d.float_ != Float::None && child->GetTagName() != "#text") {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "ElementAccess.h"
-#include "FrameState.h"
 #include "LayoutEngine.h"
 #include "Painter.h"
 #include "RmlUi/Core/Context.h"
@@ -76,7 +75,7 @@ void SetBox(Element* element, const BoxSizes& s, float cw, float ch) {
     }
     auto& e = ElementAccess::Of(element);
     e.box = box;
-    Detail::SetInLayout(e.in_layout, true);
+    ElementAccess::SetInLayout(element, true);
 }
 
 void SetOffset(Element* element, Element* offset_parent, Vector2f offset) {
@@ -129,7 +128,7 @@ bool EstablishesRoot(Element* element) {
 }
 
 void MarkOutOfLayout(Element* element) {
-    Detail::SetInLayout(ElementAccess::Of(element).in_layout, false);
+    ElementAccess::SetInLayout(element, false);
     for (int i = 0; i < ElementAccess::NumChildren(element); ++i) MarkOutOfLayout(ElementAccess::Child(element, i));
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "ElementAccess.h"
-#include "FrameState.h"
 #include "LayoutBox.h"
 #include "RmlUi/Core/ElementText.h"
 
@@ -66,7 +65,7 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
         }
         if (child->GetTagName() != "#text" && IsPositionedOut(child)) {
             frame.absolutes->push_back({child, container, Vector2f(0, 0)});
-            Detail::SetInLayout(ElementAccess::Of(child).in_layout, true);
+            ElementAccess::SetInLayout(child, true);
             continue;
         }
         Item item;

@@ -6,7 +6,6 @@
 
 #include "ElementAccess.h"
 #include "FontDatabase.h"
-#include "FrameState.h"
 #include "LayoutBox.h"
 #include "RmlUi/Core/ElementText.h"
 #include "TextLayout.h"
@@ -165,7 +164,7 @@ void Collect(PieceBuilder& builder, Element* element) {
     }
     if (IsPositionedOut(element)) {
         builder.pieces.push_back({Piece::Kind::Absolute, element, U"", 0, {}});
-        Detail::SetInLayout(ElementAccess::Of(element).in_layout, true);
+        ElementAccess::SetInLayout(element, true);
         return;
     }
     if (d.float_ != Float::None) {
@@ -494,7 +493,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         box.SetContent(Vector2f(st.right - st.left, st.bottom - st.top));
         auto& t = ElementAccess::Of(text);
         t.box = box;
-        Detail::SetInLayout(t.in_layout, true);
+        ElementAccess::SetInLayout(text, true);
         SetOffset(text, container, content_offset + Vector2f(st.left, st.top));
         t.relative_offset = {};
         for (size_t i = first; i < last; ++i) {
@@ -508,7 +507,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         if (layout.fragments.empty()) {
             auto& t = ElementAccess::Of(text);
             t.box = Box();
-            Detail::SetInLayout(t.in_layout, true);
+            ElementAccess::SetInLayout(text, true);
             SetOffset(text, container, content_offset);
         }
         if (layout.fragments != layout.previous) ElementAccess::MarkPaintDirty(text);

@@ -16,8 +16,6 @@
 #include "InteractionHooks.h"
 #include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/ElementDocument.h"
-#include "RmlUi/Core/ElementHandle.h"
-#include "RmlUi/Core/ElementProgress.h"
 #include "RmlUi/Core/ElementText.h"
 #include "RmlUi/Core/RenderInterface.h"
 #include "TextLayout.h"
@@ -66,7 +64,7 @@ void GeometryBatch::Render(RenderInterface* ri, Vector2f translation) {
         compiled =
             ri->CompileGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), texture);
     }
-    Detail::RecordGeometry(compiled, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()),
+    Detail::RecordGeometry(ri, compiled, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()),
                            texture, translation);
     if (compiled)
         ri->RenderCompiledGeometry(compiled, translation);
@@ -190,10 +188,10 @@ bool NeedsRebuild(Element* e, ElementPaintData& data) {
 bool PlainRender(const Element* e) {
     const std::type_info& type = typeid(*e);
     return type == typeid(Element) || type == typeid(ElementText) || type == typeid(ElementDocument) ||
-           type == typeid(ElementProgress) || type == typeid(ElementHandle) || Detail::IsProgressFill(e);
+           Detail::DrawsNothingInOnRender(e);
 }
 
-void DrawElement(Element* e, RenderInterface* ri) {
+void DrawElement(Element* e, RenderInterface* ri, ContextFrame& frame) {
     ElementPaintData& data = Data(e);
     if (NeedsRebuild(e, data)) {
         BuildBackground(e, data);
@@ -207,14 +205,14 @@ void DrawElement(Element* e, RenderInterface* ri) {
     // The engine's own elements draw nothing in OnRender; others are called live every frame.
     if (data.plain_render < 0) data.plain_render = PlainRender(e) ? 1 : 0;
     if (!data.plain_render) {
-        if (Detail::recording) {
+        if (frame.recording) {
             Detail::DrawCommand command{Detail::DrawCommand::Kind::OnRender};
             command.element = e;
-            Detail::recording->push_back(command);
+            frame.recording->push_back(command);
         }
-        Vector<Detail::DrawCommand>* recording = std::exchange(Detail::recording, nullptr);
+        Vector<Detail::DrawCommand>* recording = std::exchange(frame.recording, nullptr);
         e->OnRender();
-        Detail::recording = recording;
+        frame.recording = recording;
     }
     for (auto& batch : data.text) batch.Render(ri, translation);
 }
@@ -293,8 +291,7 @@ void CollectStackingContext(Element* root, Vector<Element*>& out) {
 
 const Vector<Element*>& DrawOrder(ElementDocument* document) {
     ElementPaintData& data = Data(document);
-    if (data.order_dirty || data.order_membership != Detail::layout_membership) {
-        data.order_membership = Detail::layout_membership;
+    if (data.order_dirty) {
         data.draw_order.clear();
         CollectStackingContext(document, data.draw_order);
         data.order_dirty = false;
@@ -316,38 +313,39 @@ bool DocumentVisible(ElementDocument* document) { return !Hidden(document); }
 }  // namespace
 
 bool Painter::FrameCurrent(const Context* context) {
-    const Element* root = context->GetRootElement();
-    const ElementPaintData* frame = root ? ElementAccess::Of(root).paint_data.get() : nullptr;
-    return frame && frame->frame_valid && frame->frame_epoch == Detail::change_epoch &&
-           frame->frame_render_interface == context->GetRenderInterface();
+    const ContextFrame& frame = ElementAccess::FrameOf(context);
+    return frame.commands_valid && frame.commands_epoch == frame.change_epoch &&
+           frame.commands_shared_epoch == Detail::shared_epoch &&
+           frame.commands_render_interface == context->GetRenderInterface();
 }
 
 void Painter::RenderContext(Context* context) {
     RenderInterface* ri = context->GetRenderInterface();
     // Nothing changed since the last full frame: submit its draw calls again.
-    ElementPaintData& frame = Data(context->GetRootElement());
+    ContextFrame& frame = ElementAccess::FrameOf(context);
     if (FrameCurrent(context)) {
-        Replay(frame.frame, ri);
+        Replay(frame.commands, ri);
         return;
     }
     // Changes made while drawing (glyphs added to a page) make the next frame a full one again.
-    const uint64_t epoch = Detail::change_epoch;
-    frame.frame.clear();
-    frame.frame_valid = false;
-    Vector<Detail::DrawCommand>* outer = std::exchange(Detail::recording, &frame.frame);
+    const uint64_t epoch = frame.change_epoch, shared_epoch = Detail::shared_epoch;
+    frame.commands.clear();
+    frame.commands_valid = false;
+    Vector<Detail::DrawCommand>* outer = std::exchange(frame.recording, &frame.commands);
     for (int i = 0; i < context->GetNumDocuments(); ++i) {
         ElementDocument* document = context->GetDocument(i);
         if (!DocumentVisible(document)) continue;
-        for (Element* e : DrawOrder(document)) DrawElement(e, ri);
+        for (Element* e : DrawOrder(document)) DrawElement(e, ri, frame);
     }
-    Detail::recording = outer;
-    frame.frame_epoch = epoch;
-    frame.frame_render_interface = ri;
-    frame.frame_valid = true;
+    frame.recording = outer;
+    frame.commands_epoch = epoch;
+    frame.commands_shared_epoch = shared_epoch;
+    frame.commands_render_interface = ri;
+    frame.commands_valid = true;
 }
 
 void Painter::ReleaseGeometry(Element* element) {
-    Detail::NoteChange();
+    Detail::NoteChange(element);
     ReleaseAll(element);
 }
 
@@ -356,13 +354,12 @@ void Painter::OnLayout(ElementDocument* document) {
     // Boxes that changed size are found by NeedsRebuild, text whose lines changed was marked by layout.
     // The painting order stays: style changes that alter it, tree changes and elements entering or
     // leaving the layout make it again.
-    (void)document;
-    Detail::NoteChange();
+    Detail::NoteChange(document);
 }
 
 void Painter::OnTreeChange(ElementDocument* document) {
     Data(document).order_dirty = true;
-    Detail::NoteChange();
+    Detail::NoteChange(document);
 }
 
 Element* Painter::HitTest(const Context* context, Vector2f point, const Element* ignore, Element* within) {

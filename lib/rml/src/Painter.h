@@ -1,7 +1,6 @@
 #pragma once
 // Drawing of documents: stacking order, geometry generation and the compiled-geometry cache.
 
-#include "FrameState.h"
 #include "RmlUi/Core/Element.h"
 #include "RmlUi/Core/Vertex.h"
 
@@ -38,15 +37,9 @@ struct ElementPaintData {
     Box painted_box;
     Vector<Element*> draw_order;  // documents only: the elements in painting order
     bool order_dirty = true;
-    uint64_t order_membership = 0;  // Detail::layout_membership when the order was made
     Vector<GeometryBatch> background;
     Vector<GeometryBatch> text;
     Vector2f text_offset;  // text: the subpixel offset its glyphs were placed with
-    // Context roots only: the draw calls of the last full frame, valid while nothing changed.
-    Vector<Detail::DrawCommand> frame;
-    uint64_t frame_epoch = 0;
-    RenderInterface* frame_render_interface = nullptr;
-    bool frame_valid = false;
 };
 
 class Painter {
@@ -59,7 +52,8 @@ public:
     static void ReleaseGeometry(Element* element);
     // After a layout: every element's geometry and the document's painting order are made again.
     static void OnLayout(ElementDocument* document);
-    // A child was added or removed: the painting order (also used for hit tests) is made again.
+    // A child was added or removed, or an element entered or left the layout: the painting order
+    // (also used for hit tests) is made again.
     static void OnTreeChange(ElementDocument* document);
     static Element* HitTest(const Context* context, Vector2f point, const Element* ignore, Element* within);
 };

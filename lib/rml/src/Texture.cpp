@@ -30,7 +30,7 @@ const TextureResource::Entry& TextureResource::Load(RenderInterface* render_inte
 }
 
 void TextureResource::Release(RenderInterface* render_interface) {
-    Detail::NoteChange();
+    Detail::NoteSharedChange();
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!render_interface || it->render_interface == render_interface) {
             if (it->handle && it->render_interface) it->render_interface->ReleaseTexture(it->handle);

@@ -5,7 +5,7 @@
 
 #include "../src/DataExpression.h"
 #include "../src/DataModel.h"
-#include "../src/FrameState.h"
+#include "../src/ElementAccess.h"
 #include "InteractionFixture.h"
 
 namespace {
@@ -120,7 +120,7 @@ TEST_F(DataModelTest, UnchangedValuesCauseNoNewTextOrGeometry) {
     const int compiles = render.compiles;
     const int translations = system.translate_calls;
     // Nothing that can change what is drawn: no layout, and the frame is replayed.
-    const uint64_t epoch = Rml::Detail::change_epoch;
+    const uint64_t epoch = Rml::ElementAccess::FrameOf(context).change_epoch;
     for (int i = 0; i < 3; ++i) {
         handle.DirtyAllVariables();
         handle.DirtyVariable("count");
@@ -128,7 +128,7 @@ TEST_F(DataModelTest, UnchangedValuesCauseNoNewTextOrGeometry) {
     }
     EXPECT_EQ(system.translate_calls, translations);
     EXPECT_EQ(render.compiles, compiles);
-    EXPECT_EQ(Rml::Detail::change_epoch, epoch);
+    EXPECT_EQ(Rml::ElementAccess::FrameOf(context).change_epoch, epoch);
     EXPECT_FALSE(handle.IsVariableDirty("count"));
 
     // One changed value translates one text again.

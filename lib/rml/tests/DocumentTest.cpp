@@ -115,17 +115,22 @@ TEST_F(DocumentTest, BadInputIsLoggedAndTheDocumentStaysUsable) {
     files.files["bad.rcss"] =
         "div { width: 10px; } }}} garbage { ;; div { height: : 1px; } @media (x) { a { b: c } } #ok { height: 3px; }";
     const Case cases[] = {
-        {"unclosed tags", "<rml><head></head><body><div id='ok'><div>text", "Failed to parse"},
-        {"missing style sheet",
-         "<rml><head><link type='text/rcss' href='missing.rcss'/></head><body><div id='ok'/></body></rml>",
-         "missing.rcss"},
-        {"malformed style sheet",
-         "<rml><head><link type='text/rcss' href='bad.rcss'/></head><body><div id='ok'/></body></rml>", "bad.rcss"},
-        {"link without href", "<rml><head><link type='text/rcss'/></head><body><div id='ok'/></body></rml>", "href"},
-        {"unsupported link type",
-         "<rml><head><link type='text/template' href='x'/></head><body><div id='ok'/></body></rml>", "text/template"},
-        {"bad inline style",
-         "<rml><head></head><body><div id='ok' style='width: ; color: red; height:3px'/></body></rml>", "width"},
+        {.why = "unclosed tags", .rml = "<rml><head></head><body><div id='ok'><div>text", .logged = "Failed to parse"},
+        {.why = "missing style sheet",
+         .rml = "<rml><head><link type='text/rcss' href='missing.rcss'/></head><body><div id='ok'/></body></rml>",
+         .logged = "missing.rcss"},
+        {.why = "malformed style sheet",
+         .rml = "<rml><head><link type='text/rcss' href='bad.rcss'/></head><body><div id='ok'/></body></rml>",
+         .logged = "bad.rcss"},
+        {.why = "link without href",
+         .rml = "<rml><head><link type='text/rcss'/></head><body><div id='ok'/></body></rml>",
+         .logged = "href"},
+        {.why = "unsupported link type",
+         .rml = "<rml><head><link type='text/template' href='x'/></head><body><div id='ok'/></body></rml>",
+         .logged = "text/template"},
+        {.why = "bad inline style",
+         .rml = "<rml><head></head><body><div id='ok' style='width: ; color: red; height:3px'/></body></rml>",
+         .logged = "width"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -166,10 +171,12 @@ TEST_F(DocumentTest, DefaultJoinPath) {
         const char* joined;
     };
     for (const Case& c :
-         {Case{"assets/main.rml", "css/a.rcss", "assets/css/a.rcss"},
-          Case{"assets/main.rml", "/assets/img/x.png", "assets/img/x.png"},
-          Case{"C:\\data\\d.rml", "..\\blue.png", "C:/blue.png"}, Case{"a/b.rml", "C:/abs.png", "C:/abs.png"},
-          Case{"/d.rml", "../x", "/../x"}, Case{"a/b.rml", "./c.png?v=2", "a/./c.png"}}) {
+         {Case{.document = "assets/main.rml", .path = "css/a.rcss", .joined = "assets/css/a.rcss"},
+          Case{.document = "assets/main.rml", .path = "/assets/img/x.png", .joined = "assets/img/x.png"},
+          Case{.document = "C:\\data\\d.rml", .path = "..\\blue.png", .joined = "C:/blue.png"},
+          Case{.document = "a/b.rml", .path = "C:/abs.png", .joined = "C:/abs.png"},
+          Case{.document = "/d.rml", .path = "../x", .joined = "/../x"},
+          Case{.document = "a/b.rml", .path = "./c.png?v=2", .joined = "a/./c.png"}}) {
         Rml::String out;
         s.JoinPath(out, c.document, c.path);
         EXPECT_EQ(out, c.joined) << c.document << " + " << c.path;

@@ -295,14 +295,22 @@ TEST_F(EventInputTest, HandlersThatDestroyHeldElementsLeaveNoDanglingState) {
         Removal removal;
     };
     const std::vector<Case> cases = {
-        {"mousedown", "inner", Removal::RemoveChildOfOuter}, {"mousedown", "outer", Removal::InnerRmlOfBody},
-        {"click", "inner", Removal::RemoveChildOfOuter},     {"click", "outer", Removal::InnerRmlOfBody},
-        {"click", "inner", Removal::CloseDocument},          {"mouseup", "inner", Removal::InnerRmlOfBody},
-        {"mouseup", "inner", Removal::CloseDocument},        {"dblclick", "inner", Removal::RemoveChildOfOuter},
-        {"dragstart", "inner", Removal::RemoveChildOfOuter}, {"drag", "inner", Removal::InnerRmlOfBody},
-        {"dragend", "inner", Removal::RemoveChildOfOuter},   {"focus", "inner", Removal::RemoveChildOfOuter},
-        {"blur", "other", Removal::RemoveChildOfOuter},      {"blur", "other", Removal::InnerRmlOfBody},
-        {"mouseover", "inner", Removal::InnerRmlOfBody},     {"mouseout", "inner", Removal::RemoveChildOfOuter},
+        {.event = "mousedown", .listen_on = "inner", .removal = Removal::RemoveChildOfOuter},
+        {.event = "mousedown", .listen_on = "outer", .removal = Removal::InnerRmlOfBody},
+        {.event = "click", .listen_on = "inner", .removal = Removal::RemoveChildOfOuter},
+        {.event = "click", .listen_on = "outer", .removal = Removal::InnerRmlOfBody},
+        {.event = "click", .listen_on = "inner", .removal = Removal::CloseDocument},
+        {.event = "mouseup", .listen_on = "inner", .removal = Removal::InnerRmlOfBody},
+        {.event = "mouseup", .listen_on = "inner", .removal = Removal::CloseDocument},
+        {.event = "dblclick", .listen_on = "inner", .removal = Removal::RemoveChildOfOuter},
+        {.event = "dragstart", .listen_on = "inner", .removal = Removal::RemoveChildOfOuter},
+        {.event = "drag", .listen_on = "inner", .removal = Removal::InnerRmlOfBody},
+        {.event = "dragend", .listen_on = "inner", .removal = Removal::RemoveChildOfOuter},
+        {.event = "focus", .listen_on = "inner", .removal = Removal::RemoveChildOfOuter},
+        {.event = "blur", .listen_on = "other", .removal = Removal::RemoveChildOfOuter},
+        {.event = "blur", .listen_on = "other", .removal = Removal::InnerRmlOfBody},
+        {.event = "mouseover", .listen_on = "inner", .removal = Removal::InnerRmlOfBody},
+        {.event = "mouseout", .listen_on = "inner", .removal = Removal::RemoveChildOfOuter},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -464,8 +472,10 @@ TEST_F(HandleTest, TargetsDestroyedAfterTheyWereFoundAreNotTouched) {
         const char* attribute;
         bool during_drag;  // destroyed by a handledrag listener rather than between two drags
     };
-    const std::vector<Case> cases = {
-        {"move_target", false}, {"size_target", false}, {"move_target", true}, {"size_target", true}};
+    const std::vector<Case> cases = {{.attribute = "move_target", .during_drag = false},
+                                     {.attribute = "size_target", .during_drag = false},
+                                     {.attribute = "move_target", .during_drag = true},
+                                     {.attribute = "size_target", .during_drag = true}};
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "row " << i << " " << c.attribute

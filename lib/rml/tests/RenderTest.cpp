@@ -1,6 +1,5 @@
 // Drawing through the rasterising render interface: colours where the styles put them, stacking
-// order, opacity, geometry reuse across unchanged frames, the RenderGeometry fallback, and the
-// launcher's own document.
+// order, opacity, geometry reuse across unchanged frames and contexts, the RenderGeometry fallback.
 
 #include <cmath>
 #include <functional>
@@ -37,13 +36,13 @@ TEST_F(RenderTest, BackgroundsBordersAndStackingOrder) {
         const char* why;
     };
     const Probe probes[] = {
-        {5, 5, {0, 0, 255, 255}, "border of #a"},
-        {20, 20, {255, 0, 0, 255}, "background of #a (padding box)"},
-        {70, 70, {0, 255, 0, 255}, "positioned #pos over the in-flow block"},
-        {250, 250, {255, 255, 0, 255}, "negative z-index below, but drawn"},
-        {145, 145, {255, 255, 255, 255}, "positive z-index on top of everything"},
-        {305, 5, {0, 0, 0, 127}, "opacity scales alpha (truncated)"},
-        {500, 500, {0, 0, 0, 0}, "nothing drawn: transparent"},
+        {.x = 5, .y = 5, .colour = {0, 0, 255, 255}, .why = "border of #a"},
+        {.x = 20, .y = 20, .colour = {255, 0, 0, 255}, .why = "background of #a (padding box)"},
+        {.x = 70, .y = 70, .colour = {0, 255, 0, 255}, .why = "positioned #pos over the in-flow block"},
+        {.x = 250, .y = 250, .colour = {255, 255, 0, 255}, .why = "negative z-index below, but drawn"},
+        {.x = 145, .y = 145, .colour = {255, 255, 255, 255}, .why = "positive z-index on top of everything"},
+        {.x = 305, .y = 5, .colour = {0, 0, 0, 127}, .why = "opacity scales alpha (truncated)"},
+        {.x = 500, .y = 500, .colour = {0, 0, 0, 0}, .why = "nothing drawn: transparent"},
     };
     render->Clear();
     context->Render();
@@ -136,35 +135,89 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
                              int(after->GetAbsoluteTop() + after->GetOffsetHeight() / 2));
     };
     const Case cases[] = {
-        {"class on an in-flow block", [&](Doc* d) { Get(d, "flow")->SetClass("blue", true); }, at(10, 10), red, blue},
-        {"pseudo-class", [&](Doc* d) { Get(d, "flow")->SetPseudoClass("hover", true); }, at(10, 10), red, green},
-        {"attribute selector", [&](Doc* d) { Get(d, "flow")->SetAttribute("data-on", 1); }, at(10, 10), red, yellow},
-        {"inline colour of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("background-color", "#0000ff"); },
-         at(310, 10), red, blue},
-        {"width of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("width", "100px"); }, at(380, 10), none,
-         red},
-        {"absolute box hidden", [&](Doc* d) { Get(d, "abs")->SetProperty("display", "none"); }, at(310, 10), red, none},
-        {"containing block resized from outside", [&](Doc* d) { Get(d, "rel")->SetProperty("width", "150px"); },
-         at(145, 25), none, green},
-        {"text inside an absolute box moves what follows",
-         [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("abcdefghijklmn"); },
-         after_background, none, blue},
-        {"font size of a text whose words are kept from the last layout",
-         [&](Doc* d) { Get(d, "t")->SetProperty("font-size", "40px"); }, after_background, none, blue},
-        {"progress value", [&](Doc* d) { Get(d, "bar")->SetAttribute("value", 100); }, at(90, 305), none, green},
+        {.what = "class on an in-flow block",
+         .change = [&](Doc* d) { Get(d, "flow")->SetClass("blue", true); },
+         .probe = at(10, 10),
+         .before = red,
+         .after = blue},
+        {.what = "pseudo-class",
+         .change = [&](Doc* d) { Get(d, "flow")->SetPseudoClass("hover", true); },
+         .probe = at(10, 10),
+         .before = red,
+         .after = green},
+        {.what = "attribute selector",
+         .change = [&](Doc* d) { Get(d, "flow")->SetAttribute("data-on", 1); },
+         .probe = at(10, 10),
+         .before = red,
+         .after = yellow},
+        {.what = "inline colour of an absolute box",
+         .change = [&](Doc* d) { Get(d, "abs")->SetProperty("background-color", "#0000ff"); },
+         .probe = at(310, 10),
+         .before = red,
+         .after = blue},
+        {.what = "width of an absolute box",
+         .change = [&](Doc* d) { Get(d, "abs")->SetProperty("width", "100px"); },
+         .probe = at(380, 10),
+         .before = none,
+         .after = red},
+        {.what = "absolute box hidden",
+         .change = [&](Doc* d) { Get(d, "abs")->SetProperty("display", "none"); },
+         .probe = at(310, 10),
+         .before = red,
+         .after = none},
+        {.what = "containing block resized from outside",
+         .change = [&](Doc* d) { Get(d, "rel")->SetProperty("width", "150px"); },
+         .probe = at(145, 25),
+         .before = none,
+         .after = green},
+        {.what = "text inside an absolute box moves what follows",
+         .change =
+             [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("abcdefghijklmn"); },
+         .probe = after_background,
+         .before = none,
+         .after = blue},
+        {.what = "font size of a text whose words are kept from the last layout",
+         .change = [&](Doc* d) { Get(d, "t")->SetProperty("font-size", "40px"); },
+         .probe = after_background,
+         .before = none,
+         .after = blue},
+        {.what = "progress value",
+         .change = [&](Doc* d) { Get(d, "bar")->SetAttribute("value", 100); },
+         .probe = at(90, 305),
+         .before = none,
+         .after = green},
         // Paint-only changes: no layout, new geometry for the element.
-        {"inline colour of an in-flow block",
-         [&](Doc* d) { Get(d, "flow")->SetProperty("background-color", "#00ff00"); }, at(10, 10), red, green},
-        {"opacity of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("opacity", "0"); }, at(310, 10), red,
-         none},
-        {"visibility of an absolute box", [&](Doc* d) { Get(d, "abs")->SetProperty("visibility", "hidden"); },
-         at(310, 10), red, none},
+        {.what = "inline colour of an in-flow block",
+         .change = [&](Doc* d) { Get(d, "flow")->SetProperty("background-color", "#00ff00"); },
+         .probe = at(10, 10),
+         .before = red,
+         .after = green},
+        {.what = "opacity of an absolute box",
+         .change = [&](Doc* d) { Get(d, "abs")->SetProperty("opacity", "0"); },
+         .probe = at(310, 10),
+         .before = red,
+         .after = none},
+        {.what = "visibility of an absolute box",
+         .change = [&](Doc* d) { Get(d, "abs")->SetProperty("visibility", "hidden"); },
+         .probe = at(310, 10),
+         .before = red,
+         .after = none},
         // The painting order is kept across layouts: changes that alter it have to make it again.
-        {"z-index brings a box forward", [&](Doc* d) { Get(d, "under")->SetProperty("z-index", "1"); }, at(510, 10),
-         red, blue},
-        {"in-flow block made relative paints above an earlier absolute box",
-         [&](Doc* d) { Get(d, "slab")->SetProperty("position", "relative"); }, at(610, 130), red, green},
-        {"hidden box shown", [&](Doc* d) { Get(d, "gone")->SetProperty("display", "block"); }, at(705, 5), none, green},
+        {.what = "z-index brings a box forward",
+         .change = [&](Doc* d) { Get(d, "under")->SetProperty("z-index", "1"); },
+         .probe = at(510, 10),
+         .before = red,
+         .after = blue},
+        {.what = "in-flow block made relative paints above an earlier absolute box",
+         .change = [&](Doc* d) { Get(d, "slab")->SetProperty("position", "relative"); },
+         .probe = at(610, 130),
+         .before = red,
+         .after = green},
+        {.what = "hidden box shown",
+         .change = [&](Doc* d) { Get(d, "gone")->SetProperty("display", "block"); },
+         .probe = at(705, 5),
+         .before = none,
+         .after = green},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,63 +270,77 @@ TEST_F(RenderTest, ReleaseTexturesLetsEverythingReload) {
     EXPECT_GT(render->LiveTextures(), 0u) << "textures reload lazily";
 }
 
-// The launcher's document with its style sheets, read from the source tree.
-class LauncherDocumentTest : public EngineFixture {
-protected:
-    void SetUp() override {
-        Start(1034, 571);
-        for (const char* file : {"assets/main.rml", "assets/css/rml.rcss", "assets/css/window.rcss"}) {
-            const std::string bytes = ReadDiskFile(std::string(RML_ASSETS_DIR "/") + file);
-            ASSERT_FALSE(bytes.empty()) << RML_ASSETS_DIR "/" << file;
-            files.files[file] = bytes;
+// Two contexts drawn through one render interface: a change in one leaves the other's frame
+// current, except a change to what both draw with (glyph pages, textures).
+TEST_F(RenderTest, ContextsUpdateIndependently) {
+    Rml::Context* other = Rml::CreateContext("other", {800, 600}, render.get());
+    ASSERT_NE(other, nullptr);
+    const std::string rcss =
+        "#box { width: 50px; height: 50px; background-color: #ff0000; } #box.wide { width: 100px; }"
+        " #t { font-size: 20px; }";
+    files.files["other.rml"] =
+        "<rml><head><style>body { display: block; width: 800px; height: 600px; font-family: Lato; } div { display: "
+        "block; } " +
+        rcss + "</style></head><body><div id='box'/><div id='t'>abc</div></body></rml>";
+    using Doc = Rml::ElementDocument;
+    enum class Other { Current, Pending };
+    struct Case {
+        const char* what;
+        std::function<void(Doc*)> change;  // made in the first context
+        Other other;
+    };
+    const Case cases[] = {
+        {.what = "inline property",
+         .change = [&](Doc* d) { Get(d, "box")->SetProperty("background-color", "#00ff00"); },
+         .other = Other::Current},
+        {.what = "class", .change = [&](Doc* d) { Get(d, "box")->SetClass("wide", true); }, .other = Other::Current},
+        {.what = "hover from the mouse",
+         .change = [&](Doc*) { context->ProcessMouseMove(10, 10, 0); },
+         .other = Other::Current},
+        {.what = "text with glyphs both contexts have",
+         .change = [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("cab"); },
+         .other = Other::Current},
+        {.what = "context size",
+         .change = [&](Doc*) { context->SetDimensions(Rml::Vector2i(640, 480)); },
+         .other = Other::Current},
+        {.what = "document closed", .change = [&](Doc* d) { d->Close(); }, .other = Other::Current},
+        {.what = "document loaded",
+         .change = [&](Doc*) { Load("<rml><body/></rml>", "new.rml"); },
+         .other = Other::Current},
+        {.what = "geometry released", .change = [&](Doc*) { context->ReleaseGeometry(); }, .other = Other::Current},
+        {.what = "new glyphs on the font page both contexts draw from",
+         .change = [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("XYZ"); },
+         .other = Other::Pending},
+        {.what = "textures released", .change = [&](Doc*) { Rml::ReleaseTextures(); }, .other = Other::Pending},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context->SetDimensions({800, 600});
+        Doc* doc = LoadStyled(rcss, "<div id='box'/><div id='t'>abc</div>");
+        ASSERT_NE(doc, nullptr);
+        Doc* other_doc = other->LoadDocument("other.rml");
+        ASSERT_NE(other_doc, nullptr);
+        other_doc->Show();
+        for (Rml::Context* each : {context, other}) {
+            each->Update();
+            each->Render();
         }
-        ASSERT_TRUE(Rml::LoadFontFace("fonts/OpenSans-Regular.ttf"));
-    }
-};
+        ASSERT_FALSE(context->IsRenderPending());
+        ASSERT_FALSE(other->IsRenderPending());
 
-TEST_F(LauncherDocumentTest, ElementsSitWhereTheirStylesPutThem) {
-    Rml::ElementDocument* doc = context->LoadDocument("assets/main.rml");
-    ASSERT_NE(doc, nullptr);
-    doc->Show();
-    context->Update();
-    EXPECT_EQ(doc->GetSourceURL(), "assets/main.rml");
-    EXPECT_EQ(BorderRect(doc), (Rect{0, 0, 1034, 571}));
-    auto first = [&](const char* class_name) {
-        Rml::ElementList list;
-        doc->GetElementsByClassName(list, class_name);
-        EXPECT_FALSE(list.empty()) << class_name;
-        return list.empty() ? doc : list[0];
-    };
-    struct Expect {
-        const char* class_name;
-        Rect rect;
-    };
-    const Expect expected[] = {
-        {"window", {0, 0, 1034, 571}},    {"actions", {1034 - 12 - 61, 9, 61, 27}}, {"minimize", {961, 9, 27, 27}},
-        {"close", {995, 9, 27, 27}},      {"bottom", {0, 418, 1034, 153}},          {"buttons", {630, 432, 392, 125}},
-        {"settings", {630, 473, 43, 43}},
-    };
-    for (const Expect& e : expected) EXPECT_EQ(BorderRect(first(e.class_name)), e.rect) << e.class_name;
-    // Placed with auto width, the navigation box shrinks to its flex row: the five items' texts
-    // (untranslated tokens in Open Sans 14px, the one face loaded) and their paddings. A browser
-    // makes it 380.5 px wide: it kerns from the face's GPOS table, the engine from its kern table.
-    const Rect nav = BorderRect(first("nav"));
-    EXPECT_EQ((Rect{nav.x, nav.y, 0, nav.h}), (Rect{22, 12, 0, 24}));
-    EXPECT_NEAR(nav.w, 379.2f, 0.01f);
-    EXPECT_EQ(BorderRect(Get(doc, "start")), (Rect{683, 432, 339, 125}));
-    EXPECT_EQ(BorderRect(Get(doc, "progressbar")), (Rect{30, 532, 581, 8}));
-    const Rect texts = BorderRect(first("patch-texts"));
-    EXPECT_EQ(texts.x, 36);
-    EXPECT_EQ(texts.y, 442);
-    // The navigation links share one row.
-    Rml::ElementList links;
-    doc->GetElementsByTagName(links, "li");
-    ASSERT_EQ(links.size(), 5u);
-    for (size_t i = 1; i < links.size(); ++i) {
-        EXPECT_EQ(BorderRect(links[i]).y, BorderRect(links[0]).y);
-        EXPECT_GT(BorderRect(links[i]).x, BorderRect(links[i - 1]).x);
+        c.change(doc);
+        context->Update();
+        EXPECT_TRUE(context->IsRenderPending());
+        context->Render();
+        other->Update();
+        EXPECT_EQ(other->IsRenderPending() ? Other::Pending : Other::Current, c.other);
+
+        context->UnloadAllDocuments();
+        other->UnloadAllDocuments();
+        context->Update();
+        other->Update();
     }
-    EXPECT_TRUE(context->Render());
+    Rml::RemoveContext("other");
 }
 
 }  // namespace

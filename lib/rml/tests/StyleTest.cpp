@@ -17,15 +17,29 @@ struct CascadeCase {
 TEST_F(StyleTest, SpecificityAndOrderDecide) {
     const char* body = "<div id='p' class='outer'><div id='t' class='a b' title='x'/></div>";
     const CascadeCase cases[] = {
-        {"div { width: 10px; } div { width: 20px; }", "a later rule of equal weight wins", 20},
-        {".a { width: 30px; } div { width: 10px; }", "a class outweighs a tag", 30},
-        {"#t { width: 40px; } .a.b.a { width: 10px; }", "an id outweighs classes", 40},
-        {"div.a { width: 50px; } .a { width: 10px; }", "tag plus class beats a class", 50},
-        {"[title] { width: 60px; } div { width: 10px; }", "an attribute weighs like a class", 60},
-        {".outer div { width: 70px; } div div { width: 10px; }", "descendant with a class beats two tags", 70},
-        {".outer > .a { width: 80px; } .b { width: 10px; }", "child combinator compound adds up", 80},
-        {"div:not(.zzz) { width: 90px; } div { width: 10px; }", ":not counts its argument", 90},
-        {"* { width: 10px; } div { width: 15px; }", "universal selector has no weight", 15},
+        {.rcss = "div { width: 10px; } div { width: 20px; }",
+         .why = "a later rule of equal weight wins",
+         .expected_width = 20},
+        {.rcss = ".a { width: 30px; } div { width: 10px; }", .why = "a class outweighs a tag", .expected_width = 30},
+        {.rcss = "#t { width: 40px; } .a.b.a { width: 10px; }", .why = "an id outweighs classes", .expected_width = 40},
+        {.rcss = "div.a { width: 50px; } .a { width: 10px; }",
+         .why = "tag plus class beats a class",
+         .expected_width = 50},
+        {.rcss = "[title] { width: 60px; } div { width: 10px; }",
+         .why = "an attribute weighs like a class",
+         .expected_width = 60},
+        {.rcss = ".outer div { width: 70px; } div div { width: 10px; }",
+         .why = "descendant with a class beats two tags",
+         .expected_width = 70},
+        {.rcss = ".outer > .a { width: 80px; } .b { width: 10px; }",
+         .why = "child combinator compound adds up",
+         .expected_width = 80},
+        {.rcss = "div:not(.zzz) { width: 90px; } div { width: 10px; }",
+         .why = ":not counts its argument",
+         .expected_width = 90},
+        {.rcss = "* { width: 10px; } div { width: 15px; }",
+         .why = "universal selector has no weight",
+         .expected_width = 15},
     };
     for (const CascadeCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -61,8 +75,11 @@ TEST_F(StyleTest, FlexShorthandKeywords) {
         Rml::Style::LengthPercentageAuto::Type basis;
     };
     using B = Rml::Style::LengthPercentageAuto;
-    for (const Case& c : {Case{"none", 0, 0, B::Auto}, Case{"auto", 1, 1, B::Auto}, Case{"2", 2, 1, B::Length},
-                          Case{"3 4", 3, 4, B::Length}, Case{"1 1 50%", 1, 1, B::Percentage}}) {
+    for (const Case& c : {Case{.value = "none", .grow = 0, .shrink = 0, .basis = B::Auto},
+                          Case{.value = "auto", .grow = 1, .shrink = 1, .basis = B::Auto},
+                          Case{.value = "2", .grow = 2, .shrink = 1, .basis = B::Length},
+                          Case{.value = "3 4", .grow = 3, .shrink = 4, .basis = B::Length},
+                          Case{.value = "1 1 50%", .grow = 1, .shrink = 1, .basis = B::Percentage}}) {
         SCOPED_TRACE(c.value);
         auto* doc = LoadStyled(std::string("#t { flex: ") + c.value + "; }", "<div id='t'/>");
         ASSERT_NE(doc, nullptr);
@@ -139,6 +156,34 @@ TEST_F(StyleTest, ValuesShorthandsAndUnits) {
     EXPECT_EQ(margin->ToString(), "1px");
 }
 
+// The launcher sets the ratio again on its live document when the window moves to a screen of
+// another scale: every dp value in the tree is resolved again, with no change of its own.
+TEST_F(StyleTest, DpValuesFollowTheRatioOnALiveDocument) {
+    auto* doc = LoadStyled("#box { width: 100dp; height: 10px; border-left: 1dp #000; } #deep { width: 30dp; }",
+                           "<div id='outer'><div id='box'/><div><div><div id='deep'/></div></div></div></div>");
+    ASSERT_NE(doc, nullptr);
+    struct Step {
+        float ratio;
+        float box_width;  // content width of #box
+        float box_border;
+        float deep_width;
+    };
+    const Step steps[] = {
+        {.ratio = 1.0f, .box_width = 100, .box_border = 1, .deep_width = 30},
+        {.ratio = 2.0f, .box_width = 200, .box_border = 2, .deep_width = 60},
+        {.ratio = 0.5f, .box_width = 50, .box_border = 0.5f, .deep_width = 15},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.ratio);
+        context->SetDensityIndependentPixelRatio(s.ratio);
+        context->Update();
+        const Rml::Box& box = Get(doc, "box")->GetBox();
+        EXPECT_EQ(box.GetSize().x, s.box_width);
+        EXPECT_EQ(box.GetEdge(Rml::Box::BORDER, Rml::Box::LEFT), s.box_border);
+        EXPECT_EQ(Get(doc, "deep")->GetBox().GetSize().x, s.deep_width);
+    }
+}
+
 TEST_F(StyleTest, BadDeclarationsAreLoggedAndSkipped) {
     auto* doc = LoadStyled(
         "#t { width: 10px; letter-spacing: 2px; height: 5; color: nocolour; margin: 1px 2px 3px 4px 5px; }"
@@ -178,33 +223,33 @@ TEST_F(StyleTest, SelectorMatchingTable) {
     ASSERT_NE(doc, nullptr);
     Rml::Element* t = Get(doc, "t");
     const SelectorCase cases[] = {
-        {"div", true},
-        {"span", false},
-        {".a.b", true},
-        {".a.c", false},
-        {"#t", true},
-        {"*", true},
-        {"[lang]", true},
-        {"[lang=en-GB]", true},
-        {"[lang|=en]", true},
-        {"[data-x^=he]", true},
-        {"[data-x$=lo]", true},
-        {"[data-x*=ll]", true},
-        {"[class~=b]", true},
-        {"[data-x=nope]", false},
-        {"#p > div", true},
-        {"body div", true},
-        {"span + div", true},
-        {"span ~ div", true},
-        {"p ~ div", false},
-        {":nth-child(2)", true},
-        {":nth-child(odd)", false},
-        {":first-child", false},
-        {":last-child", false},
-        {":nth-last-child(2)", true},
-        {":first-of-type", true},
-        {":not(span)", true},
-        {":not(.a)", false},
+        {.selector = "div", .matches = true},
+        {.selector = "span", .matches = false},
+        {.selector = ".a.b", .matches = true},
+        {.selector = ".a.c", .matches = false},
+        {.selector = "#t", .matches = true},
+        {.selector = "*", .matches = true},
+        {.selector = "[lang]", .matches = true},
+        {.selector = "[lang=en-GB]", .matches = true},
+        {.selector = "[lang|=en]", .matches = true},
+        {.selector = "[data-x^=he]", .matches = true},
+        {.selector = "[data-x$=lo]", .matches = true},
+        {.selector = "[data-x*=ll]", .matches = true},
+        {.selector = "[class~=b]", .matches = true},
+        {.selector = "[data-x=nope]", .matches = false},
+        {.selector = "#p > div", .matches = true},
+        {.selector = "body div", .matches = true},
+        {.selector = "span + div", .matches = true},
+        {.selector = "span ~ div", .matches = true},
+        {.selector = "p ~ div", .matches = false},
+        {.selector = ":nth-child(2)", .matches = true},
+        {.selector = ":nth-child(odd)", .matches = false},
+        {.selector = ":first-child", .matches = false},
+        {.selector = ":last-child", .matches = false},
+        {.selector = ":nth-last-child(2)", .matches = true},
+        {.selector = ":first-of-type", .matches = true},
+        {.selector = ":not(span)", .matches = true},
+        {.selector = ":not(.a)", .matches = false},
     };
     for (const SelectorCase& c : cases) {
         Rml::SelectorList list;

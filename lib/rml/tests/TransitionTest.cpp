@@ -15,12 +15,24 @@ TEST(TweenTest, CurvesAndDirections) {
         float expected;
     };
     const std::vector<Case> cases = {
-        {"linear-in", 0.25f, 0.25f},    {"linear-in-out", 0.8f, 0.8f},    {"quadratic-in", 0.5f, 0.25f},
-        {"quadratic-out", 0.5f, 0.75f}, {"cubic-in-out", 0.25f, 0.0625f}, {"cubic-in-out", 0.75f, 0.9375f},
-        {"quartic-in", 0.5f, 0.0625f},  {"quintic-in", 0.5f, 0.03125f},   {"sine-in", 1.f, 1.f},
-        {"sine-out", 0.f, 0.f},         {"circular-in", 1.f, 1.f},        {"exponential-in", 0.f, 0.f},
-        {"elastic-out", 1.f, 1.f},      {"bounce-out", 1.f, 1.f},         {"bounce-in", 0.f, 0.f},
-        {"back-in", 0.f, 0.f},          {"quadratic-in", -1.f, 0.f},      {"quadratic-in", 2.f, 1.f},
+        {.name = "linear-in", .t = 0.25f, .expected = 0.25f},
+        {.name = "linear-in-out", .t = 0.8f, .expected = 0.8f},
+        {.name = "quadratic-in", .t = 0.5f, .expected = 0.25f},
+        {.name = "quadratic-out", .t = 0.5f, .expected = 0.75f},
+        {.name = "cubic-in-out", .t = 0.25f, .expected = 0.0625f},
+        {.name = "cubic-in-out", .t = 0.75f, .expected = 0.9375f},
+        {.name = "quartic-in", .t = 0.5f, .expected = 0.0625f},
+        {.name = "quintic-in", .t = 0.5f, .expected = 0.03125f},
+        {.name = "sine-in", .t = 1.f, .expected = 1.f},
+        {.name = "sine-out", .t = 0.f, .expected = 0.f},
+        {.name = "circular-in", .t = 1.f, .expected = 1.f},
+        {.name = "exponential-in", .t = 0.f, .expected = 0.f},
+        {.name = "elastic-out", .t = 1.f, .expected = 1.f},
+        {.name = "bounce-out", .t = 1.f, .expected = 1.f},
+        {.name = "bounce-in", .t = 0.f, .expected = 0.f},
+        {.name = "back-in", .t = 0.f, .expected = 0.f},
+        {.name = "quadratic-in", .t = -1.f, .expected = 0.f},
+        {.name = "quadratic-in", .t = 2.f, .expected = 1.f},
     };
     for (const Case& c : cases) {
         Rml::Tween tween;

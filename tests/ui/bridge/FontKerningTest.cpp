@@ -65,9 +65,15 @@ TEST_F(FontKerningTest, SerifTextsAreLaidOutWithTheFacesKerningPairs)
         const char* text;
     };
     const Case cases[] = {
-        {"assets/fonts/Philosopher-Bold.ttf", "font-weight: bold;", 24, "WAVE To Vault"}, // start button
-        {"assets/fonts/Philosopher-Bold.ttf", "font-weight: bold;", 18, "AVATAR Ty LT"},  // status line
-        {"assets/fonts/Philosopher-Regular.ttf", "", 18, "AVATAR Ty LT"},
+        {.face = "assets/fonts/Philosopher-Bold.ttf",
+         .style = "font-weight: bold;",
+         .size = 24,
+         .text = "WAVE To Vault"}, // start button
+        {.face = "assets/fonts/Philosopher-Bold.ttf",
+         .style = "font-weight: bold;",
+         .size = 18,
+         .text = "AVATAR Ty LT"}, // status line
+        {.face = "assets/fonts/Philosopher-Regular.ttf", .style = "", .size = 18, .text = "AVATAR Ty LT"},
     };
     for (const Case& c : cases)
     {

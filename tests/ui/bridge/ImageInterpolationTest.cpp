@@ -73,14 +73,54 @@ TEST_F(ImageInterpolatorTest, InstancingFromTheStyleSheet)
         const char* destination; // texture index 1, when there is one
         float u0, v0, u1, v1;    // texture corners of the drawn quad
     } rows[] = {
-        {"/assets/img/min.tga, /assets/img/min-1.tga", true, 2, "/assets/img/min-1.tga", 0, 0, 1, 1},
-        {"/assets/img/min.tga, /assets/img/min.tga", true, 1, nullptr, 0, 0, 1, 1}, // shares index 0
-        {"/assets/img/min.tga flip-horizontal, /assets/img/min-1.tga", true, 2, "/assets/img/min-1.tga", 1, 0,
-         0, 1},
-        {"/assets/img/min.tga rotate-180 contain, /assets/img/min-1.tga", true, 2, "/assets/img/min-1.tga", 1,
-         1, 0, 0},
-        {"auto, /assets/img/min-1.tga", false, 0, nullptr, 0, 0, 0, 0},
-        {"/assets/img/min.tga", false, 0, nullptr, 0, 0, 0, 0}, // no destination
+        {.declaration = "/assets/img/min.tga, /assets/img/min-1.tga",
+         .made = true,
+         .textures = 2,
+         .destination = "/assets/img/min-1.tga",
+         .u0 = 0,
+         .v0 = 0,
+         .u1 = 1,
+         .v1 = 1},
+        {.declaration = "/assets/img/min.tga, /assets/img/min.tga",
+         .made = true,
+         .textures = 1,
+         .destination = nullptr,
+         .u0 = 0,
+         .v0 = 0,
+         .u1 = 1,
+         .v1 = 1}, // shares index 0
+        {.declaration = "/assets/img/min.tga flip-horizontal, /assets/img/min-1.tga",
+         .made = true,
+         .textures = 2,
+         .destination = "/assets/img/min-1.tga",
+         .u0 = 1,
+         .v0 = 0,
+         .u1 = 0,
+         .v1 = 1},
+        {.declaration = "/assets/img/min.tga rotate-180 contain, /assets/img/min-1.tga",
+         .made = true,
+         .textures = 2,
+         .destination = "/assets/img/min-1.tga",
+         .u0 = 1,
+         .v0 = 1,
+         .u1 = 0,
+         .v1 = 0},
+        {.declaration = "auto, /assets/img/min-1.tga",
+         .made = false,
+         .textures = 0,
+         .destination = nullptr,
+         .u0 = 0,
+         .v0 = 0,
+         .u1 = 0,
+         .v1 = 0},
+        {.declaration = "/assets/img/min.tga",
+         .made = false,
+         .textures = 0,
+         .destination = nullptr,
+         .u0 = 0,
+         .v0 = 0,
+         .u1 = 0,
+         .v1 = 0}, // no destination
     };
     for (const auto& r : rows)
     {
@@ -144,7 +184,8 @@ TEST_F(ImageInterpolatorTest, HookAroundTheDrawClampsTheValue)
         const char* value; // of "image-interpolation"; empty: not declared (default 0)
         float amount;      // handed to the hook; 0: no hook call
     } rows[] = {
-        {"", 0.0f}, {"0", 0.0f}, {"0.4", 0.4f}, {"1", 1.0f}, {"2.5", 1.0f}, {"-1", 0.0f},
+        {.value = "", .amount = 0.0f},  {.value = "0", .amount = 0.0f},   {.value = "0.4", .amount = 0.4f},
+        {.value = "1", .amount = 1.0f}, {.value = "2.5", .amount = 1.0f}, {.value = "-1", .amount = 0.0f},
     };
     for (const auto& r : rows)
     {
@@ -197,7 +238,9 @@ TEST_F(ImageInterpolatorTest, DrawnAtTheRoundedAbsoluteOffset)
         float left, top;
         float x, y; // top-left corner of the quad
     } rows[] = {
-        {10.5f, 20.4f, 11, 20}, {10.4f, 20.5f, 10, 21}, {-2.5f, 3.5f, -3, 4}, // halves away from zero
+        {.left = 10.5f, .top = 20.4f, .x = 11, .y = 20},
+        {.left = 10.4f, .top = 20.5f, .x = 10, .y = 21},
+        {.left = -2.5f, .top = 3.5f, .x = -3, .y = 4}, // halves away from zero
     };
     for (const auto& r : rows)
     {

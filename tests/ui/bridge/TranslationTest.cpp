@@ -42,17 +42,25 @@ TEST(Translation, Table)
         const char* why;
     };
     const Row rows[] = {
-        {"$[[HOMEPAGE]]$", "Weboldal", "a known key"},
-        {"$[[HOMEPAGE]]$ | $[[REGISTER]]$", "Weboldal | Regisztráció", "two tokens, left to right"},
-        {"$[[NO_SUCH_KEY]]$", "NO_SUCH_KEY", "a missing key stands for itself"},
-        {"$[[]]$", "", "an empty key without a member for it"},
-        {"a ]]$ b $[[HOMEPAGE]]$", "a ]]$ b Weboldal", "a stray closing mark before the token stays"},
-        {"plain text", "plain text", "no token"},
-        {"ab", "ab", "shorter than a token"},
-        {"", "", "empty"},
-        {"$[[START GAME]]$", "Játék Indítása", "a key with a blank"},
-        {"$[[DOWNLOAD_SPEED]]$", "Letöltési sebesség: {{download_speed}}/s", "data expressions pass through"},
-        {"x$[[HOMEPAGE]]$$[[HOMEPAGE]]$y", "xWeboldalWeboldaly", "adjacent tokens"},
+        {.input = "$[[HOMEPAGE]]$", .expected = "Weboldal", .why = "a known key"},
+        {.input = "$[[HOMEPAGE]]$ | $[[REGISTER]]$",
+         .expected = "Weboldal | Regisztráció",
+         .why = "two tokens, left to right"},
+        {.input = "$[[NO_SUCH_KEY]]$", .expected = "NO_SUCH_KEY", .why = "a missing key stands for itself"},
+        {.input = "$[[]]$", .expected = "", .why = "an empty key without a member for it"},
+        {.input = "a ]]$ b $[[HOMEPAGE]]$",
+         .expected = "a ]]$ b Weboldal",
+         .why = "a stray closing mark before the token stays"},
+        {.input = "plain text", .expected = "plain text", .why = "no token"},
+        {.input = "ab", .expected = "ab", .why = "shorter than a token"},
+        {.input = "", .expected = "", .why = "empty"},
+        {.input = "$[[START GAME]]$", .expected = "Játék Indítása", .why = "a key with a blank"},
+        {.input = "$[[DOWNLOAD_SPEED]]$",
+         .expected = "Letöltési sebesség: {{download_speed}}/s",
+         .why = "data expressions pass through"},
+        {.input = "x$[[HOMEPAGE]]$$[[HOMEPAGE]]$y",
+         .expected = "xWeboldalWeboldaly",
+         .why = "adjacent tokens"},
     };
     Translator t(Hungarian());
     for (const Row& r : rows)

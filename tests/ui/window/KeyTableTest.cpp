@@ -60,16 +60,16 @@ TEST(KeyTable, EventModifierBits)
         int expected;
     };
     const Row rows[] = {
-        {0x00, false, 0},
-        {0x01, false, key_modifier::kShift},
-        {0x02, false, key_modifier::kCtrl},
-        {0x04, false, key_modifier::kAlt},
-        {0x08, false, key_modifier::kMeta},
-        {0x10, false, key_modifier::kCapsLock},
-        {0x20, false, key_modifier::kNumLock},
-        {0x00, true, key_modifier::kScrollLock},
-        {0x3f, true, 127},
-        {0x40, false, 0}, // bits GLFW may add later carry nothing
+        {.glfwMods = 0x00, .scrollLock = false, .expected = 0},
+        {.glfwMods = 0x01, .scrollLock = false, .expected = key_modifier::kShift},
+        {.glfwMods = 0x02, .scrollLock = false, .expected = key_modifier::kCtrl},
+        {.glfwMods = 0x04, .scrollLock = false, .expected = key_modifier::kAlt},
+        {.glfwMods = 0x08, .scrollLock = false, .expected = key_modifier::kMeta},
+        {.glfwMods = 0x10, .scrollLock = false, .expected = key_modifier::kCapsLock},
+        {.glfwMods = 0x20, .scrollLock = false, .expected = key_modifier::kNumLock},
+        {.glfwMods = 0x00, .scrollLock = true, .expected = key_modifier::kScrollLock},
+        {.glfwMods = 0x3f, .scrollLock = true, .expected = 127},
+        {.glfwMods = 0x40, .scrollLock = false, .expected = 0}, // bits GLFW may add later carry nothing
     };
     for (const Row& r : rows)
         EXPECT_EQ(ConvertModifierBits(r.glfwMods, r.scrollLock), r.expected) << std::hex << r.glfwMods;

@@ -12,10 +12,13 @@ TEST(WindowPlacement, CentresOnTheWorkAreaSize)
         int workW, workH, w, h, x, y;
     };
     const Row rows[] = {
-        {1920, 1040, 1034, 571, 443, 235}, {1920, 1080, 1034, 571, 443, 255},
-        {1921, 1041, 1035, 571, 443, 235}, // odd sizes lose their half pixel toward zero
-        {800, 500, 1034, 571, -117, -35},  // a work area smaller than the window
-        {0, 0, 1034, 571, -517, -285},
+        {.workW = 1920, .workH = 1040, .w = 1034, .h = 571, .x = 443, .y = 235},
+        {.workW = 1920, .workH = 1080, .w = 1034, .h = 571, .x = 443, .y = 255},
+        // Odd sizes lose their half pixel toward zero.
+        {.workW = 1921, .workH = 1041, .w = 1035, .h = 571, .x = 443, .y = 235},
+        // A work area smaller than the window.
+        {.workW = 800, .workH = 500, .w = 1034, .h = 571, .x = -117, .y = -35},
+        {.workW = 0, .workH = 0, .w = 1034, .h = 571, .x = -517, .y = -285},
     };
     for (const Row& r : rows)
     {

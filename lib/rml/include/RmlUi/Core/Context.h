@@ -8,6 +8,7 @@
 namespace Rml {
 
 class ContextInteraction;
+struct ContextFrame;
 class ElementDocument;
 
 class Context : public NonCopyMoveable {
@@ -83,6 +84,8 @@ public:
 private:
     // Per-context state of the interaction code, reached through ElementAccess::InteractionOf.
     ContextInteraction* interaction = nullptr;
+    // What lets an unchanged frame skip work, reached through ElementAccess::FrameOf.
+    UniquePtr<ContextFrame> frame;
 
     String name;
     Vector2i dimensions;
