@@ -4,6 +4,7 @@
 #include "core/Running.h"
 #include "platform/Platform.h"
 #include "update/ServerLists.h"
+#include "update/TemporaryDownload.h"
 #include "update/ThreadPool.h"
 #include "update/UpdateManager.h"
 
@@ -167,38 +168,27 @@ void UpdateManager::MarkForDownload(PatchEntry& entry, std::atomic<bool>& downlo
 void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
 {
     const fs::path path = workingDirectory / NameToPath(entry.name);
-    std::error_code error;
+    // Every error but the file's absence throws, and the job that ran this marks the file: a file
+    // whose state cannot be read (a directory without search rights, a link loop, an I/O error) is
+    // fetched again rather than trusted.
     const fs::path parent = path.parent_path();
-    if (!fs::exists(parent, error))
-    {
-        if (error)
-            return;
-        fs::create_directories(parent, error);
-        if (error)
-            return;
-    }
-    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(parent))
+        fs::create_directories(parent);
+    const fs::file_status status = fs::status(path);
     if (status.type() == fs::file_type::not_found)
     {
         MarkForDownload(entry, downloadNeeded);
         return;
     }
-    if (error)
-        return;
     // A directory at the path is a file of size 0 that cannot be opened.
-    uint64_t size = 0;
-    if (!fs::is_directory(status))
-    {
-        size = fs::file_size(path, error);
-        if (error)
-            return;
-    }
+    const bool directory = fs::is_directory(status);
+    const uint64_t size = directory ? 0 : fs::file_size(path);
     if (size != entry.size)
     {
         MarkForDownload(entry, downloadNeeded);
         return;
     }
-    const uint64_t digest = fs::is_directory(status) ? 0 : hashFile(path);
+    const uint64_t digest = directory ? 0 : hashFile(path);
     if (digest != entry.hash)
         MarkForDownload(entry, downloadNeeded);
 }
@@ -206,25 +196,28 @@ void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadN
 void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
 {
     const fs::path& path = directoryEntry.path();
-    std::error_code error;
-    // The parent's removal takes the entry along; removing it meanwhile would make that removal
-    // stop at the gap and leave the parent behind.
-    if (HasDeleteListedParent(path, deleteLines))
-        return;
-    if (deleteLines.contains(path.generic_string()))
+    if (deleteLines.contains(path.generic_string()) || HasDeleteListedParent(path, deleteLines))
     {
+        // The delete list removes nothing the patch list names: such a file stays, and so does a
+        // directory holding one, whose other content follows it in the walk and goes entry by entry.
+        const std::string relative = path.lexically_normal().generic_string();
+        if (listedPaths.contains(relative) ||
+            (listedDirectories.contains(relative) && directoryEntry.is_directory()))
+            return;
         // A link goes as a link; its target stays.
-        fs::remove_all(path, error);
+        fs::remove_all(path);
         return;
     }
-    // A patch list that names no archive cannot tell a stray one; removing every archive then
-    // would empty the installation for good.
-    if (!listNamesArchive || !IsArchiveExtension(path))
+    // A download that a killed run left behind. A patch list that names no archive cannot tell a
+    // stray one; removing every archive then would empty the installation for good.
+    const bool temporary = path.filename().string().ends_with(kTemporaryDownloadSuffix);
+    if (!temporary && (!listNamesArchive || !IsArchiveExtension(path)))
         return;
     if (listedPaths.contains(path.lexically_normal().generic_string()))
         return;
+    std::error_code error;
     if (fs::is_regular_file(path, error))
-        fs::remove(path, error);
+        fs::remove(path);
 }
 
 namespace
@@ -273,7 +266,8 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
             {
                 if (isRunning.load() == 0)
                     return;
-                // A file that could not be checked is fetched again rather than trusted.
+                // A job that ended with an error marks its file: what could not be checked is
+                // fetched again rather than trusted.
                 if (!RunReportingErrors("cannot check", entry.name,
                                         [&]() { CheckFileJob(entry, downloadNeeded); }) &&
                     !entry.needsDownload)
@@ -292,13 +286,23 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
     deleteLines.clear();
     deleteLines.insert(deleteList.begin(), deleteList.end());
     listedPaths.clear();
+    listedDirectories.clear();
     listNamesArchive = false;
-    for (const PatchEntry& entry : patchList)
+    const auto addListed = [this](const std::string& name)
     {
-        const fs::path listed = NameToPath(entry.name).lexically_normal();
-        listNamesArchive = listNamesArchive || IsArchiveExtension(listed);
+        const fs::path listed = NameToPath(name).lexically_normal();
         listedPaths.insert(listed.generic_string());
-    }
+        // Only the delete list asks for the directories.
+        if (!deleteLines.empty())
+            for (fs::path parent = listed.parent_path(); !parent.empty(); parent = parent.parent_path())
+                if (!listedDirectories.insert(parent.generic_string()).second)
+                    break; // and its parents before it
+        return listed;
+    };
+    for (const PatchEntry& entry : patchList)
+        listNamesArchive = IsArchiveExtension(addListed(entry.name)) || listNamesArchive;
+    for (const std::string& name : unreadNames)
+        addListed(name);
 
     // Everything is listed before anything is removed, so no removal disturbs the walk. Each entry
     // costs a lookup or two and rarely a removal: one after another on this thread, no queue.

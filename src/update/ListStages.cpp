@@ -7,6 +7,41 @@
 #include "update/ServerRequest.h"
 #include "update/UpdateManager.h"
 
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+// Skipped lines past this many are counted, not written one by one: a long answer of short lines
+// would otherwise write many times its own size.
+constexpr std::size_t kSkippedLinesWritten = 100;
+
+const char* SkipText(SkippedLineReason reason)
+{
+    switch (reason)
+    {
+    case SkippedLineReason::FieldCount:
+        return "not three fields";
+    case SkippedLineReason::NoFile:
+        return "the name names no file";
+    case SkippedLineReason::UnsafeName:
+        return "the name leads out of the installation directory";
+    case SkippedLineReason::SizeUnread:
+        return "the size does not read as a number up to 4294967295";
+    case SkippedLineReason::HashUnread:
+        return "the hash does not read as a number up to 18446744073709551615";
+    }
+    return "unknown reason";
+}
+
+void WriteErrorLine(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+} // namespace
+
 UpdateManager::EResult UpdateManager::CheckVersionTask()
 {
     std::string body;
@@ -31,7 +66,22 @@ UpdateManager::EResult UpdateManager::DownloadPatchlistTask()
                                 RequestSettingsHook::Current().listAnswerLimit))
             return EResult::NetworkError;
     }
-    ParsePatchList(body, patchList);
+    std::size_t skippedLines = 0;
+    ParsePatchList(body, patchList,
+                   [&](const SkippedLine& line)
+                   {
+                       // The name of a line whose numbers do not read is still the game's: the
+                       // stray-archive rule must not take that file for a stray.
+                       if (line.reason == SkippedLineReason::SizeUnread ||
+                           line.reason == SkippedLineReason::HashUnread)
+                           unreadNames.emplace_back(line.name);
+                       if (++skippedLines <= kSkippedLinesWritten)
+                           WriteErrorLine("patch list: line " + std::to_string(line.number) +
+                                          " skipped: " + SkipText(line.reason) + "\n");
+                   });
+    if (skippedLines > kSkippedLinesWritten)
+        WriteErrorLine("patch list: " + std::to_string(skippedLines - kSkippedLinesWritten) +
+                       " more lines skipped\n");
     // An answer without a single entry is no patch list (an empty file, an error or portal page,
     // garbage): going on with it would download nothing and take every archive for a stray.
     return patchList.empty() ? EResult::NetworkError : EResult::Success;

@@ -4,8 +4,48 @@
 
 #include <limits>
 
+namespace
+{
+
+// Calls `line(text, number)` for every "\n"-separated line of `body`, numbered from 1; what follows
+// the last line feed is one more line unless it is empty.
+template <typename Line> void ForEachLine(std::string_view body, Line&& line)
+{
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < body.size();)
+    {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string_view::npos)
+            end = body.size();
+        line(body.substr(start, end - start), ++number);
+        start = end + 1;
+    }
+}
+
+// True for a name without a component other than "." ("", ".", "./"): it names the working
+// directory itself, which no download can replace.
+bool NamesNoFile(std::string_view name)
+{
+    for (char c : name)
+        if (c != '.' && c != '/' && c != '\\')
+            return false;
+    // Only dots and separators: a component other than "." is one of two or more dots.
+    return name.find("..") == std::string_view::npos;
+}
+
+} // namespace
+
+std::string_view WithoutByteOrderMark(std::string_view answer)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    if (answer.starts_with(mark))
+        answer.remove_prefix(mark.size());
+    return answer;
+}
+
 std::optional<int32_t> ReadVersionText(std::string_view text)
 {
+    text = WithoutByteOrderMark(text);
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v' ||
                                text[i] == '\f' || text[i] == '\r'))
@@ -80,41 +120,55 @@ bool IsSafeRelativeName(std::string_view name)
     return true;
 }
 
-void ParsePatchList(const std::string& body, std::vector<PatchEntry>& out)
+void ParsePatchList(std::string_view body, std::vector<PatchEntry>& out,
+                    const std::function<void(const SkippedLine&)>& skipped)
 {
-    std::vector<std::string> lines;
-    Split(lines, body, "\n");
     std::vector<std::string_view> fields;
-    for (const std::string& line : lines)
-    {
-        fields.clear();
-        splitView(fields, line, ";");
-        if (fields.size() != 3 || !IsSafeRelativeName(fields[0]))
-            continue;
-        // A line whose numbers do not read is no entry: a page of "a:b;c:d;e" style text (CSS, for
-        // one) would otherwise list files that exist nowhere.
-        const std::optional<uint64_t> size = ReadNumberField(fields[1], std::numeric_limits<uint32_t>::max());
-        const std::optional<uint64_t> hash = ReadNumberField(fields[2], std::numeric_limits<uint64_t>::max());
-        if (!size || !hash)
-            continue;
-        out.push_back({std::string(fields[0]), static_cast<uint32_t>(*size), *hash, false});
-    }
+    ForEachLine(WithoutByteOrderMark(body),
+                [&](std::string_view line, std::size_t number)
+                {
+                    // An empty line of a list written with CRLF line ends is as empty as an LF one.
+                    if (line.empty() || line == "\r")
+                        return;
+                    const auto skip = [&](SkippedLineReason reason, std::string_view name = {})
+                    {
+                        if (skipped)
+                            skipped({number, reason, name});
+                    };
+                    fields.clear();
+                    splitView(fields, line, ";");
+                    if (fields.size() != 3)
+                        return skip(SkippedLineReason::FieldCount);
+                    const std::string_view name = fields[0];
+                    if (!IsSafeRelativeName(name))
+                        return skip(SkippedLineReason::UnsafeName, name);
+                    if (NamesNoFile(name))
+                        return skip(SkippedLineReason::NoFile, name);
+                    // A line whose numbers do not read is no entry: a page of "a:b;c:d;e" style text
+                    // (CSS, for one) would otherwise list files that exist nowhere.
+                    const std::optional<uint64_t> size =
+                        ReadNumberField(fields[1], std::numeric_limits<uint32_t>::max());
+                    if (!size)
+                        return skip(SkippedLineReason::SizeUnread, name);
+                    const std::optional<uint64_t> hash =
+                        ReadNumberField(fields[2], std::numeric_limits<uint64_t>::max());
+                    if (!hash)
+                        return skip(SkippedLineReason::HashUnread, name);
+                    out.push_back({std::string(name), static_cast<uint32_t>(*size), *hash, false});
+                });
 }
 
-void ParseDeleteList(const std::string& body, std::vector<std::string>& out)
+void ParseDeleteList(std::string_view body, std::vector<std::string>& out)
 {
-    if (body.empty())
-        return;
-    std::vector<std::string> lines;
-    Split(lines, body, "\n");
-    for (std::string& line : lines)
-    {
-        // A list written with CRLF line ends names the same paths as one written with LF.
-        if (line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            out.push_back(std::move(line));
-    }
+    ForEachLine(WithoutByteOrderMark(body),
+                [&](std::string_view line, std::size_t)
+                {
+                    // A list written with CRLF line ends names the same paths as one written with LF.
+                    if (!line.empty() && line.back() == '\r')
+                        line.remove_suffix(1);
+                    if (!line.empty())
+                        out.emplace_back(line);
+                });
 }
 
 std::filesystem::path NameToPath(std::string_view name)

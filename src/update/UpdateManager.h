@@ -108,6 +108,8 @@ private:
     std::future<EResult> stageFuture;
     std::vector<PatchEntry> patchList;
     std::vector<std::string> deleteList;
+    // Names of patch-list lines that were skipped because a number did not read.
+    std::vector<std::string> unreadNames;
     std::atomic<uint64_t> totalSize{0};
     std::atomic<uint64_t> downloadedSize{0};
     std::atomic<uint64_t> speedCounter{0};
@@ -117,8 +119,9 @@ private:
     // Built by the file check before it prunes, read-only while it does.
     std::filesystem::path workingDirectory;
     std::unordered_set<std::string> deleteLines;
-    std::unordered_set<std::string> listedPaths;
-    bool listNamesArchive = false; // the stray-archive rule applies only then
+    std::unordered_set<std::string> listedPaths;       // every name the patch list gives, read or not
+    std::unordered_set<std::string> listedDirectories; // every directory holding one of them
+    bool listNamesArchive = false;                     // the stray-archive rule applies only then
     // What the check jobs hash a file with (tests give one that fails).
     uint64_t (*hashFile)(const std::filesystem::path&) = &HashFile;
 };

@@ -13,6 +13,7 @@
 #include <linux/capability.h>
 #include <set>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -165,8 +166,7 @@ TEST_F(FileCheck, RemovesDeleteListedEntriesAndStrayArchives)
     // Delete list.
     WriteFile("old/a.bin", content);
     WriteFile("old/inner/b.pak", content);
-    // Unlisted archives below a delete-listed directory go with it, not on their own: removing
-    // them meanwhile would make the directory's removal stop at the gap.
+    // Unlisted archives below a delete-listed directory go with it.
     for (int i = 0; i < 100; ++i)
         WriteFile("old/many/" + std::to_string(i) + ".pak", content);
     WriteFile("gone/inner/c.pak", content);
@@ -208,6 +208,112 @@ TEST_F(FileCheck, RemovesDeleteListedEntriesAndStrayArchives)
     EXPECT_EQ(ReadFile(dir.Root() / "outside.pak"), content);
 }
 
+TEST_F(FileCheck, DeleteListSparesListedFilesAndTheDirectoriesHoldingThem)
+{
+    const std::string content = "listed";
+    // Listed and valid, each delete-listed itself or below a delete-listed directory.
+    WriteFile("a.pak", content);
+    WriteFile("data/b.pak", content);
+    WriteFile("data/maps/c.idx", content);
+    WriteFile("data/maps/deeper/d.dat", content);
+    // Listed but stale, below a delete-listed directory: it stays for the download to replace.
+    WriteFile("data/maps/stale.pak", "old");
+    // Unlisted content of the delete-listed directories.
+    WriteFile("data/old.bin", "x");
+    WriteFile("data/cache/1.bin", "x");
+    WriteFile("data/maps/notes.txt", "x");
+    WriteFile("data/maps/stray.pak", "x");
+    fs::create_directories("data/maps/empty/inner");
+    // A delete-listed link to a directory through which a listed file is reached stays a link.
+    WriteFile(dir.Root() / "target/e.pak", content);
+    WriteFile(dir.Root() / "target/other.bin", "outside");
+    fs::create_directory_symlink(dir.Root() / "target", "linked");
+    // A file where a listed file's directory belongs is no directory holding it.
+    WriteFile("blocking", "x");
+
+    Access::PatchList(manager) = {Entry("a.pak", content),
+                                  Entry("data/b.pak", content),
+                                  Entry("data\\maps\\c.idx", content),
+                                  Entry("./data/maps/deeper/d.dat", content),
+                                  Entry("data/maps/stale.pak", content),
+                                  Entry("data/maps/missing.pak", content),
+                                  Entry("linked/e.pak", content),
+                                  Entry("blocking/f.pak", content)};
+    Access::DeleteList(manager) = {"./a.pak", "./data", "./data/maps", "./linked", "./blocking"};
+    EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+
+    const std::pair<const char*, bool> expected[] = {{"a.pak", true},
+                                                     {"data/b.pak", true},
+                                                     {"data/maps/c.idx", true},
+                                                     {"data/maps/deeper/d.dat", true},
+                                                     {"data/maps/stale.pak", true},
+                                                     {"data/old.bin", false},
+                                                     {"data/cache", false},
+                                                     {"data/maps/notes.txt", false},
+                                                     {"data/maps/stray.pak", false},
+                                                     {"data/maps/empty", false},
+                                                     {"linked", true},
+                                                     {"blocking", false}};
+    for (auto [path, exists] : expected)
+        EXPECT_EQ(fs::exists(fs::symlink_status(path)), exists) << path;
+    EXPECT_TRUE(fs::is_symlink("linked"));
+    EXPECT_EQ(ReadFile(dir.Root() / "target/other.bin"), "outside");
+    for (const char* name : {"a.pak", "data/b.pak", "./data/maps/deeper/d.dat", "linked/e.pak"})
+    {
+        EXPECT_FALSE(Marked(manager, name)) << name << " was valid: nothing to fetch";
+        EXPECT_EQ(ReadFile(name), content) << name;
+    }
+    EXPECT_FALSE(Marked(manager, "data\\maps\\c.idx"));
+    EXPECT_TRUE(Marked(manager, "data/maps/stale.pak"));
+    EXPECT_TRUE(Marked(manager, "data/maps/missing.pak"));
+    EXPECT_TRUE(Marked(manager, "blocking/f.pak"));
+    EXPECT_EQ(manager.GetTotalSize(), 3 * content.size());
+}
+
+TEST_F(FileCheck, UnreadLinesProtectTheirArchivesFromTheStrayRule)
+{
+    WriteFile("listed.pak", "listed");
+    WriteFile("huge.pak", "the player's");
+    WriteFile("data/odd.idx", "the player's");
+    WriteFile("stray.pak", "stray");
+    Access::PatchList(manager) = {Entry("listed.pak", "listed")};
+    Access::UnreadNames(manager) = {"huge.pak", "data\\odd.idx"};
+    EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+    EXPECT_EQ(ReadFile("huge.pak"), "the player's");
+    EXPECT_EQ(ReadFile("data/odd.idx"), "the player's");
+    EXPECT_FALSE(fs::exists("stray.pak")) << "the rule still applies to what no line names";
+    EXPECT_EQ(manager.GetTotalSize(), 0u) << "an unread line is no entry: nothing to fetch";
+}
+
+TEST_F(FileCheck, RemovesDownloadsAKilledRunLeftBehind)
+{
+    WriteFile("game.dat", "game");
+    WriteFile("game.dat.rvpart", "half");
+    WriteFile("data/world.pak.rvpart", "half");
+    WriteFile(".rvpart", "half");
+    WriteFile("named.rvpart", "listed under this name");
+    WriteFile("notes.rvpart.txt", "another suffix");
+    fs::create_directory("folder.rvpart");
+    WriteFile(dir.Root() / "outside/far.rvpart", "outside");
+    fs::create_directory_symlink(dir.Root() / "outside", "linked");
+    // The patch list names no archive: the stray-archive rule is off, this one is not.
+    Access::PatchList(manager) = {Entry("game.dat", "game"), Entry("named.rvpart", "listed under this name")};
+    EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+
+    const std::pair<const char*, bool> expected[] = {{"game.dat", true},
+                                                     {"game.dat.rvpart", false},
+                                                     {"data/world.pak.rvpart", false},
+                                                     {"data", true},
+                                                     {".rvpart", false},
+                                                     {"named.rvpart", true},
+                                                     {"notes.rvpart.txt", true},
+                                                     {"folder.rvpart", true}};
+    for (auto [path, exists] : expected)
+        EXPECT_EQ(fs::exists(path), exists) << path;
+    EXPECT_EQ(ReadFile(dir.Root() / "outside/far.rvpart"), "outside");
+    EXPECT_EQ(manager.GetTotalSize(), 0u);
+}
+
 TEST_F(FileCheck, EmptyPatchListRemovesNoArchive)
 {
     WriteFile("game.pak", "a");
@@ -243,6 +349,108 @@ TEST_F(FileCheck, DirectoryThatCannotBeOpenedIsSkipped)
     EXPECT_EQ(result, EResult::Success);
     EXPECT_FALSE(fs::exists("open/stray.pak")) << "the walk went on past the locked directory";
     EXPECT_TRUE(fs::exists("locked/inner.pak"));
+}
+
+TEST_F(FileCheck, StateThatCannotBeReadMarksTheFileAndSaysWhy)
+{
+    WriteFile("fine.pak", "fine");
+    WriteFile("locked/a.pak", "fine");
+    WriteFile("locked/sub/b.pak", "fine");
+    fs::create_symlink("loop.pak", "loop.pak");
+    WriteFile("file.pak", "fine");
+    ASSERT_EQ(::mkfifo("fifo.pak", 0600), 0);
+    fs::permissions("locked", fs::perms::none);
+    struct Case
+    {
+        const char* name;
+        bool marked;
+        const char* error; // what the one line about it says; none when empty
+    };
+    const Case cases[] = {
+        {.name = "fine.pak", .marked = false, .error = ""},
+        {.name = "missing.pak", .marked = true, .error = ""},        // absent: no error
+        {.name = "file.pak/inner.pak", .marked = true, .error = ""}, // a file where a directory would be
+        {.name = "locked/a.pak", .marked = true, .error = "Permission denied"},
+        {.name = "locked/sub/b.pak", .marked = true, .error = "Permission denied"},
+        {.name = "loop.pak", .marked = true, .error = "Too many levels of symbolic links"},
+        {.name = "fifo.pak", .marked = true, .error = "fifo.pak"},
+    };
+    for (const Case& c : cases)
+        Access::PatchList(manager).push_back(Entry(c.name, "fine"));
+
+    std::string err;
+    {
+        WithoutDacOverride unprivileged;
+        std::error_code error;
+        (void)fs::status("locked/a.pak", error);
+        if (error.value() != EACCES)
+        {
+            fs::permissions("locked", fs::perms::owner_all);
+            GTEST_SKIP() << "this process searches directories regardless of their mode";
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+        err = ::testing::internal::GetCapturedStderr();
+    }
+    fs::permissions("locked", fs::perms::owner_all);
+
+    std::size_t lines = 0;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Marked(manager, c.name), c.marked) << c.name;
+        const std::string quoted = "'" + std::string(c.name) + "'";
+        const std::size_t at = err.find(quoted);
+        if (*c.error == '\0')
+        {
+            EXPECT_EQ(at, std::string::npos) << c.name << " is named:\n" << err;
+            continue;
+        }
+        ++lines;
+        ASSERT_NE(at, std::string::npos) << c.name << " is not named:\n" << err;
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        EXPECT_NE(line.find(c.error), std::string::npos) << line;
+        EXPECT_EQ(err.find(quoted, at + 1), std::string::npos) << c.name << " is named twice:\n" << err;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')), lines) << err;
+    EXPECT_EQ(ReadFile("locked/a.pak"), "fine") << "the check removes no listed file";
+}
+
+TEST_F(FileCheck, RemovalThatFailsSaysSo)
+{
+    WriteFile("kept/stray.pak", "stray");
+    WriteFile("kept/old.bin", "old");
+    WriteFile("kept/left.pak.rvpart", "half");
+    WriteFile("open/stray.pak", "stray");
+    WriteFile("listed.pak", "listed");
+    fs::permissions("kept", fs::perms::owner_read | fs::perms::owner_exec);
+    Access::PatchList(manager) = {Entry("listed.pak", "listed")};
+    Access::DeleteList(manager) = {"./kept/old.bin"};
+    std::string err;
+    {
+        WithoutDacOverride unprivileged;
+        if (::mkdir("kept/probe", 0700) == 0)
+        {
+            ::rmdir("kept/probe");
+            fs::permissions("kept", fs::perms::owner_all);
+            GTEST_SKIP() << "this process writes directories regardless of their mode";
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+        err = ::testing::internal::GetCapturedStderr();
+    }
+    fs::permissions("kept", fs::perms::owner_all);
+
+    EXPECT_FALSE(fs::exists("open/stray.pak")) << "the other removals went on";
+    const char* failed[] = {"kept/stray.pak", "kept/old.bin", "kept/left.pak.rvpart"};
+    for (const char* path : failed)
+    {
+        EXPECT_TRUE(fs::exists(path)) << path;
+        const std::size_t at = err.find("./" + std::string(path) + "'");
+        ASSERT_NE(at, std::string::npos) << path << " is not named:\n" << err;
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        EXPECT_NE(line.find("Permission denied"), std::string::npos) << line;
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), std::size(failed)) << err;
 }
 
 TEST_F(FileCheck, StopsGameClientsOnlyOnceEveryCheckHasMarked)

@@ -42,6 +42,14 @@ const RecordedBox kDiskBox{true, "Not enough disk space!", "Error"};
 const RecordedBox kWhitelistBox{true, "Failed to download whitelist!", "Error"};
 const RecordedBox kUpdateBox{false, "New version available! The patcher will update itself!", "Update"};
 
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 std::string Digest(const std::string& content)
 {
     return std::to_string(content.size()) + ":" + std::to_string(Xxh64(content));
@@ -466,6 +474,163 @@ TEST_F(FullRoad, DeleteListWithCrlfLineEndsRemovesWhatAnLfOneRemoves)
                                                                  {"bin/client.so", Digest("kept")},
                                                                  {"settings.cfg", Digest("kept")}}));
     }
+}
+
+// The delete list and the patch list name the same files: the delete list gives way, and every
+// listed file ends present and verified, fetched only when it was not valid before.
+TEST_F(FullRoad, DeleteListNeverRemovesAListedFile)
+{
+    struct Case
+    {
+        std::string why;
+        std::map<std::string, std::string> listed;    // name and content on the server
+        std::map<std::string, std::string> installed; // what lies in the installation before
+        std::string deleteList;
+        std::set<std::string> fetched;                   // listed files that must be downloaded
+        std::map<std::string, std::string> unlistedLeft; // what else the installation holds after, as Tree
+    };
+    std::vector<Case> cases;
+    const std::string a = RandomBytes(5000, 31);
+    cases.push_back({.why = "a valid listed file named in the delete list",
+                     .listed = {{"a.pak", a}},
+                     .installed = {{"a.pak", a}},
+                     .deleteList = "./a.pak\n",
+                     .fetched = {},
+                     .unlistedLeft = {}});
+    Case many{.why = "100,000 valid listed files, each named in the delete list",
+              .listed = {},
+              .installed = {},
+              .deleteList = {},
+              .fetched = {},
+              .unlistedLeft = {}};
+    for (int i = 0; i < 100000; ++i)
+    {
+        const std::string name = "d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".pak";
+        const std::string content = std::to_string(i);
+        many.listed[name] = content;
+        many.installed[name] = content;
+        many.deleteList += "./" + name + "\n";
+    }
+    cases.push_back(std::move(many));
+    const std::string b = RandomBytes(3000, 32), stale = RandomBytes(2000, 33), d = RandomBytes(1000, 34);
+    cases.push_back({.why = "a delete-listed directory holding listed files and other content",
+                     .listed = {{"data/a.pak", a},
+                                {"data/maps/b.idx", b},
+                                {"data/maps/c.pak", stale},
+                                {"data/new.pak", d}},
+                     .installed = {{"data/a.pak", a},
+                                   {"data/maps/b.idx", b},
+                                   {"data/maps/c.pak", "stale"},
+                                   {"data/old.bin", "unlisted"},
+                                   {"data/cache/blob.bin", "unlisted"},
+                                   {"data/maps/notes.txt", "unlisted"},
+                                   {"settings.cfg", "the player's own"}},
+                     .deleteList = "./data\n",
+                     .fetched = {"data/maps/c.pak", "data/new.pak"},
+                     .unlistedLeft = {{"settings.cfg", Digest("the player's own")}}});
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        TempWorkDir work;
+        BoxRecorder recorder;
+        isRunning.exchange(1);
+        for (const auto& [name, content] : c.installed)
+            WriteFile(name, content);
+        std::string patchList;
+        std::map<std::string, std::string> expected = c.unlistedLeft;
+        for (const auto& [name, content] : c.listed)
+        {
+            patchList += ListLine(name, content);
+            expected[name] = Digest(content);
+            for (fs::path parent = fs::path(name).parent_path(); !parent.empty();
+                 parent = parent.parent_path())
+                expected[parent.generic_string()] = "<dir>";
+        }
+        // The server holds every listed file, so a needless download would go unseen but for its request.
+        std::map<std::string, std::string> served;
+        for (const std::string& name : c.fetched)
+            served[name] = c.listed.at(name);
+        const auto server = ServeRoad(Reply(200, patchList), served);
+        server->Route(kDeleteListPath, 200, c.deleteList);
+
+        UpdateManager manager;
+        RunUpdate(manager, 120s);
+        EXPECT_TRUE(recorder.Boxes().empty());
+        EXPECT_EQ(isRunning.load(), 1);
+        EXPECT_EQ(Tree("."), expected);
+        std::set<std::string> fetched;
+        for (const std::string& request : server->Requests())
+            if (request.starts_with(kFilesPath))
+                fetched.insert(request.substr(kFilesPath.size()));
+        EXPECT_EQ(fetched, c.fetched);
+    }
+}
+
+// Answers saved by an editor that starts them with a byte-order mark, and a patch list with lines
+// that are no entries: the player's archives stay, and each skipped line is named on stderr.
+TEST_F(FullRoad, ListAnswersWithAMarkAndSkippedLinesKeepThePlayersArchives)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string a = RandomBytes(4000, 41), huge = RandomBytes(3000, 42), fresh = RandomBytes(2000, 43);
+    const std::string patchList = mark + ListLine("a.pak", a) + // line 1
+                                  "huge.pak;5000000000;123\n" + // 2: the size exceeds 32 bits
+                                  ";1;2\n" +                    // 3: no name
+                                  "\n" +                        // 4: empty, not reported
+                                  "data/bad.idx;1;;\n" +        // 5: four fields
+                                  "data/other.idx;x;1\n" +      // 6: the size does not read
+                                  ListLine("fresh.dat", fresh); // 7
+    const auto server = ServeRoad(Reply(200, patchList), {{"fresh.dat", fresh}});
+    server->Route(kVersionPath, 200, mark + "1\r\n");
+    server->Route(kDeleteListPath, 200, mark + "./old.dll\r\n");
+    WriteFile("a.pak", a);
+    WriteFile("huge.pak", huge);
+    WriteFile("data/other.idx", "the player's");
+    WriteFile("data/bad.idx", "stray");
+    WriteFile("stray.pak", "stray");
+    WriteFile("old.dll", "old");
+
+    ::testing::internal::CaptureStderr();
+    UpdateManager manager;
+    RunUpdate(manager);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(boxes.Boxes().empty());
+    const std::map<std::string, std::string> expected = {{"a.pak", Digest(a)},
+                                                         {"huge.pak", Digest(huge)},
+                                                         {"data", "<dir>"},
+                                                         {"data/other.idx", Digest("the player's")},
+                                                         {"fresh.dat", Digest(fresh)}};
+    EXPECT_EQ(Tree("."), expected);
+    EXPECT_EQ(server->RequestCount(kFilesPath + "a.pak"), 0);
+    EXPECT_EQ(server->RequestCount(kFilesPath + "huge.pak"), 0);
+    // The stray rule took the line of four fields for no name of the game's.
+    const char* skipped[] = {
+        "patch list: line 2 skipped: the size does not read as a number up to 4294967295",
+        "patch list: line 3 skipped: the name names no file", "patch list: line 5 skipped: not three fields",
+        "patch list: line 6 skipped: the size does not read as a number up to 4294967295"};
+    for (const char* line : skipped)
+        EXPECT_NE(err.find(std::string(line) + "\n"), std::string::npos) << line << " is missing:\n" << err;
+    EXPECT_EQ(Occurrences(err, "patch list: "), std::size(skipped)) << err;
+}
+
+TEST_F(FullRoad, SkippedLinesPastAHundredAreCounted)
+{
+    std::string patchList = ListLine("game.dat", "game");
+    for (int i = 0; i < 250; ++i)
+        patchList += "broken" + std::to_string(i) + "\n";
+    const auto server = ServeRoad(Reply(200, patchList), {{"game.dat", "game"}});
+    ::testing::internal::CaptureStderr();
+    UpdateManager manager;
+    RunUpdate(manager);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(ReadFile("game.dat"), "game");
+    EXPECT_EQ(Occurrences(err, " skipped: not three fields\n"), 100u) << err;
+    EXPECT_NE(err.find("patch list: line 2 skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("patch list: line 101 skipped"), std::string::npos) << err;
+    EXPECT_EQ(err.find("patch list: line 102 skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("patch list: 150 more lines skipped\n"), std::string::npos) << err;
 }
 
 TEST_F(FullRoad, ListAnswersLongerThanTheirBoundFailWithoutBeingHeld)

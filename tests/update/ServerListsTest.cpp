@@ -12,6 +12,12 @@
 
 using namespace std::string_literals;
 
+namespace
+{
+// The UTF-8 byte-order mark.
+const std::string kMark = "\xEF\xBB\xBF";
+} // namespace
+
 TEST(ReadVersionText, AcceptsLeadingNumberAndRejectsTheRest)
 {
     struct Case
@@ -41,6 +47,11 @@ TEST(ReadVersionText, AcceptsLeadingNumberAndRejectsTheRest)
         {"-2147483649", std::nullopt},             // one below the range
         {"99999999999999999999999", std::nullopt}, // far out of range
         {"<html>404</html>", std::nullopt},        // an error page
+        {kMark + "1", 1},                          // a byte-order mark goes first
+        {kMark + " 2\r\n", 2},
+        {kMark + kMark + "1", std::nullopt},      // only one mark
+        {kMark.substr(0, 2) + "1", std::nullopt}, // part of a mark is no mark
+        {" " + kMark + "1", std::nullopt},        // a mark after the start is text
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadVersionText(c.text), c.value) << "text: '" << c.text << "'";
@@ -163,6 +174,17 @@ TEST(ParsePatchList, SkipsMalformedAndUnsafeLines)
         {"", {}},
         {"<html><body><h1>404 Not Found</h1></body></html>\n", {}},
         {"good;1;2\nbad;1\n../evil;1;2\nalso good;3;4\n", {"good", "also good"}},
+        // A name that names no file, only the working directory itself.
+        {";1;2", {}},
+        {".;1;2", {}},
+        {"./;1;2", {}},
+        {".\\.//;1;2", {}},
+        {"...;1;2", {"..."}}, // three dots are a name
+        {".x;1;2", {".x"}},
+        // A byte-order mark starts the answer, not a name; later it is part of one.
+        {kMark + "a.pak;1;2\nb.pak;3;4\n", {"a.pak", "b.pak"}},
+        {kMark + "\r\na.pak;1;2\r\n", {"a.pak"}},
+        {"a.pak;1;2\n" + kMark + "b.pak;3;4\n", {"a.pak", kMark + "b.pak"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Names(Parse(c.body)), c.names) << "body: '" << c.body << "'";
@@ -195,6 +217,49 @@ TEST(ParsePatchList, LineWhoseNumbersDoNotReadIsNoEntry)
     EXPECT_EQ(entries[0].hash, 5u);
 }
 
+TEST(ParsePatchList, ReportsEachSkippedLineWithItsNumber)
+{
+    using Reason = SkippedLineReason;
+    struct Skip
+    {
+        std::size_t number;
+        Reason reason;
+        std::string name;
+        bool operator==(const Skip&) const = default;
+    };
+    struct Case
+    {
+        std::string body;
+        std::vector<Skip> skipped;
+    };
+    const Case cases[] = {
+        {.body = "a;1;2\nb;3;4\n", .skipped = {}},
+        {.body = "\n\n\r\n\r\na;1;2\n\n", .skipped = {}}, // empty lines are no skipped lines
+        {.body = "x;1\nx;1;2;3\n\nx\n",
+         .skipped = {{1, Reason::FieldCount, ""}, {2, Reason::FieldCount, ""}, {4, Reason::FieldCount, ""}}},
+        {.body = "ok;1;2\n\nhuge.pak;5000000000;123\nbad.pak;1;zz\n",
+         .skipped = {{3, Reason::SizeUnread, "huge.pak"}, {4, Reason::HashUnread, "bad.pak"}}},
+        {.body = ";1;2\n.;1;2\n../up;1;2\nC:x;1;2\n",
+         .skipped = {{1, Reason::NoFile, ""},
+                     {2, Reason::NoFile, "."},
+                     {3, Reason::UnsafeName, "../up"},
+                     {4, Reason::UnsafeName, "C:x"}}},
+        // Lines are counted from the first after a byte-order mark and across CRLF ends.
+        {.body = kMark + "a;1;2\r\nb;x;2\r\n", .skipped = {{2, Reason::SizeUnread, "b"}}},
+        {.body = "x;;\ny", .skipped = {{1, Reason::SizeUnread, "x"}, {2, Reason::FieldCount, ""}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Skip> skipped;
+        std::vector<PatchEntry> entries;
+        ParsePatchList(c.body, entries,
+                       [&](const SkippedLine& line) {
+                           skipped.push_back({line.number, line.reason, std::string(line.name)});
+                       });
+        EXPECT_EQ(skipped, c.skipped) << "body: '" << c.body << "'";
+    }
+}
+
 TEST(ParseDeleteList, KeepsLinesByteForByteButTheCrOfACrlfEnd)
 {
     struct Case
@@ -212,6 +277,10 @@ TEST(ParseDeleteList, KeepsLinesByteForByteButTheCrOfACrlfEnd)
         {"", {}},
         {"./bin/old.dll\n./cache", {"./bin/old.dll", "./cache"}},
         {" ./spaced \n", {" ./spaced "}},
+        {kMark + "./a\r\n./b\r\n", {"./a", "./b"}}, // a byte-order mark goes first
+        {kMark + "\n./a\n", {"./a"}},
+        {kMark, {}},
+        {"./a\n" + kMark + "./b\n", {"./a", kMark + "./b"}},
     };
     for (const Case& c : cases)
     {

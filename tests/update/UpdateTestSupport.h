@@ -22,6 +22,7 @@ struct UpdateManagerTestAccess
 {
     static std::vector<PatchEntry>& PatchList(UpdateManager& m) { return m.patchList; }
     static std::vector<std::string>& DeleteList(UpdateManager& m) { return m.deleteList; }
+    static std::vector<std::string>& UnreadNames(UpdateManager& m) { return m.unreadNames; }
     static std::atomic<uint64_t>& TotalSize(UpdateManager& m) { return m.totalSize; }
     static std::atomic<uint64_t>& DownloadedSize(UpdateManager& m) { return m.downloadedSize; }
     static std::atomic<uint64_t>& SpeedCounter(UpdateManager& m) { return m.speedCounter; }
