@@ -12,13 +12,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#define XXH_STATIC_LINKING_ONLY // the hash state on the stack
 #include <xxhash.h>
 
 namespace fs = std::filesystem;
@@ -57,47 +60,46 @@ unsigned char* HashBlock()
     return block.get();
 }
 
-struct HashStateFreer
+struct DirectoryCloser
 {
-    void operator()(XXH64_state_t* state) const { XXH64_freeState(state); }
+    void operator()(DIR* directory) const { ::closedir(directory); }
 };
+using OpenDirectory = std::unique_ptr<DIR, DirectoryCloser>;
 
-// Every entry below the working directory, parents before their content; directory links are
-// listed but not entered. A directory that cannot be opened or read on is passed over.
-std::vector<fs::directory_entry> WalkWorkingDirectory()
+// `name` in `parent` opened for reading its entries, without following a link; none when it cannot
+// be opened (gone, no rights, no directory).
+OpenDirectory OpenChildDirectory(int parent, const char* name)
 {
-    std::vector<fs::directory_entry> entries;
-    std::vector<fs::directory_iterator> open;
-    std::error_code error;
-    open.emplace_back(fs::path("."), error);
-    if (error)
-        return entries;
-    while (!open.empty())
-    {
-        fs::directory_iterator& it = open.back();
-        if (it == fs::directory_iterator())
-        {
-            open.pop_back();
-            continue;
-        }
-        const fs::directory_entry entry = *it;
-        it.increment(error);
-        if (error)
-        {
-            // Reading on failed: leave this directory, keep what came before.
-            open.pop_back();
-            error.clear();
-        }
-        entries.push_back(entry);
-        std::error_code typeError;
-        if (!entry.is_symlink(typeError) && entry.is_directory(typeError))
-        {
-            fs::directory_iterator child(entry.path(), typeError);
-            if (!typeError && child != fs::directory_iterator())
-                open.push_back(std::move(child));
-        }
-    }
-    return entries;
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR* directory = ::fdopendir(fd);
+    if (directory == nullptr)
+        ::close(fd);
+    return OpenDirectory(directory);
+}
+
+// Whether a directory entry is a directory itself (a link to one is not).
+bool IsDirectoryEntry(int parent, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat status = {};
+    return ::fstatat(parent, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Creates the parent directory of a listed file with its missing ancestors; every error throws.
+// Each worker remembers the last parent it saw in place: the list names the files of one directory
+// one after another, so a missing file then costs its own failed lookup only.
+void EnsureParentDirectory(const fs::path& path)
+{
+    thread_local std::string lastPresent;
+    const fs::path parent = path.parent_path();
+    if (parent.native() == lastPresent)
+        return;
+    if (!fs::exists(parent))
+        fs::create_directories(parent);
+    lastPresent = parent.native();
 }
 
 // True when a parent of `path` (a walk path, "./a/b") is on the delete list.
@@ -118,6 +120,41 @@ bool IsArchiveExtension(const fs::path& path)
     return extension == ".idx" || extension == ".pak";
 }
 
+// The same for a file name (no separator): its extension starts at its last dot, unless that dot
+// starts the name.
+bool IsArchiveName(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return false;
+    const std::string_view extension = name.substr(dot);
+    return extension == ".idx" || extension == ".pak";
+}
+
+// Whether a listed name is a relative path already spelt as its lexically normal generic form
+// ("a/b.pak"): no backslash, no leading, doubled or trailing "/", no "." or ".." component.
+bool IsNormalRelativeName(std::string_view name)
+{
+    if (name.empty() || name.find('\\') != std::string_view::npos)
+        return false;
+    for (std::size_t start = 0;;)
+    {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view component = name.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (end == name.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+// A listed name's lexically normal generic form, as the walk's paths are compared with it.
+std::string NormalName(const std::string& name)
+{
+    return IsNormalRelativeName(name) ? name : NameToPath(name).lexically_normal().generic_string();
+}
+
 } // namespace
 
 uint64_t HashFile(const fs::path& path)
@@ -128,17 +165,15 @@ uint64_t HashFile(const fs::path& path)
     const FileDescriptor file{fd};
     // Twice the read-ahead for a file read from its first byte to its last.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::unique_ptr<XXH64_state_t, HashStateFreer> state(XXH64_createState());
-    if (!state)
-        throw std::bad_alloc();
-    XXH64_reset(state.get(), 0);
+    XXH64_state_t state;
+    XXH64_reset(&state, 0);
     unsigned char* const block = HashBlock();
     for (std::size_t readSize = kFirstHashReadSize;;)
     {
         const ssize_t got = ::read(fd, block, readSize);
         if (got > 0)
         {
-            XXH64_update(state.get(), block, static_cast<std::size_t>(got));
+            XXH64_update(&state, block, static_cast<std::size_t>(got));
             readSize = std::min(readSize * 2, kHashBlockSize);
         }
         else if (got == 0)
@@ -146,7 +181,7 @@ uint64_t HashFile(const fs::path& path)
         else if (errno != EINTR)
             return 0;
     }
-    return XXH64_digest(state.get());
+    return XXH64_digest(&state);
 }
 
 bool IsEnoughFreeSpace(const std::optional<uint64_t>& available, uint64_t bytesToDownload)
@@ -168,6 +203,37 @@ void UpdateManager::MarkForDownload(PatchEntry& entry, std::atomic<bool>& downlo
 void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
 {
     const fs::path path = workingDirectory / NameToPath(entry.name);
+    // One status lookup decides a file of another size and a missing one (whose failed lookup is
+    // then all it costs); only a file of the listed size is opened, to be hashed. Anything else (no
+    // rights, a link loop, a special file) takes the path's own lookups below, which say what is
+    // wrong.
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) != 0)
+    {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return CheckFileByPath(entry, path, downloadNeeded);
+        EnsureParentDirectory(path);
+        MarkForDownload(entry, downloadNeeded);
+        return;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return CheckFileByPath(entry, path, downloadNeeded);
+    // A directory at the path is a file of size 0 that cannot be opened.
+    const bool directory = S_ISDIR(status.st_mode);
+    const uint64_t size = directory ? 0 : static_cast<uint64_t>(status.st_size);
+    if (size != entry.size)
+    {
+        MarkForDownload(entry, downloadNeeded);
+        return;
+    }
+    const uint64_t digest = directory ? 0 : hashFile(path);
+    if (digest != entry.hash)
+        MarkForDownload(entry, downloadNeeded);
+}
+
+void UpdateManager::CheckFileByPath(PatchEntry& entry, const fs::path& path,
+                                    std::atomic<bool>& downloadNeeded)
+{
     // Every error but the file's absence throws, and the job that ran this marks the file: a file
     // whose state cannot be read (a directory without search rights, a link loop, an I/O error) is
     // fetched again rather than trusted.
@@ -201,7 +267,7 @@ void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
         // The delete list removes nothing the patch list names: such a file stays, and so does a
         // directory holding one, whose other content follows it in the walk and goes entry by entry.
         const std::string relative = path.lexically_normal().generic_string();
-        if (listedPaths.contains(relative) ||
+        if (listedPaths.Contains(relative) ||
             (listedDirectories.contains(relative) && directoryEntry.is_directory()))
             return;
         // A link goes as a link; its target stays.
@@ -213,7 +279,7 @@ void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
     const bool temporary = path.filename().string().ends_with(kTemporaryDownloadSuffix);
     if (!temporary && (!listNamesArchive || !IsArchiveExtension(path)))
         return;
-    if (listedPaths.contains(path.lexically_normal().generic_string()))
+    if (listedPaths.Contains(path.lexically_normal().generic_string()))
         return;
     std::error_code error;
     if (fs::is_regular_file(path, error))
@@ -250,31 +316,136 @@ bool RunReportingErrors(const char* what, const Name& name, Step&& step)
 
 } // namespace
 
-UpdateManager::EResult UpdateManager::CheckFilesTask()
+void UpdateManager::CheckListedFiles(std::atomic<bool>& downloadNeeded)
 {
-    workingDirectory = fs::current_path();
-    ThreadPool pool(GetWorkerThreadCount());
-    std::atomic<bool> downloadNeeded{false};
-
-    // A closed launcher takes no new file: what is queued then ends at once.
-    for (PatchEntry& entry : patchList)
+    // The workers take the list in chunks through one shared index, large ones while much is
+    // left and smaller ones towards the end, so that no worker is left alone with a long tail.
+    const std::size_t count = patchList.size();
+    const std::size_t workers = std::min<std::size_t>(GetWorkerThreadCount(), count);
+    if (workers == 0)
+        return;
+    ThreadPool pool(workers);
+    std::atomic<std::size_t> next{0};
+    const auto work = [this, &next, &downloadNeeded, count, workers]()
     {
-        if (isRunning.load() == 0)
-            break;
-        pool.enqueue(
-            [this, &entry, &downloadNeeded]()
+        for (;;)
+        {
+            std::size_t begin = next.load();
+            std::size_t chunk = 0;
+            do
             {
+                if (begin >= count)
+                    return;
+                chunk = std::clamp<std::size_t>((count - begin) / (workers * 8), 1, 256);
+            } while (!next.compare_exchange_weak(begin, begin + chunk));
+            for (std::size_t at = begin; at < begin + chunk; ++at)
+            {
+                // A closed launcher takes no new file.
                 if (isRunning.load() == 0)
                     return;
+                PatchEntry& entry = patchList[at];
                 // A job that ended with an error marks its file: what could not be checked is
                 // fetched again rather than trusted.
                 if (!RunReportingErrors("cannot check", entry.name,
                                         [&]() { CheckFileJob(entry, downloadNeeded); }) &&
                     !entry.needsDownload)
                     MarkForDownload(entry, downloadNeeded);
-            });
-    }
+            }
+        }
+    };
+    for (std::size_t k = 0; k < workers; ++k)
+        pool.enqueue(work);
     pool.WaitIdle();
+}
+
+void UpdateManager::BuildListedPaths()
+{
+    listedPaths.Clear();
+    listedDirectories.clear();
+    listedPaths.Reserve(patchList.size() + unreadNames.size());
+    const auto addListed = [this](const std::string& name)
+    {
+        if (IsNormalRelativeName(name))
+            listedPaths.InsertView(name);
+        else
+            listedPaths.Insert(NormalName(name));
+        // Only the delete list asks for the directories.
+        if (!deleteLines.empty())
+            for (fs::path parent = fs::path(NormalName(name)).parent_path(); !parent.empty();
+                 parent = parent.parent_path())
+                if (!listedDirectories.insert(parent.generic_string()).second)
+                    break; // and its parents before it
+    };
+    for (const PatchEntry& entry : patchList)
+        addListed(entry.name);
+    for (const std::string& name : unreadNames)
+        addListed(name);
+    listedPathsBuilt = true;
+}
+
+bool UpdateManager::PruneWorkingDirectory()
+{
+    // The walk streams: one open directory a level, each entry judged as it is read, before the
+    // walk enters it. A removal takes only an entry already read, or one the walk has not entered
+    // (which it then cannot open and passes over, as it passes over a directory it may not read),
+    // so no removal changes what the walk reads of the rest. Entries no rule could remove cost
+    // their name's look only.
+    struct Level
+    {
+        OpenDirectory directory;
+        std::string path;  // as the walk spells it: "./a/b"
+        bool deleteListed; // it or a parent is on the delete list
+    };
+    std::vector<Level> open;
+    if (DIR* root = ::opendir("."))
+        open.push_back({OpenDirectory(root), ".", false});
+    std::string path;
+    while (!open.empty())
+    {
+        DIR* const directory = open.back().directory.get();
+        errno = 0;
+        const dirent* const entry = ::readdir(directory);
+        if (entry == nullptr)
+        {
+            // The end, or reading on failed: leave this directory, keep what came before.
+            open.pop_back();
+            continue;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (isRunning.load() == 0)
+            return false;
+        path.assign(open.back().path).append("/").append(name);
+        const bool deleteListed =
+            !deleteLines.empty() && (open.back().deleteListed || deleteLines.contains(path));
+        const bool mayBeStray =
+            name.ends_with(kTemporaryDownloadSuffix) || (listNamesArchive && IsArchiveName(name));
+        if (deleteListed || mayBeStray)
+        {
+            if (!listedPathsBuilt)
+                BuildListedPaths();
+            // A listed file that is on no delete list stays: no rule needs a closer look.
+            if (deleteListed || !listedPaths.Contains(std::string_view(path).substr(2)))
+                RunReportingErrors("cannot prune", path,
+                                   [&]()
+                                   {
+                                       std::error_code error;
+                                       PruneEntryJob(fs::directory_entry(fs::path(path), error));
+                                   });
+        }
+        if (IsDirectoryEntry(::dirfd(directory), *entry))
+            if (OpenDirectory child = OpenChildDirectory(::dirfd(directory), entry->d_name))
+                open.push_back({std::move(child), path, deleteListed});
+    }
+    return true;
+}
+
+UpdateManager::EResult UpdateManager::CheckFilesTask()
+{
+    workingDirectory = fs::current_path();
+    std::atomic<bool> downloadNeeded{false};
+    CheckListedFiles(downloadNeeded);
 
     // Nothing acts on the result once the launcher is closing: the main loop has ended.
     if (isRunning.load() == 0)
@@ -285,34 +456,25 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
 
     deleteLines.clear();
     deleteLines.insert(deleteList.begin(), deleteList.end());
-    listedPaths.clear();
+    listedPathsBuilt = false;
+    listedPaths.Clear();
     listedDirectories.clear();
     listNamesArchive = false;
-    const auto addListed = [this](const std::string& name)
-    {
-        const fs::path listed = NameToPath(name).lexically_normal();
-        listedPaths.insert(listed.generic_string());
-        // Only the delete list asks for the directories.
-        if (!deleteLines.empty())
-            for (fs::path parent = listed.parent_path(); !parent.empty(); parent = parent.parent_path())
-                if (!listedDirectories.insert(parent.generic_string()).second)
-                    break; // and its parents before it
-        return listed;
-    };
     for (const PatchEntry& entry : patchList)
-        listNamesArchive = IsArchiveExtension(addListed(entry.name)) || listNamesArchive;
-    for (const std::string& name : unreadNames)
-        addListed(name);
+        if (IsNormalRelativeName(entry.name)
+                ? IsArchiveName(std::string_view(entry.name).substr(entry.name.rfind('/') + 1))
+                : IsArchiveExtension(NameToPath(entry.name).lexically_normal()))
+        {
+            listNamesArchive = true;
+            break;
+        }
 
-    // Everything is listed before anything is removed, so no removal disturbs the walk. Each entry
-    // costs a lookup or two and rarely a removal: one after another on this thread, no queue.
-    const std::vector<fs::directory_entry> entries = WalkWorkingDirectory();
-    for (const fs::directory_entry& entry : entries)
-    {
-        if (isRunning.load() == 0)
-            return EResult::Success;
-        RunReportingErrors("cannot prune", entry.path(), [&]() { PruneEntryJob(entry); });
-    }
+    if (!PruneWorkingDirectory())
+        return EResult::Success;
+    // What only the walk needed.
+    listedPaths.Clear();
+    listedDirectories.clear();
+    listedPathsBuilt = false;
 
     return IsEnoughFreeSpace(platform::FreeSpaceOfWorkingDirectory(), totalSize.load()) ? EResult::Success
                                                                                         : EResult::Failure;

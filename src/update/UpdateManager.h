@@ -3,6 +3,7 @@
 // The update engine: five stages run one after another as asynchronous tasks (version check,
 // patch list, delete list, file check, file download), stepped once per pass of the main loop.
 
+#include "update/NameSet.h"
 #include "update/PatchEntry.h"
 
 #include <atomic>
@@ -72,8 +73,9 @@ public:
     EResult CheckFilesTask();
     EResult DownloadFilesTask();
 
-    // The file check's steps: one check per listed file on its worker pool, then one prune per
-    // entry of the working directory on the stage's own thread.
+    // The file check's steps: one check per listed file, the list handed to the pool's workers in
+    // chunks, then one prune per entry of the working directory that a rule could remove, as the
+    // stage's own thread walks it.
     void CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
     void PruneEntryJob(const std::filesystem::directory_entry& directoryEntry);
 
@@ -103,6 +105,11 @@ private:
     void EndWithBox(const std::string& text);
     void SampleSpeed(std::chrono::steady_clock::time_point now);
     void MarkForDownload(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
+    void CheckFileByPath(PatchEntry& entry, const std::filesystem::path& path,
+                         std::atomic<bool>& downloadNeeded);
+    void CheckListedFiles(std::atomic<bool>& downloadNeeded);
+    void BuildListedPaths();
+    bool PruneWorkingDirectory(); // false when the launcher closed meanwhile
 
     UpdateState state = UpdateState::Idle;
     std::future<EResult> stageFuture;
@@ -119,7 +126,8 @@ private:
     // Built by the file check before it prunes, read-only while it does.
     std::filesystem::path workingDirectory;
     std::unordered_set<std::string> deleteLines;
-    std::unordered_set<std::string> listedPaths;       // every name the patch list gives, read or not
+    NameSet listedPaths;                               // every name the patch list gives, read or not
+    bool listedPathsBuilt = false;                     // built when the walk first needs them
     std::unordered_set<std::string> listedDirectories; // every directory holding one of them
     bool listNamesArchive = false;                     // the stray-archive rule applies only then
     // What the check jobs hash a file with (tests give one that fails).
