@@ -3,6 +3,8 @@
 //   cold     the same with the files' pages evicted from the page cache before each side
 //   hash     single-thread HashFile of one large file against xxhsum of it and xxhsum -b
 //   nochange file check of 10,000 unchanged files against one where every size changed
+//   many     file check of 10,000, 100,000 and 1,000,000 present tiny files against xxhsum on as
+//            many parallel processes, and its peak memory per listed line above an empty list
 //   download one 1 GiB file from nginx on loopback into tmpfs against curl -o
 //   https    the same over HTTPS, both trusting one authority generated for the run
 //   small    the download stage over 2,000 files of 4 KiB against in-process libcurl loops (one
@@ -321,6 +323,117 @@ void BenchNoChange()
         entries.size(), same, other, same / other);
 }
 
+// The patch-list answer for `entries`, as the server sends it.
+std::string PatchListText(const std::vector<PatchEntry>& entries)
+{
+    std::string text;
+    for (const PatchEntry& e : entries)
+        text += e.name + ";" + std::to_string(e.size) + ";" + std::to_string(e.hash) + "\n";
+    return text;
+}
+
+// In a process of its own, in the working directory: the patch list read from `listFile` as its
+// answer would arrive, parsed, the answer dropped, then the check. Prints the peak resident memory
+// (KiB) and the check's seconds.
+int CheckChild(const std::string& listFile)
+{
+    isRunning.exchange(1);
+    UpdateManager manager;
+    {
+        std::ifstream in(listFile, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ParsePatchList(body, UpdateManagerTestAccess::PatchList(manager));
+    }
+    const double seconds = Seconds([&]() { (void)manager.CheckFilesTask(); });
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld %.6f\n", usage.ru_maxrss, seconds);
+    return manager.GetTotalSize() == 0 ? 0 : 1;
+}
+
+// Many present tiny files (100 bytes each, 1,000 a directory), nothing changed: the check beside
+// xxhsum on as many processes as the check has workers, then the peak memory of a process that
+// reads the list and checks, above one whose list is empty, per listed line. Each count has a
+// directory of its own: the lists are all archives, and a shorter list would make the rest strays.
+void BenchMany(const char* self)
+{
+    WorkDir dir("/tmp", g_keptFiles);
+    const uint64_t workers = GetWorkerThreadCount();
+    const std::string empty = (dir.path / "empty.list").string();
+    std::ofstream(empty).flush();
+    double firstPerLine = 0;
+    for (const std::size_t count : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}})
+    {
+        const std::size_t files = count / g_divisor;
+        const fs::path set = dir.path / ("many-" + std::to_string(files));
+        fs::create_directories(set);
+        fs::current_path(set);
+        std::vector<PatchEntry> entries;
+        entries.reserve(files);
+        {
+            // MakeFiles' names, 1,000 a directory instead of 20.
+            std::string content(100, '\0');
+            for (std::size_t i = 0; i < files; ++i)
+            {
+                Fill(content, i);
+                const std::string name = "d" + std::to_string(i / 1000) + "/f" + std::to_string(i) + ".pak";
+                std::error_code error;
+                if (i % 1000 == 0)
+                    fs::create_directories(fs::path(name).parent_path());
+                if (fs::file_size(name, error) != content.size())
+                    std::ofstream(name, std::ios::binary)
+                        .write(content.data(), static_cast<std::streamsize>(content.size()));
+                entries.push_back({name, static_cast<uint32_t>(content.size()),
+                                   XXH64(content.data(), content.size(), 0), false});
+            }
+        }
+        const std::string list = (dir.path / ("many-" + std::to_string(files) + ".list")).string();
+        {
+            const std::string text = PatchListText(entries);
+            std::ofstream(list, std::ios::binary)
+                .write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+        UpdateManager manager;
+        UpdateManagerTestAccess::PatchList(manager) = entries;
+        // As many xxhsum processes as workers, each given at most its share of the files (and no
+        // more than a command line holds).
+        const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) + " -n " +
+                                 std::to_string((files + workers - 1) / workers) +
+                                 " -s 1500000 xxhsum -q -H1 > /dev/null 2>&1";
+        Shell(peer); // warm the page cache and the programs
+        (void)manager.CheckFilesTask();
+        double ours = 1e9, theirs = 1e9;
+        for (int round = 0; round < 3; ++round)
+        {
+            ours = std::min(ours, Seconds([&]() { (void)manager.CheckFilesTask(); }));
+            theirs = std::min(theirs, Seconds([&]() { Shell(peer); }));
+        }
+        if (manager.GetTotalSize() != 0)
+            std::printf("many: files were marked, the figures are void\n");
+        Report("check of " + std::to_string(files) + " tiny files, " + std::to_string(workers) + " workers",
+               ours, theirs, "xxhsum, xargs -P " + std::to_string(workers), 1.0);
+        const double perLine = ours / static_cast<double>(files);
+        if (firstPerLine == 0)
+            firstPerLine = perLine;
+        std::printf("  %.3f us a line, %.2fx the first count's\n", perLine * 1e6, perLine / firstPerLine);
+
+        long rss[2] = {0, 0};
+        const std::string lists[2] = {empty, list};
+        for (int i = 0; i < 2; ++i)
+        {
+            Shell(std::string(self) + " --check-child " + lists[i] + " > rss.txt");
+            std::ifstream("rss.txt") >> rss[i];
+        }
+        fs::remove("rss.txt");
+        const double bytes = static_cast<double>(rss[1] - rss[0]) * 1024.0 / static_cast<double>(files);
+        std::printf(
+            "  peak RSS %ld KiB, with an empty list %ld KiB: %.0f bytes a listed line (target <= 150)%s\n",
+            rss[1], rss[0], bytes, bytes <= 150 ? "" : "  ABOVE TARGET");
+        fs::current_path(dir.path);
+        std::fflush(stdout);
+    }
+}
+
 struct Served
 {
     WorkDir dir{"/dev/shm"};
@@ -567,6 +680,8 @@ void BenchStop()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--check-child")
+        return CheckChild(argv[2]);
     if (argc == 6 && std::string(argv[1]) == "--rss-child")
         return RssChild(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
                         std::strtoull(argv[5], nullptr, 10));
@@ -598,6 +713,7 @@ int main(int argc, char** argv)
         {"cold", []() { BenchCheck(true); }},
         {"hash", BenchHash},
         {"nochange", BenchNoChange},
+        {"many", []() { BenchMany(fs::read_symlink("/proc/self/exe").c_str()); }},
         {"download", []() { BenchDownload(false); }},
         {"https", []() { BenchDownload(true); }},
         {"small", []() { BenchSmall(false); }},

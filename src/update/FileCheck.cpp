@@ -41,7 +41,11 @@ constexpr std::size_t kPageSize = 4096;
 struct FileDescriptor
 {
     int fd;
-    ~FileDescriptor() { ::close(fd); }
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 struct AlignedFreer
@@ -157,23 +161,36 @@ std::string NormalName(const std::string& name)
 
 } // namespace
 
-uint64_t HashFile(const fs::path& path)
+namespace
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+
+constexpr uint64_t kSizeUnknown = std::numeric_limits<uint64_t>::max();
+
+// HashFile of `name` below the directory `at`. `size` is what the file's status said a moment
+// before (kSizeUnknown when not asked): a file that one read takes whole asks for no read-ahead, and
+// a read that ends short exactly at that size is its end.
+uint64_t HashFileAt(int at, const char* name, uint64_t size)
+{
+    const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const FileDescriptor file{fd};
     // Twice the read-ahead for a file read from its first byte to its last.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (size > kFirstHashReadSize)
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     XXH64_state_t state;
     XXH64_reset(&state, 0);
     unsigned char* const block = HashBlock();
+    uint64_t total = 0;
     for (std::size_t readSize = kFirstHashReadSize;;)
     {
         const ssize_t got = ::read(fd, block, readSize);
         if (got > 0)
         {
             XXH64_update(&state, block, static_cast<std::size_t>(got));
+            total += static_cast<uint64_t>(got);
+            if (static_cast<std::size_t>(got) < readSize && total == size)
+                break;
             readSize = std::min(readSize * 2, kHashBlockSize);
         }
         else if (got == 0)
@@ -182,6 +199,13 @@ uint64_t HashFile(const fs::path& path)
             return 0;
     }
     return XXH64_digest(&state);
+}
+
+} // namespace
+
+uint64_t HashFile(const fs::path& path)
+{
+    return HashFileAt(AT_FDCWD, path.c_str(), kSizeUnknown);
 }
 
 bool IsEnoughFreeSpace(const std::optional<uint64_t>& available, uint64_t bytesToDownload)
@@ -202,22 +226,25 @@ void UpdateManager::MarkForDownload(PatchEntry& entry, std::atomic<bool>& downlo
 
 void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
 {
-    const fs::path path = workingDirectory / NameToPath(entry.name);
+    // Looked up below the working directory's handle: the kernel walks the name's own components
+    // only, not the working directory's path again for every file.
+    const fs::path name = NameToPath(entry.name);
+    const int at = workingDirectoryFd >= 0 ? workingDirectoryFd : AT_FDCWD;
     // One status lookup decides a file of another size and a missing one (whose failed lookup is
     // then all it costs); only a file of the listed size is opened, to be hashed. Anything else (no
     // rights, a link loop, a special file) takes the path's own lookups below, which say what is
     // wrong.
     struct stat status = {};
-    if (::stat(path.c_str(), &status) != 0)
+    if (::fstatat(at, name.c_str(), &status, 0) != 0)
     {
         if (errno != ENOENT && errno != ENOTDIR)
-            return CheckFileByPath(entry, path, downloadNeeded);
-        EnsureParentDirectory(path);
+            return CheckFileByPath(entry, workingDirectory / name, downloadNeeded);
+        EnsureParentDirectory(workingDirectory / name);
         MarkForDownload(entry, downloadNeeded);
         return;
     }
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        return CheckFileByPath(entry, path, downloadNeeded);
+        return CheckFileByPath(entry, workingDirectory / name, downloadNeeded);
     // A directory at the path is a file of size 0 that cannot be opened.
     const bool directory = S_ISDIR(status.st_mode);
     const uint64_t size = directory ? 0 : static_cast<uint64_t>(status.st_size);
@@ -226,7 +253,9 @@ void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadN
         MarkForDownload(entry, downloadNeeded);
         return;
     }
-    const uint64_t digest = directory ? 0 : hashFile(path);
+    const uint64_t digest = directory               ? 0
+                            : hashFile == &HashFile ? HashFileAt(at, name.c_str(), size)
+                                                    : hashFile(workingDirectory / name);
     if (digest != entry.hash)
         MarkForDownload(entry, downloadNeeded);
 }
@@ -445,7 +474,12 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
 {
     workingDirectory = fs::current_path();
     std::atomic<bool> downloadNeeded{false};
-    CheckListedFiles(downloadNeeded);
+    {
+        workingDirectoryFd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const FileDescriptor handle{workingDirectoryFd};
+        CheckListedFiles(downloadNeeded);
+        workingDirectoryFd = -1;
+    }
 
     // Nothing acts on the result once the launcher is closing: the main loop has ended.
     if (isRunning.load() == 0)

@@ -125,6 +125,7 @@ private:
 
     // Built by the file check before it prunes, read-only while it does.
     std::filesystem::path workingDirectory;
+    int workingDirectoryFd = -1; // its handle while the files are checked
     std::unordered_set<std::string> deleteLines;
     NameSet listedPaths;                               // every name the patch list gives, read or not
     bool listedPathsBuilt = false;                     // built when the walk first needs them
