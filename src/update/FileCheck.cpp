@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -90,6 +91,31 @@ bool IsDirectoryEntry(int parent, const dirent& entry)
         return entry.d_type == DT_DIR;
     struct stat status = {};
     return ::fstatat(parent, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A handle of the directory `path` below `at`, kept by each worker while the names it takes stay in
+// that directory (the list names the files of one directory one after another); -1 when it cannot
+// be opened, the name's own lookup then says why.
+int DirectoryHandle(int at, std::string_view path)
+{
+    struct Kept
+    {
+        std::string path;
+        int fd = -1;
+        ~Kept()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    thread_local Kept kept;
+    if (kept.fd >= 0 && kept.path == path)
+        return kept.fd;
+    if (kept.fd >= 0)
+        ::close(kept.fd);
+    kept.path.assign(path);
+    kept.fd = ::openat(at, kept.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return kept.fd;
 }
 
 // Creates the parent directory of a listed file with its missing ancestors; every error throws.
@@ -226,25 +252,37 @@ void UpdateManager::MarkForDownload(PatchEntry& entry, std::atomic<bool>& downlo
 
 void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
 {
-    // Looked up below the working directory's handle: the kernel walks the name's own components
-    // only, not the working directory's path again for every file.
-    const fs::path name = NameToPath(entry.name);
-    const int at = workingDirectoryFd >= 0 ? workingDirectoryFd : AT_FDCWD;
+    // Looked up below its directory's handle: the kernel walks the last component only, not the
+    // working directory's path and the name's directories again for every file.
+    // The name as NameToPath spells it, in a buffer each worker keeps: no path object per file.
+    thread_local std::string name;
+    name.assign(entry.name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    int at = workingDirectoryFd >= 0 ? workingDirectoryFd : AT_FDCWD;
+    const char* last = name.c_str();
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos && slash + 1 < name.size())
+        if (const int directory = DirectoryHandle(at, std::string_view(name).substr(0, slash));
+            directory >= 0)
+        {
+            at = directory;
+            last = name.c_str() + slash + 1;
+        }
     // One status lookup decides a file of another size and a missing one (whose failed lookup is
     // then all it costs); only a file of the listed size is opened, to be hashed. Anything else (no
     // rights, a link loop, a special file) takes the path's own lookups below, which say what is
     // wrong.
     struct stat status = {};
-    if (::fstatat(at, name.c_str(), &status, 0) != 0)
+    if (::fstatat(at, last, &status, 0) != 0)
     {
         if (errno != ENOENT && errno != ENOTDIR)
-            return CheckFileByPath(entry, workingDirectory / name, downloadNeeded);
-        EnsureParentDirectory(workingDirectory / name);
+            return CheckFileByPath(entry, workingDirectory / fs::path(name), downloadNeeded);
+        EnsureParentDirectory(workingDirectory / fs::path(name));
         MarkForDownload(entry, downloadNeeded);
         return;
     }
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        return CheckFileByPath(entry, workingDirectory / name, downloadNeeded);
+        return CheckFileByPath(entry, workingDirectory / fs::path(name), downloadNeeded);
     // A directory at the path is a file of size 0 that cannot be opened.
     const bool directory = S_ISDIR(status.st_mode);
     const uint64_t size = directory ? 0 : static_cast<uint64_t>(status.st_size);
@@ -254,8 +292,8 @@ void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadN
         return;
     }
     const uint64_t digest = directory               ? 0
-                            : hashFile == &HashFile ? HashFileAt(at, name.c_str(), size)
-                                                    : hashFile(workingDirectory / name);
+                            : hashFile == &HashFile ? HashFileAt(at, last, size)
+                                                    : hashFile(workingDirectory / fs::path(name));
     if (digest != entry.hash)
         MarkForDownload(entry, downloadNeeded);
 }
@@ -345,14 +383,15 @@ bool RunReportingErrors(const char* what, const Name& name, Step&& step)
 
 } // namespace
 
-void UpdateManager::CheckListedFiles(std::atomic<bool>& downloadNeeded)
+void UpdateManager::CheckListedFiles(std::atomic<bool>& downloadNeeded,
+                                     const std::function<void()>& meanwhile)
 {
     // The workers take the list in chunks through one shared index, large ones while much is
     // left and smaller ones towards the end, so that no worker is left alone with a long tail.
     const std::size_t count = patchList.size();
     const std::size_t workers = std::min<std::size_t>(GetWorkerThreadCount(), count);
     if (workers == 0)
-        return;
+        return meanwhile();
     ThreadPool pool(workers);
     std::atomic<std::size_t> next{0};
     const auto work = [this, &next, &downloadNeeded, count, workers]()
@@ -384,6 +423,7 @@ void UpdateManager::CheckListedFiles(std::atomic<bool>& downloadNeeded)
     };
     for (std::size_t k = 0; k < workers; ++k)
         pool.enqueue(work);
+    meanwhile();
     pool.WaitIdle();
 }
 
@@ -412,13 +452,13 @@ void UpdateManager::BuildListedPaths()
     listedPathsBuilt = true;
 }
 
-bool UpdateManager::PruneWorkingDirectory()
+std::vector<std::string> UpdateManager::FindPruneCandidates()
 {
-    // The walk streams: one open directory a level, each entry judged as it is read, before the
-    // walk enters it. A removal takes only an entry already read, or one the walk has not entered
-    // (which it then cannot open and passes over, as it passes over a directory it may not read),
-    // so no removal changes what the walk reads of the rest. Entries no rule could remove cost
-    // their name's look only.
+    // One open directory a level, each entry judged as it is read: only what a rule could remove
+    // is kept, in the walk's order (parents before their content), so the walk holds no list of the
+    // installation. Entries no rule could remove cost their name's look only; a listed archive or
+    // temporary name costs one lookup in the listed names.
+    std::vector<std::string> candidates;
     struct Level
     {
         OpenDirectory directory;
@@ -444,50 +484,30 @@ bool UpdateManager::PruneWorkingDirectory()
         if (name == "." || name == "..")
             continue;
         if (isRunning.load() == 0)
-            return false;
+            return {};
         path.assign(open.back().path).append("/").append(name);
         const bool deleteListed =
             !deleteLines.empty() && (open.back().deleteListed || deleteLines.contains(path));
-        const bool mayBeStray =
-            name.ends_with(kTemporaryDownloadSuffix) || (listNamesArchive && IsArchiveName(name));
-        if (deleteListed || mayBeStray)
+        if (deleteListed)
+            candidates.push_back(path);
+        else if (name.ends_with(kTemporaryDownloadSuffix) || (listNamesArchive && IsArchiveName(name)))
         {
             if (!listedPathsBuilt)
                 BuildListedPaths();
-            // A listed file that is on no delete list stays: no rule needs a closer look.
-            if (deleteListed || !listedPaths.Contains(std::string_view(path).substr(2)))
-                RunReportingErrors("cannot prune", path,
-                                   [&]()
-                                   {
-                                       std::error_code error;
-                                       PruneEntryJob(fs::directory_entry(fs::path(path), error));
-                                   });
+            // A listed name on no delete list stays: no rule needs a closer look.
+            if (!listedPaths.Contains(std::string_view(path).substr(2)))
+                candidates.push_back(path);
         }
         if (IsDirectoryEntry(::dirfd(directory), *entry))
             if (OpenDirectory child = OpenChildDirectory(::dirfd(directory), entry->d_name))
                 open.push_back({std::move(child), path, deleteListed});
     }
-    return true;
+    return candidates;
 }
 
 UpdateManager::EResult UpdateManager::CheckFilesTask()
 {
     workingDirectory = fs::current_path();
-    std::atomic<bool> downloadNeeded{false};
-    {
-        workingDirectoryFd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const FileDescriptor handle{workingDirectoryFd};
-        CheckListedFiles(downloadNeeded);
-        workingDirectoryFd = -1;
-    }
-
-    // Nothing acts on the result once the launcher is closing: the main loop has ended.
-    if (isRunning.load() == 0)
-        return EResult::Success;
-
-    if (downloadNeeded.load())
-        platform::KillProcessesByName(platform::kGameProgramName);
-
     deleteLines.clear();
     deleteLines.insert(deleteList.begin(), deleteList.end());
     listedPathsBuilt = false;
@@ -503,9 +523,43 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
             break;
         }
 
-    if (!PruneWorkingDirectory())
+    // While the workers check the files, this thread reads the working directory for what the
+    // rules could remove; nothing is removed before every check has ended. The check creates only
+    // directories, parents of listed files, which no rule removes, so whether the walk sees one
+    // that is made meanwhile changes nothing.
+    std::atomic<bool> downloadNeeded{false};
+    std::vector<std::string> candidates;
+    {
+        workingDirectoryFd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const FileDescriptor handle{workingDirectoryFd};
+        CheckListedFiles(downloadNeeded, [&]() { candidates = FindPruneCandidates(); });
+        workingDirectoryFd = -1;
+    }
+
+    // Nothing acts on the result once the launcher is closing: the main loop has ended.
+    if (isRunning.load() == 0)
         return EResult::Success;
+
+    if (downloadNeeded.load())
+        platform::KillProcessesByName(platform::kGameProgramName);
+
+    // One after another on this thread, no queue: a removal is rare, each entry costs a lookup or
+    // two. An entry that an earlier removal took along is gone, and removing it again does nothing.
+    if (!candidates.empty() && !listedPathsBuilt)
+        BuildListedPaths();
+    for (const std::string& path : candidates)
+    {
+        if (isRunning.load() == 0)
+            return EResult::Success;
+        RunReportingErrors("cannot prune", path,
+                           [&]()
+                           {
+                               std::error_code error;
+                               PruneEntryJob(fs::directory_entry(fs::path(path), error));
+                           });
+    }
     // What only the walk needed.
+    candidates = {};
     listedPaths.Clear();
     listedDirectories.clear();
     listedPathsBuilt = false;

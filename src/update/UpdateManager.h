@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -107,9 +108,11 @@ private:
     void MarkForDownload(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
     void CheckFileByPath(PatchEntry& entry, const std::filesystem::path& path,
                          std::atomic<bool>& downloadNeeded);
-    void CheckListedFiles(std::atomic<bool>& downloadNeeded);
+    // Checks every listed file on a pool of workers; `meanwhile` runs on this thread until then.
+    void CheckListedFiles(std::atomic<bool>& downloadNeeded, const std::function<void()>& meanwhile);
     void BuildListedPaths();
-    bool PruneWorkingDirectory(); // false when the launcher closed meanwhile
+    // The walk's paths ("./a/b") that a rule could remove, in its order; none once the launcher closed.
+    std::vector<std::string> FindPruneCandidates();
 
     UpdateState state = UpdateState::Idle;
     std::future<EResult> stageFuture;
