@@ -133,17 +133,21 @@ void Fill(std::string& out, uint64_t seed)
     }
 }
 
-// Writes `sizes.size()` files named f<i>.pak below `dir` and returns their patch entries. A file
+// Writes `sizes.size()` files named f<i>.pak below `dir` and returns their patch entries: spread
+// over 20 directories, or with `perDirectory`, that many files a directory in list order. A file
 // already there with its size is kept: the content of each file is always the same.
-std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_t>& sizes)
+std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_t>& sizes,
+                                  std::size_t perDirectory = 0)
 {
     std::vector<PatchEntry> entries;
+    entries.reserve(sizes.size());
     std::string content;
     for (std::size_t i = 0; i < sizes.size(); ++i)
     {
         content.resize(sizes[i]);
         Fill(content, i);
-        const std::string name = "d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".pak";
+        const std::size_t directory = perDirectory == 0 ? i % 20 : i / perDirectory;
+        const std::string name = "d" + std::to_string(directory) + "/f" + std::to_string(i) + ".pak";
         fs::create_directories((dir / name).parent_path());
         std::error_code error;
         if (fs::file_size(dir / name, error) != sizes[i])
@@ -359,8 +363,12 @@ void BenchMany(const char* self)
 {
     WorkDir dir("/tmp", g_keptFiles);
     const uint64_t workers = GetWorkerThreadCount();
+    // The floor: the same process with an empty list in an empty directory, so that it neither
+    // holds a list nor walks the installation.
     const std::string empty = (dir.path / "empty.list").string();
     std::ofstream(empty).flush();
+    const fs::path emptyDirectory = dir.path / "empty";
+    fs::create_directories(emptyDirectory);
     double firstPerLine = 0;
     for (const std::size_t count : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}})
     {
@@ -368,25 +376,7 @@ void BenchMany(const char* self)
         const fs::path set = dir.path / ("many-" + std::to_string(files));
         fs::create_directories(set);
         fs::current_path(set);
-        std::vector<PatchEntry> entries;
-        entries.reserve(files);
-        {
-            // MakeFiles' names, 1,000 a directory instead of 20.
-            std::string content(100, '\0');
-            for (std::size_t i = 0; i < files; ++i)
-            {
-                Fill(content, i);
-                const std::string name = "d" + std::to_string(i / 1000) + "/f" + std::to_string(i) + ".pak";
-                std::error_code error;
-                if (i % 1000 == 0)
-                    fs::create_directories(fs::path(name).parent_path());
-                if (fs::file_size(name, error) != content.size())
-                    std::ofstream(name, std::ios::binary)
-                        .write(content.data(), static_cast<std::streamsize>(content.size()));
-                entries.push_back({name, static_cast<uint32_t>(content.size()),
-                                   XXH64(content.data(), content.size(), 0), false});
-            }
-        }
+        const std::vector<PatchEntry> entries = MakeFiles(".", std::vector<uint64_t>(files, 100), 1000);
         const std::string list = (dir.path / ("many-" + std::to_string(files) + ".list")).string();
         {
             const std::string text = PatchListText(entries);
@@ -418,17 +408,19 @@ void BenchMany(const char* self)
         std::printf("  %.3f us a line, %.2fx the first count's\n", perLine * 1e6, perLine / firstPerLine);
 
         long rss[2] = {0, 0};
-        const std::string lists[2] = {empty, list};
+        const std::pair<fs::path, std::string> runs[2] = {{emptyDirectory, empty}, {set, list}};
+        const fs::path figures = dir.path / "rss.txt";
         for (int i = 0; i < 2; ++i)
         {
-            Shell(std::string(self) + " --check-child " + lists[i] + " > rss.txt");
-            std::ifstream("rss.txt") >> rss[i];
+            Shell("cd " + runs[i].first.string() + " && " + self + " --check-child " + runs[i].second +
+                  " > " + figures.string());
+            std::ifstream(figures) >> rss[i];
         }
-        fs::remove("rss.txt");
+        fs::remove(figures);
         const double bytes = static_cast<double>(rss[1] - rss[0]) * 1024.0 / static_cast<double>(files);
-        std::printf(
-            "  peak RSS %ld KiB, with an empty list %ld KiB: %.0f bytes a listed line (target <= 150)%s\n",
-            rss[1], rss[0], bytes, bytes <= 150 ? "" : "  ABOVE TARGET");
+        std::printf("  peak RSS %ld KiB, with no list and no files %ld KiB: %.0f bytes a listed line (target "
+                    "<= 150)%s\n",
+                    rss[1], rss[0], bytes, bytes <= 150 ? "" : "  ABOVE TARGET");
         fs::current_path(dir.path);
         std::fflush(stdout);
     }

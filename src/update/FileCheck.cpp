@@ -185,11 +185,6 @@ std::string NormalName(const std::string& name)
     return IsNormalRelativeName(name) ? name : NameToPath(name).lexically_normal().generic_string();
 }
 
-} // namespace
-
-namespace
-{
-
 constexpr uint64_t kSizeUnknown = std::numeric_limits<uint64_t>::max();
 
 // HashFile of `name` below the directory `at`. `size` is what the file's status said a moment
