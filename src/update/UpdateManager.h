@@ -75,8 +75,8 @@ public:
     EResult DownloadFilesTask();
 
     // The file check's steps: one check per listed file, the list handed to the pool's workers in
-    // chunks, then one prune per entry of the working directory that a rule could remove, as the
-    // stage's own thread walks it.
+    // chunks; meanwhile the stage's own thread walks the working directory for the entries a rule
+    // could remove, and once every check has ended it prunes each of them.
     void CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
     void PruneEntryJob(const std::filesystem::directory_entry& directoryEntry);
 
