@@ -1,6 +1,7 @@
 // Input: a download-server answer, read as the version text, the patch list and the delete list.
-// Checks what the readers promise: patch-list names are safe relative paths, delete-list lines
-// are non-empty and come from the body, numbers stay in range.
+// Checks what the readers promise: patch-list names are safe relative paths, skipped lines come
+// in order with names from the body, delete-list lines are non-empty and come from the body,
+// numbers stay in range.
 #include "update/ServerLists.h"
 
 #include <cstdint>
@@ -18,7 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     std::vector<PatchEntry> entries;
-    ParsePatchList(body, entries);
+    std::size_t lastSkipped = 0;
+    ParsePatchList(body, entries,
+                   [&](const SkippedLine& line)
+                   {
+                       if (line.number <= lastSkipped)
+                           std::abort();
+                       lastSkipped = line.number;
+                       if (!line.name.empty() &&
+                           (line.name.data() < body.data() ||
+                            line.name.data() + line.name.size() > body.data() + body.size()))
+                           std::abort();
+                   });
     for (const PatchEntry& entry : entries)
     {
         if (!IsSafeRelativeName(entry.name) || entry.name.find('\n') != std::string::npos)

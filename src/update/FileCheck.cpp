@@ -1,5 +1,6 @@
 // The file check: marks the files to download, stops running game clients when any must be
-// replaced, removes what the delete list names and stray archives, and checks the free space.
+// replaced, removes what the delete list names but the patch list does not, stray archives and
+// downloads a killed run left, and checks the free space.
 
 #include "core/Running.h"
 #include "platform/Platform.h"

@@ -34,8 +34,6 @@ bool NamesNoFile(std::string_view name)
     return name.find("..") == std::string_view::npos;
 }
 
-} // namespace
-
 std::string_view WithoutByteOrderMark(std::string_view answer)
 {
     constexpr std::string_view mark = "\xEF\xBB\xBF";
@@ -43,6 +41,8 @@ std::string_view WithoutByteOrderMark(std::string_view answer)
         answer.remove_prefix(mark.size());
     return answer;
 }
+
+} // namespace
 
 std::optional<int32_t> ReadVersionText(std::string_view text)
 {

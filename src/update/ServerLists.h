@@ -1,6 +1,7 @@
 #pragma once
 
 // Readers of the download server's answers: the version text, the patch list and the delete list.
+// Each reader first drops a UTF-8 byte-order mark that starts its answer, as editors save texts.
 
 #include "update/PatchEntry.h"
 
@@ -12,10 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// `answer` without the UTF-8 byte-order mark that editors put at the start of a saved text. Each
-// reader below drops it first.
-std::string_view WithoutByteOrderMark(std::string_view answer);
 
 // Optional white space, an optional sign, then decimal digits up to the first other character.
 // Empty when no digit starts the number or the value leaves the signed 32-bit range.

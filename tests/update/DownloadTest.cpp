@@ -416,7 +416,7 @@ TEST(Connections, StageFetchesEveryFileOverOneConnection)
     NginxServer nginx(dir.Root() / "www", port, NginxServer::RequestLog::On);
     EXPECT_EQ(manager.DownloadFilesFrom("http://127.0.0.1:" + std::to_string(port) + "/files/"),
               UpdateManager::EResult::NetworkError);
-    std::vector<LoggedRequest> logged = nginx.LoggedRequests();
+    std::vector<LoggedRequest> logged = nginx.WaitForLoggedRequests(expected.size());
     ASSERT_FALSE(logged.empty());
     for (LoggedRequest& request : expected)
         request.connection = logged.front().connection;

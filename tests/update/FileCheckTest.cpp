@@ -9,8 +9,10 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <optional>
 #include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -62,10 +64,36 @@ private:
     bool dropped = false;
 };
 
+// The line of `err` from `at` to its end.
+std::string LineFrom(const std::string& err, std::size_t at)
+{
+    return err.substr(at, err.find('\n', at) - at);
+}
+
 class FileCheck : public ::testing::Test
 {
 protected:
     void SetUp() override { isRunning.exchange(1); }
+
+    // The check's stderr, the check run without the rights that let root read and write any
+    // directory whatever its mode; none when `denied`, asked under those reduced rights, says the
+    // process keeps them. `restricted` gets back every right of its owner afterwards.
+    std::optional<std::string> CheckUnprivileged(const fs::path& restricted,
+                                                 const std::function<bool()>& denied)
+    {
+        std::optional<std::string> err;
+        {
+            WithoutDacOverride unprivileged;
+            if (denied())
+            {
+                ::testing::internal::CaptureStderr();
+                EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
+                err = ::testing::internal::GetCapturedStderr();
+            }
+        }
+        fs::permissions(restricted, fs::perms::owner_all);
+        return err;
+    }
     TempWorkDir dir;
     BoxRecorder boxes;
     UpdateManager manager;
@@ -378,21 +406,16 @@ TEST_F(FileCheck, StateThatCannotBeReadMarksTheFileAndSaysWhy)
     for (const Case& c : cases)
         Access::PatchList(manager).push_back(Entry(c.name, "fine"));
 
-    std::string err;
+    const auto denied = []
     {
-        WithoutDacOverride unprivileged;
         std::error_code error;
         (void)fs::status("locked/a.pak", error);
-        if (error.value() != EACCES)
-        {
-            fs::permissions("locked", fs::perms::owner_all);
-            GTEST_SKIP() << "this process searches directories regardless of their mode";
-        }
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
-        err = ::testing::internal::GetCapturedStderr();
-    }
-    fs::permissions("locked", fs::perms::owner_all);
+        return error.value() == EACCES;
+    };
+    const std::optional<std::string> captured = CheckUnprivileged("locked", denied);
+    if (!captured)
+        GTEST_SKIP() << "this process searches directories regardless of their mode";
+    const std::string& err = *captured;
 
     std::size_t lines = 0;
     for (const Case& c : cases)
@@ -407,7 +430,7 @@ TEST_F(FileCheck, StateThatCannotBeReadMarksTheFileAndSaysWhy)
         }
         ++lines;
         ASSERT_NE(at, std::string::npos) << c.name << " is not named:\n" << err;
-        const std::string line = err.substr(at, err.find('\n', at) - at);
+        const std::string line = LineFrom(err, at);
         EXPECT_NE(line.find(c.error), std::string::npos) << line;
         EXPECT_EQ(err.find(quoted, at + 1), std::string::npos) << c.name << " is named twice:\n" << err;
     }
@@ -425,20 +448,17 @@ TEST_F(FileCheck, RemovalThatFailsSaysSo)
     fs::permissions("kept", fs::perms::owner_read | fs::perms::owner_exec);
     Access::PatchList(manager) = {Entry("listed.pak", "listed")};
     Access::DeleteList(manager) = {"./kept/old.bin"};
-    std::string err;
+    const auto denied = []
     {
-        WithoutDacOverride unprivileged;
-        if (::mkdir("kept/probe", 0700) == 0)
-        {
-            ::rmdir("kept/probe");
-            fs::permissions("kept", fs::perms::owner_all);
-            GTEST_SKIP() << "this process writes directories regardless of their mode";
-        }
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
-        err = ::testing::internal::GetCapturedStderr();
-    }
-    fs::permissions("kept", fs::perms::owner_all);
+        if (::mkdir("kept/probe", 0700) != 0)
+            return true;
+        ::rmdir("kept/probe");
+        return false;
+    };
+    const std::optional<std::string> captured = CheckUnprivileged("kept", denied);
+    if (!captured)
+        GTEST_SKIP() << "this process writes directories regardless of their mode";
+    const std::string& err = *captured;
 
     EXPECT_FALSE(fs::exists("open/stray.pak")) << "the other removals went on";
     const char* failed[] = {"kept/stray.pak", "kept/old.bin", "kept/left.pak.rvpart"};
@@ -447,8 +467,7 @@ TEST_F(FileCheck, RemovalThatFailsSaysSo)
         EXPECT_TRUE(fs::exists(path)) << path;
         const std::size_t at = err.find("./" + std::string(path) + "'");
         ASSERT_NE(at, std::string::npos) << path << " is not named:\n" << err;
-        const std::string line = err.substr(at, err.find('\n', at) - at);
-        EXPECT_NE(line.find("Permission denied"), std::string::npos) << line;
+        EXPECT_NE(LineFrom(err, at).find("Permission denied"), std::string::npos) << LineFrom(err, at);
     }
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), std::size(failed)) << err;
 }

@@ -547,7 +547,7 @@ TEST_F(FullRoad, DeleteListNeverRemovesAListedFile)
                  parent = parent.parent_path())
                 expected[parent.generic_string()] = "<dir>";
         }
-        // The server holds every listed file, so a needless download would go unseen but for its request.
+        // The server holds only the files to fetch: a needless request shows among its requests.
         std::map<std::string, std::string> served;
         for (const std::string& name : c.fetched)
             served[name] = c.listed.at(name);
@@ -596,6 +596,7 @@ TEST_F(FullRoad, ListAnswersWithAMarkAndSkippedLinesKeepThePlayersArchives)
     const std::string err = ::testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(boxes.Boxes().empty());
+    // data/bad.idx goes: a line of four fields names nothing, so the stray rule takes the file.
     const std::map<std::string, std::string> expected = {{"a.pak", Digest(a)},
                                                          {"huge.pak", Digest(huge)},
                                                          {"data", "<dir>"},
@@ -604,7 +605,6 @@ TEST_F(FullRoad, ListAnswersWithAMarkAndSkippedLinesKeepThePlayersArchives)
     EXPECT_EQ(Tree("."), expected);
     EXPECT_EQ(server->RequestCount(kFilesPath + "a.pak"), 0);
     EXPECT_EQ(server->RequestCount(kFilesPath + "huge.pak"), 0);
-    // The stray rule took the line of four fields for no name of the game's.
     const char* skipped[] = {
         "patch list: line 2 skipped: the size does not read as a number up to 4294967295",
         "patch list: line 3 skipped: the name names no file", "patch list: line 5 skipped: not three fields",

@@ -109,7 +109,7 @@ TEST_F(Https, StageFetchesEveryFileOverOneConnection)
     NginxServer nginx(dir.Root() / "www", port, certificates->Loopback(), NginxServer::RequestLog::On);
     TrustedAuthority trusted(certificates->CaFile());
     EXPECT_EQ(manager.DownloadFilesFrom(Url("/files/")), UpdateManager::EResult::Success);
-    const std::vector<LoggedRequest> logged = nginx.LoggedRequests();
+    const std::vector<LoggedRequest> logged = nginx.WaitForLoggedRequests(6);
     ASSERT_EQ(logged.size(), 6u);
     for (const LoggedRequest& request : logged)
     {

@@ -79,7 +79,10 @@ TEST(ListMaker, WritesListsTheLauncherReadsBack)
     WriteFile("srv/files/data/b.idx", b);
     WriteFile("srv/files/a.pak", a);
     WriteFile("srv/files/empty", "");
-    EXPECT_TRUE(WriteServerLists("srv", kLayout, 3, {"./old.dll", "./cache"}).empty());
+    const WrittenLists written = WriteServerLists("srv", kLayout, 3, {"./old.dll", "./cache"});
+    EXPECT_TRUE(written.leftOut.empty());
+    EXPECT_EQ(written.listedFiles, 3u);
+    EXPECT_EQ(written.listedBytes, a.size() + b.size());
 
     EXPECT_EQ(ReadVersionText(ReadFile("srv/launcher/version.txt")), 3);
     std::vector<PatchEntry> entries;
@@ -119,7 +122,7 @@ TEST(ListMaker, LeavesOutNamesTheLauncherCannotTake)
         (c.kept ? kept : leftOut).insert(c.name);
 
     std::set<std::string> reported;
-    for (const LeftOutFile& file : WriteServerLists("srv", kLayout, 1, {}))
+    for (const LeftOutFile& file : WriteServerLists("srv", kLayout, 1, {}).leftOut)
     {
         reported.insert(file.name);
         EXPECT_FALSE(file.reason.empty()) << Printable(file.name);
@@ -175,30 +178,95 @@ TEST(ListMaker, KeptFilesArriveFromNginxAndLeftOutOnesCannot)
     }
 }
 
+namespace
+{
+
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the list maker with `args`, its standard output and error kept.
+ToolRun RunListMaker(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(RUNEVA_PATCHLIST_TOOL)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    ToolRun run;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.out = ReadFile("stdout.txt");
+    run.err = ReadFile("stderr.txt");
+    return run;
+}
+
+} // namespace
+
 TEST(ListMaker, ToolWarnsOnStandardErrorAndGoesOn)
 {
     TempWorkDir dir;
     WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/ok.pak", "x");
-    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/a name.pak", "x");
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/a name.pak", "yz");
     WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/back\\slash.pak", "x");
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const char* argv[] = {RUNEVA_PATCHLIST_TOOL, "srv", nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
-    ::posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::string errors = ReadFile("stderr.txt");
-    EXPECT_NE(errors.find("warning: left out 'back\\slash.pak': the launcher splits names at a backslash"),
-              std::string::npos)
-        << errors;
-    EXPECT_EQ(errors.find("a name.pak"), std::string::npos) << errors;
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/data/half.pak.rvpart", "x");
+    const ToolRun run = RunListMaker({"srv"});
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string warnings[] = {
+        "runeva-patchlist: warning: left out 'back\\slash.pak': the launcher splits names at a backslash",
+        "runeva-patchlist: warning: left out 'data/half.pak.rvpart': it ends in \".rvpart\", the suffix of "
+        "the "
+        "launcher's unfinished downloads"};
+    for (const std::string& warning : warnings)
+        EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), std::size(warnings)) << run.err;
+    EXPECT_EQ(run.out, "runeva-patchlist: files listed: 2, left out: 2, bytes listed: 3\n");
     std::vector<PatchEntry> entries;
     ParsePatchList(ReadFile("srv/" RUNEVA_PATCHLIST_PATH_TEXT), entries);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "a name.pak");
     EXPECT_EQ(entries[1].name, "ok.pak");
+}
+
+TEST(ListMaker, ToolAnswersHelpAndRefusesBadUse)
+{
+    TempWorkDir dir;
+    WriteFile("srv/" RUNEVA_FILES_PATH_TEXT "/ok.pak", "x");
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        bool usageOnStdout; // else on stderr
+    };
+    const Case cases[] = {
+        {.args = {"--help"}, .exitCode = 0, .usageOnStdout = true},
+        {.args = {"srv", "--help"}, .exitCode = 0, .usageOnStdout = true},
+        {.args = {}, .exitCode = 64, .usageOnStdout = false},
+        {.args = {"srv", "--version", "x"}, .exitCode = 64, .usageOnStdout = false},
+        {.args = {"srv", "--bogus"}, .exitCode = 64, .usageOnStdout = false},
+        {.args = {"srv", "other"}, .exitCode = 64, .usageOnStdout = false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string joined;
+        for (const std::string& arg : c.args)
+            joined += " " + arg;
+        SCOPED_TRACE("runeva-patchlist" + joined);
+        const ToolRun run = RunListMaker(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE((c.usageOnStdout ? run.out : run.err).starts_with("usage: runeva-patchlist SERVER-ROOT"))
+            << run.out << run.err;
+        EXPECT_EQ(c.usageOnStdout ? run.err : run.out, "");
+        EXPECT_FALSE(fs::exists("srv/" RUNEVA_PATCHLIST_PATH_TEXT)) << "no lists written";
+    }
 }

@@ -143,14 +143,21 @@ NginxServer::NginxServer(const fs::path& root, uint16_t port, const TlsIdentity&
     Start(root, port, &tls, log);
 }
 
-std::vector<LoggedRequest> NginxServer::LoggedRequests() const
+std::vector<LoggedRequest> NginxServer::WaitForLoggedRequests(std::size_t count,
+                                                              std::chrono::milliseconds limit) const
 {
-    std::vector<LoggedRequest> requests;
-    std::ifstream in(prefix / "requests.log");
-    LoggedRequest request;
-    while (in >> request.connection >> request.status >> request.uri)
-        requests.push_back(request);
-    return requests;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        std::vector<LoggedRequest> requests;
+        std::ifstream in(prefix / "requests.log");
+        LoggedRequest request;
+        while (in >> request.connection >> request.status >> request.uri)
+            requests.push_back(request);
+        if (requests.size() >= count || std::chrono::steady_clock::now() >= deadline)
+            return requests;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void NginxServer::Start(const fs::path& root, uint16_t port, const TlsIdentity* tls, RequestLog log)

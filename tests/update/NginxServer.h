@@ -4,8 +4,10 @@
 // configuration and stopped with this object (or with the test process: it gets SIGTERM when its
 // parent dies). For HTTPS, TestCertificates makes a throw-away authority and what it signed.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -48,13 +50,19 @@ struct LoggedRequest
     bool operator==(const LoggedRequest&) const = default;
 };
 
+inline std::ostream& operator<<(std::ostream& out, const LoggedRequest& request)
+{
+    return out << "{connection " << request.connection << ", " << request.status << ", " << request.uri
+               << "}";
+}
+
 class NginxServer
 {
 public:
     enum class RequestLog
     {
         Off,
-        On, // every request is logged (unbuffered) for LoggedRequests()
+        On, // every request is logged (unbuffered) for WaitForLoggedRequests()
     };
 
     // Plain HTTP.
@@ -67,8 +75,12 @@ public:
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
 
-    // The requests answered so far, in order; empty unless the log is on.
-    std::vector<LoggedRequest> LoggedRequests() const;
+    // The requests logged so far, in order, once there are `count` of them or `limit` has passed
+    // (nginx logs a request after its answer went out, so a client can be done before the line is
+    // written); empty unless the log is on.
+    std::vector<LoggedRequest>
+    WaitForLoggedRequests(std::size_t count,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
     void Start(const std::filesystem::path& root, uint16_t port, const TlsIdentity* tls, RequestLog log);

@@ -1,5 +1,7 @@
 #include "PatchlistMaker.h"
 
+#include "update/TemporaryDownload.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -59,6 +61,10 @@ std::string WhyTheLauncherCannotTake(const std::string& name)
         return "the launcher splits names at a backslash: it would ask for this file but install it as '" +
                Printable(installed) + "'";
     }
+    if (name.ends_with(kTemporaryDownloadSuffix))
+        return "it ends in \"" + std::string(kTemporaryDownloadSuffix) +
+               "\", the suffix of the launcher's unfinished downloads: it fetches a file into its name "
+               "with this suffix";
     return {};
 }
 
@@ -114,8 +120,8 @@ std::string FormatPatchList(const std::vector<ListedFile>& files)
     return out;
 }
 
-std::vector<LeftOutFile> WriteServerLists(const fs::path& root, const ServerLayout& layout, int32_t version,
-                                          const std::vector<std::string>& deleteLines)
+WrittenLists WriteServerLists(const fs::path& root, const ServerLayout& layout, int32_t version,
+                              const std::vector<std::string>& deleteLines)
 {
     std::string deleteList;
     for (const std::string& line : deleteLines)
@@ -124,11 +130,14 @@ std::vector<LeftOutFile> WriteServerLists(const fs::path& root, const ServerLayo
             throw std::runtime_error("a delete-list line reads ./relative/path, not '" + line + "'");
         deleteList += line + "\n";
     }
-    std::vector<LeftOutFile> leftOut;
-    const std::string patchList = FormatPatchList(ListGameFiles(root / layout.filesPath, leftOut));
-    WriteReplacing(root / layout.patchlistPath, patchList);
+    WrittenLists written;
+    const std::vector<ListedFile> files = ListGameFiles(root / layout.filesPath, written.leftOut);
+    for (const ListedFile& file : files)
+        written.listedBytes += file.size;
+    written.listedFiles = files.size();
+    WriteReplacing(root / layout.patchlistPath, FormatPatchList(files));
     WriteReplacing(root / layout.deleteListPath, deleteList);
     // The version goes last: a launcher that sees it finds the lists already in place.
     WriteReplacing(root / layout.versionPath, std::to_string(version) + "\n");
-    return leftOut;
+    return written;
 }

@@ -3,6 +3,7 @@
 // Writes what the download server answers for a directory of game files: the version text, the
 // patch list (name;size;XXH64 per file) and the delete list.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,7 +33,9 @@ struct LeftOutFile
 
 // Why the launcher cannot install a file of this relative name ("/" separators), or empty when it
 // can. The launcher skips a line whose name begins with a drive ("C:") and splits names at a
-// backslash; every other byte reaches the server percent-encoded, as it stands in the name.
+// backslash; every other byte reaches the server percent-encoded, as it stands in the name. A name
+// ending in the suffix of the launcher's unfinished downloads is refused too: the launcher fetches
+// every file into its name with that suffix, and removes such files that no line names.
 std::string WhyTheLauncherCannotTake(const std::string& name);
 
 // Every regular file below `filesRoot`, sorted by name, without those the launcher cannot take,
@@ -44,11 +47,18 @@ std::vector<ListedFile> ListGameFiles(const std::filesystem::path& filesRoot,
 // "name;size;hash\n" per file.
 std::string FormatPatchList(const std::vector<ListedFile>& files);
 
+// What WriteServerLists wrote.
+struct WrittenLists
+{
+    std::size_t listedFiles = 0;
+    uint64_t listedBytes = 0;
+    std::vector<LeftOutFile> leftOut; // the files left out of the patch list, in name order
+};
+
 // Writes the three answers below `root`, each replaced in one rename so that a running server
-// never hands out half a list. Delete-list lines must read "./relative/path". Returns the files
-// left out of the patch list.
-std::vector<LeftOutFile> WriteServerLists(const std::filesystem::path& root, const ServerLayout& layout,
-                                          int32_t version, const std::vector<std::string>& deleteLines);
+// never hands out half a list. Delete-list lines must read "./relative/path".
+WrittenLists WriteServerLists(const std::filesystem::path& root, const ServerLayout& layout, int32_t version,
+                              const std::vector<std::string>& deleteLines);
 
 // `name` with every byte outside printable ASCII written as \xNN, for messages.
 std::string Printable(const std::string& name);

@@ -14,18 +14,25 @@
 namespace
 {
 
-int Usage()
+// The usage text on `out`; `status` is the exit code that goes with it.
+int Usage(std::ostream& out, int status)
 {
-    std::cerr
-        << "usage: runeva-patchlist SERVER-ROOT [--version N] [--delete ./PATH]... [--delete-from FILE]\n"
+    out << "usage: runeva-patchlist SERVER-ROOT [--version N] [--delete ./PATH]... [--delete-from FILE]\n"
            "  Lists every file below SERVER-ROOT/" RUNEVA_FILES_PATH_TEXT "/ and writes\n"
            "  SERVER-ROOT/" RUNEVA_VERSION_PATH_TEXT ", SERVER-ROOT/" RUNEVA_PATCHLIST_PATH_TEXT
            " and SERVER-ROOT/" RUNEVA_DELETELIST_PATH_TEXT ".\n"
            "  --version N       the version the launcher must have (default 1; another makes it "
            "self-update)\n"
            "  --delete ./PATH   a file or directory the launcher removes from the installation\n"
-           "  --delete-from F   delete-list lines read from file F, one per line\n";
-    return 64;
+           "  --delete-from F   delete-list lines read from file F, one per line\n"
+           "  --help            this text\n"
+           "On success it prints one line: the files listed, the files left out and the bytes listed.\n";
+    return status;
+}
+
+int Usage()
+{
+    return Usage(std::cerr, 64);
 }
 
 } // namespace
@@ -38,6 +45,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
+        if (arg == "--help")
+            return Usage(std::cout, 0);
         if ((arg == "--version" || arg == "--delete" || arg == "--delete-from") && i + 1 < argc)
         {
             const std::string value = argv[++i];
@@ -75,9 +84,13 @@ int main(int argc, char** argv)
     {
         const ServerLayout layout{RUNEVA_VERSION_PATH_TEXT, RUNEVA_PATCHLIST_PATH_TEXT,
                                   RUNEVA_DELETELIST_PATH_TEXT, RUNEVA_FILES_PATH_TEXT};
-        for (const LeftOutFile& file : WriteServerLists(root, layout, version, deleteLines))
+        const WrittenLists written = WriteServerLists(root, layout, version, deleteLines);
+        for (const LeftOutFile& file : written.leftOut)
             std::cerr << "runeva-patchlist: warning: left out '" << Printable(file.name)
                       << "': " << file.reason << "\n";
+        std::cout << "runeva-patchlist: files listed: " << written.listedFiles
+                  << ", left out: " << written.leftOut.size() << ", bytes listed: " << written.listedBytes
+                  << "\n";
     }
     catch (const std::exception& error)
     {
