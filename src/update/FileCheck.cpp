@@ -248,9 +248,9 @@ void UpdateManager::MarkForDownload(PatchEntry& entry, std::atomic<bool>& downlo
 
 void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
 {
-    // Looked up below its directory's handle: the kernel walks the last component only, not the
-    // working directory's path and the name's directories again for every file.
-    // The name as NameToPath spells it, in a buffer each worker keeps: no path object per file.
+    // The name as NameToPath spells it, in a buffer each worker keeps: no path object per file. It
+    // is looked up below its directory's handle, so the kernel walks its last component only, not
+    // the working directory's path and the name's directories again for every file.
     thread_local std::string name;
     name.assign(entry.name);
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -402,12 +402,12 @@ void UpdateManager::CheckListedFiles(std::atomic<bool>& downloadNeeded,
                     return;
                 chunk = std::clamp<std::size_t>((count - begin) / (workers * 8), 1, 256);
             } while (!next.compare_exchange_weak(begin, begin + chunk));
-            for (std::size_t at = begin; at < begin + chunk; ++at)
+            for (std::size_t index = begin; index < begin + chunk; ++index)
             {
                 // A closed launcher takes no new file.
                 if (isRunning.load() == 0)
                     return;
-                PatchEntry& entry = patchList[at];
+                PatchEntry& entry = patchList[index];
                 // A job that ended with an error marks its file: what could not be checked is
                 // fetched again rather than trusted.
                 if (!RunReportingErrors("cannot check", entry.name,
