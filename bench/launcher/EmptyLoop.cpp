@@ -1,10 +1,12 @@
 // The launcher's main loop with an empty document: the floor of launcher_process_bench. The same
 // window, renderer and pacing as the launcher (src/patcher/main.cpp); no update engine, screen
 // manager, fonts or atlas. The document holds one 4-pixel mark at the window's centre, so that an
-// observer on the display can tell the first frame from the blank window. Every pass draws and
-// swaps, as the launcher did before it learnt to skip unchanged frames: the floor is the cost of a
-// paced loop that draws. Ends on the window's close request.
+// observer on the display can tell the first frame from the blank window. Like the launcher it
+// draws only when the picture would change, so once the mark is shown it idles as the launcher's
+// finished screen does, and with RUNEVA_FRAME_LOG set it writes the same pass log. Ends on the
+// window's close request.
 
+#include "patcher/FrameLog.h"
 #include "patcher/FramePacing.h"
 #include "platform/Platform.h"
 #include "resources/ResourceManager.h"
@@ -59,13 +61,15 @@ int main()
                                  "width: 4px; height: 4px; background-color: #3c5a78;\"></div></body></rml>")
         ->Show();
 
+    const std::unique_ptr<FrameLog> frameLog = FrameLog::FromEnvironment();
     while (true)
     {
         const int64_t t0 = SteadyNow();
         if (!floor.window->PollAndUpdate())
             break;
-        floor.window->windowData->redrawRequested = true;
         floor.window->Render();
+        if (frameLog)
+            frameLog->Pass(SteadyNow(), floor.window->FramesDrawn());
         const PacingStep step = DecidePacing(static_cast<double>(SteadyNow() - t0) / 1000000.0);
         if (step.sleep)
             SleepMilliseconds(step.sleepMs);

@@ -1,7 +1,8 @@
 // The launcher process seen from outside, beside launcher_empty_loop (the same window, renderer
 // and paced loop with an empty document) started the same way in the same run: time from process
 // start to the mapped window and to the first frame on the display, CPU per second while the
-// finished screen sits idle, and peak resident memory, beside the sizes of the embedded data.
+// finished screen sits idle (beside a sleeping process over the same seconds), and peak resident
+// memory, beside the sizes of the embedded data.
 //
 // Each round serves a small game from nginx on the launcher's compiled-in loopback port and starts
 // the launcher in a fresh installation directory, so the run holds a whole update. Then, with the
@@ -167,6 +168,7 @@ struct Figures
     bool ok = false;
     double mappedMs = 0, firstFrameMs = 0, finishedMs = 0;
     double cpuPerSecond = 0, xServerCpuPerSecond = 0;
+    double sleeperCpuPerSecond = 0; // the bench's sleeping process over the same idle seconds
     double framesPerSecond = -1, passesPerSecond = -1; // from the pass log; -1 without one
     long hwmKiB = 0, rssAnonKiB = 0, rssFileKiB = 0;
     std::map<std::string, std::pair<int, double>> threads; // group: count, CPU per second
@@ -215,6 +217,7 @@ public:
         xServer = XServerPid();
         fs::remove_all(work);
         fs::create_directories(work);
+        sleeper = std::make_unique<e2e::Process>(std::vector<std::string>{"/bin/sleep", "infinity"}, work);
     }
 
     ~Bench()
@@ -312,14 +315,17 @@ public:
         const pid_t pid = process.Pid();
         const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
         const fs::path xStat = "/proc/" + std::to_string(xServer) + "/stat";
+        const fs::path sleeperStat = "/proc/" + std::to_string(sleeper->Pid()) + "/stat";
         const ThreadTimes threadsBefore = ReadThreads(pid);
         const std::optional<e2e::LoopCounts> loopBefore = logged ? e2e::LastLoopCounts(log) : std::nullopt;
         const double cpuBefore = CpuSeconds(stat);
         const double xBefore = xServer > 0 ? CpuSeconds(xStat) : 0.0;
+        const double sleeperBefore = CpuSeconds(sleeperStat);
         const Clock::time_point from = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(options.idleSeconds));
         const double cpuAfter = CpuSeconds(stat);
         const double xAfter = xServer > 0 ? CpuSeconds(xStat) : 0.0;
+        const double sleeperAfter = CpuSeconds(sleeperStat);
         const ThreadTimes threadsAfter = ReadThreads(pid);
         const std::optional<e2e::LoopCounts> loopAfter = logged ? e2e::LastLoopCounts(log) : std::nullopt;
         const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
@@ -329,6 +335,7 @@ public:
             std::tie(f.framesPerSecond, f.passesPerSecond) = LoopRates(*loopBefore, *loopAfter);
         f.cpuPerSecond = (cpuAfter - cpuBefore) / seconds;
         f.xServerCpuPerSecond = (xAfter - xBefore) / seconds;
+        f.sleeperCpuPerSecond = (sleeperAfter - sleeperBefore) / seconds;
         for (const auto& [tid, after] : threadsAfter.byTid)
         {
             const auto before = threadsBefore.byTid.find(tid);
@@ -443,6 +450,7 @@ private:
     fs::path work = RUNEVA_BENCH_WORK_DIR;
     e2e::StartButtonCheck startButton{work};
     std::unique_ptr<e2e::StaticServer> server;
+    std::unique_ptr<e2e::Process> sleeper; // the idle figures' zero: a process that only sleeps
     std::vector<std::pair<std::string, std::string>> files; // the big file first
 };
 
@@ -456,6 +464,16 @@ template <typename Run, typename Get> double Median(const std::vector<Run>& runs
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// A ratio of two CPU figures; "-" when the peer's is below what the clock ticks can tell.
+std::string CpuRatio(double ours, double peer)
+{
+    if (peer < 0.0005)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", ours / peer);
+    return text;
 }
 
 std::string Threads(const Figures& f)
@@ -579,7 +597,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < options.rounds; ++round)
     {
         Figures l = bench.RunOne(RUNEVA_LAUNCHER_BINARY, "Runeva Patcher", true, round, true);
-        Figures e = bench.RunOne(RUNEVA_EMPTY_LOOP_BINARY, "Runeva Floor", false, round);
+        Figures e = bench.RunOne(RUNEVA_EMPTY_LOOP_BINARY, "Runeva Floor", false, round, true);
         if (!l.ok || !e.ok)
             return 1;
         std::printf(
@@ -602,9 +620,9 @@ int main(int argc, char** argv)
         }
         std::printf(
             "round %d  empty loop: window %.0f ms, first frame %.0f ms, idle %.3f CPU s/s (X server %.3f), "
-            "VmHWM %ld KiB, exit %d\n",
-            round + 1, e.mappedMs, e.firstFrameMs, e.cpuPerSecond, e.xServerCpuPerSecond, e.hwmKiB,
-            e.exitCode);
+            "%.2f frames/s in %.1f passes/s, VmHWM %ld KiB, exit %d\n",
+            round + 1, e.mappedMs, e.firstFrameMs, e.cpuPerSecond, e.xServerCpuPerSecond, e.framesPerSecond,
+            e.passesPerSecond, e.hwmKiB, e.exitCode);
         std::printf("           threads:    %s\n", Threads(e).c_str());
         launcher.push_back(l);
         emptyLoop.push_back(e);
@@ -616,6 +634,9 @@ int main(int argc, char** argv)
     const double eMapped = Median(emptyLoop, [](const Figures& f) { return f.mappedMs; });
     const double lIdle = Median(launcher, [](const Figures& f) { return f.cpuPerSecond; });
     const double eIdle = Median(emptyLoop, [](const Figures& f) { return f.cpuPerSecond; });
+    std::vector<Figures> both = launcher;
+    both.insert(both.end(), emptyLoop.begin(), emptyLoop.end());
+    const double sIdle = Median(both, [](const Figures& f) { return f.sleeperCpuPerSecond; });
     auto mainThread = [](const Figures& f)
     {
         const auto group = f.threads.find("main");
@@ -642,15 +663,16 @@ int main(int argc, char** argv)
                 lFrame, eFrame, lFrame / eFrame);
     std::printf("start-up to mapped window    launcher %7.0f ms    empty loop %7.0f ms    ratio %.2fx\n",
                 lMapped, eMapped, lMapped / eMapped);
-    std::printf("idle CPU per second          launcher %7.3f s     empty loop %7.3f s     ratio %.2fx "
+    std::printf("idle CPU per second          launcher %7.3f s     empty loop %7.3f s     ratio %s "
                 "(target <= 0.010 s)\n",
-                lIdle, eIdle, lIdle / eIdle);
-    std::printf("  of it the main thread      launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n",
-                lMain, eMain, lMain / eMain);
-    std::printf("  other threads              launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n",
-                lOther, eOther, lOther / eOther);
-    std::printf("X server CPU per second      launcher %7.3f s     empty loop %7.3f s     ratio %.2fx\n", lX,
-                eX, lX / eX);
+                lIdle, eIdle, CpuRatio(lIdle, eIdle).c_str());
+    std::printf("  of it the main thread      launcher %7.3f s     empty loop %7.3f s     ratio %s\n", lMain,
+                eMain, CpuRatio(lMain, eMain).c_str());
+    std::printf("  other threads              launcher %7.3f s     empty loop %7.3f s     ratio %s\n", lOther,
+                eOther, CpuRatio(lOther, eOther).c_str());
+    std::printf("  a process that only sleeps          %7.3f s over the same seconds\n", sIdle);
+    std::printf("X server CPU per second      launcher %7.3f s     empty loop %7.3f s     ratio %s\n", lX, eX,
+                CpuRatio(lX, eX).c_str());
     std::printf("peak RSS (VmHWM)             launcher %7.0f KiB  empty loop %7.0f KiB  ratio %.2fx\n", lHwm,
                 eHwm, lHwm / eHwm);
     std::printf("  idle RSS anon / file       launcher %.0f / %.0f KiB, empty loop %.0f / %.0f KiB\n", lAnon,
@@ -660,9 +682,11 @@ int main(int argc, char** argv)
                 embeddedKiB, (lHwm - eHwm) / embeddedKiB);
     const double lFps = Median(launcher, [](const Figures& f) { return f.framesPerSecond; });
     const double lPps = Median(launcher, [](const Figures& f) { return f.passesPerSecond; });
+    const double eFps = Median(emptyLoop, [](const Figures& f) { return f.framesPerSecond; });
+    const double ePps = Median(emptyLoop, [](const Figures& f) { return f.passesPerSecond; });
     std::printf(
-        "idle frames (swaps) per second  launcher %.2f in %.1f passes/s; the empty loop draws every pass\n",
-        lFps, lPps);
+        "idle frames (swaps) per second  launcher %.2f in %.1f passes/s, empty loop %.2f in %.1f passes/s\n",
+        lFps, lPps, eFps, ePps);
     if (!reference.empty())
     {
         const double rIdle = Median(reference, [](const Figures& f) { return f.cpuPerSecond; });

@@ -1,8 +1,10 @@
 // Frame cost of the document engine on the launcher's document (assets/main.rml):
-//  - load time of the document, beside reading its three files;
-//  - CPU time of Context::Update + Context::Render for a frame with nothing changed, and for a frame
-//    in which one text changes, each beside the floor: re-submitting the previous frame's compiled
-//    geometry to the same render interface unchanged, called through Rml::RenderInterface.
+//  - load time of the document, beside reading its three files (no target: not comparable work);
+//  - CPU time of Context::Update + Context::Render for a frame with nothing changed, beside the
+//    floor: re-submitting the previous frame's compiled geometry to the same render interface
+//    unchanged, called through Rml::RenderInterface;
+//  - the same for a frame in which one text changes, beside that text changed alone in a document
+//    that holds nothing else.
 // As in the launcher, the "patcher" data model is bound and a variable is marked dirty only when its
 // value changed (none in the frame with nothing changed, the speed in the one-text frame), and the
 // launcher's font faces are loaded (from the build tree's embedded files).
@@ -222,13 +224,35 @@ int main()
         one_text_frame(i);
     const double changed_us = MicrosecondsPerRun(frames / 4, one_text_frame);
 
+    // The one-text frame's floor: the same text in the same style and faces, changed the same way,
+    // in a document that holds nothing else, so the frame lays out and shapes only that line.
+    Rml::Context* lone_context = Rml::CreateContext("lone-text", {1034, 571}, &render);
+    Rml::ElementDocument* lone = lone_context->LoadDocumentFromMemory(
+        "<rml><body style=\"font-family: Open Sans; font-size: 13px;\"><div style=\"position: absolute; "
+        "left: 36px; top: 24px; width: 570px;\"><span id=\"speed\" style=\"display: block; line-height: "
+        "21px; color: #aeb3c9;\">Download Speed: 0 KB/s</span></div></body></rml>");
+    lone->Show();
+    Rml::ElementText* lone_text =
+        dynamic_cast<Rml::ElementText*>(lone->GetElementById("speed")->GetFirstChild());
+    auto lone_text_frame = [&](int i)
+    {
+        lone_text->SetText("Download Speed: " + std::to_string(i % 1000) + " KB/s");
+        lone_context->Update();
+        lone_context->Render();
+    };
+    for (int i = 0; i < 20; ++i)
+        lone_text_frame(i);
+    const double lone_us = MicrosecondsPerRun(frames / 4, lone_text_frame);
+
     std::printf("document engine, launcher document (%zu compiled geometries per frame)\n", recorded.size());
-    std::printf("  load                 %10.1f us   reading its files %8.1f us   ratio %6.1f\n", load_us,
-                read_us, load_us / read_us);
+    std::printf(
+        "  load                 %10.1f us   reading its files %8.1f us   ratio %6.1f (no target: a read "
+        "parses, styles and lays out nothing)\n",
+        load_us, read_us, load_us / read_us);
     std::printf("  frame, no change     %10.2f us   re-submit floor   %8.2f us   ratio %6.1f (target <= 2)\n",
                 unchanged_us, floor_us, unchanged_us / floor_us);
-    std::printf("  frame, one text      %10.2f us   re-submit floor   %8.2f us   ratio %6.1f (target <= 5)\n",
-                changed_us, floor_us, changed_us / floor_us);
+    std::printf("  frame, one text      %10.2f us   that text alone   %8.2f us   ratio %6.1f (target <= 2)\n",
+                changed_us, lone_us, changed_us / lone_us);
     std::printf("  (floor with the calls inlined into the loop: %.3f us; checksum %zu)\n", inlined_floor_us,
                 render.checksum);
     Rml::Shutdown();

@@ -3,6 +3,8 @@
 //   cold     the same with the files' pages evicted from the page cache before each side
 //   hash     single-thread HashFile of one large file against xxhsum of it and xxhsum -b
 //   nochange file check of 10,000 unchanged files against one where every size changed
+//   many     file check of 10,000, 100,000 and 1,000,000 present tiny files against xxhsum on as
+//            many parallel processes, and its peak memory per listed line above an empty list
 //   download one 1 GiB file from nginx on loopback into tmpfs against curl -o
 //   https    the same over HTTPS, both trusting one authority generated for the run
 //   small    the download stage over 2,000 files of 4 KiB against in-process libcurl loops (one
@@ -132,17 +134,21 @@ void Fill(std::string& out, uint64_t seed)
     }
 }
 
-// Writes `sizes.size()` files named f<i>.pak below `dir` and returns their patch entries. A file
+// Writes `sizes.size()` files named f<i>.pak below `dir` and returns their patch entries: spread
+// over 20 directories, or with `perDirectory`, that many files a directory in list order. A file
 // already there with its size is kept: the content of each file is always the same.
-std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_t>& sizes)
+std::vector<PatchEntry> MakeFiles(const fs::path& dir, const std::vector<uint64_t>& sizes,
+                                  std::size_t perDirectory = 0)
 {
     std::vector<PatchEntry> entries;
+    entries.reserve(sizes.size());
     std::string content;
     for (std::size_t i = 0; i < sizes.size(); ++i)
     {
         content.resize(sizes[i]);
         Fill(content, i);
-        const std::string name = "d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".pak";
+        const std::size_t directory = perDirectory == 0 ? i % 20 : i / perDirectory;
+        const std::string name = "d" + std::to_string(directory) + "/f" + std::to_string(i) + ".pak";
         fs::create_directories((dir / name).parent_path());
         std::error_code error;
         if (fs::file_size(dir / name, error) != sizes[i])
@@ -319,6 +325,105 @@ void BenchNoChange()
     std::printf(
         "nochange: %zu files unchanged %.3f s; every size changed (nothing read) %.3f s; ratio %.2fx\n",
         entries.size(), same, other, same / other);
+}
+
+// The patch-list answer for `entries`, as the server sends it.
+std::string PatchListText(const std::vector<PatchEntry>& entries)
+{
+    std::string text;
+    for (const PatchEntry& e : entries)
+        text += e.name + ";" + std::to_string(e.size) + ";" + std::to_string(e.hash) + "\n";
+    return text;
+}
+
+// In a process of its own, in the working directory: the patch list read from `listFile` as its
+// answer would arrive, parsed, the answer dropped, then the check. Prints the peak resident memory
+// (KiB) and the check's seconds.
+int CheckChild(const std::string& listFile)
+{
+    isRunning.exchange(1);
+    UpdateManager manager;
+    {
+        std::ifstream in(listFile, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ParsePatchList(body, UpdateManagerTestAccess::PatchList(manager));
+    }
+    const double seconds = Seconds([&]() { (void)manager.CheckFilesTask(); });
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld %.6f\n", usage.ru_maxrss, seconds);
+    return manager.GetTotalSize() == 0 ? 0 : 1;
+}
+
+// Many present tiny files (100 bytes each, 1,000 a directory), nothing changed: the check beside
+// xxhsum on as many processes as the check has workers, then the peak memory of a process that
+// reads the list and checks, above one whose list is empty, per listed line. Each count has a
+// directory of its own: the lists are all archives, and a shorter list would make the rest strays.
+void BenchMany(const char* self)
+{
+    WorkDir dir("/tmp", g_keptFiles);
+    const uint64_t workers = GetWorkerThreadCount();
+    // The floor: the same process with an empty list in an empty directory, so that it neither
+    // holds a list nor walks the installation.
+    const std::string empty = (dir.path / "empty.list").string();
+    std::ofstream(empty).flush();
+    const fs::path emptyDirectory = dir.path / "empty";
+    fs::create_directories(emptyDirectory);
+    double firstPerLine = 0;
+    for (const std::size_t count : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}})
+    {
+        const std::size_t files = count / g_divisor;
+        const fs::path set = dir.path / ("many-" + std::to_string(files));
+        fs::create_directories(set);
+        fs::current_path(set);
+        const std::vector<PatchEntry> entries = MakeFiles(".", std::vector<uint64_t>(files, 100), 1000);
+        const std::string list = (dir.path / ("many-" + std::to_string(files) + ".list")).string();
+        {
+            const std::string text = PatchListText(entries);
+            std::ofstream(list, std::ios::binary)
+                .write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+        UpdateManager manager;
+        UpdateManagerTestAccess::PatchList(manager) = entries;
+        // As many xxhsum processes as workers, each given at most its share of the files (and no
+        // more than a command line holds).
+        const std::string peer = "find . -type f -print0 | xargs -0 -P " + std::to_string(workers) + " -n " +
+                                 std::to_string((files + workers - 1) / workers) +
+                                 " -s 1500000 xxhsum -q -H1 > /dev/null 2>&1";
+        Shell(peer); // warm the page cache and the programs
+        (void)manager.CheckFilesTask();
+        double ours = 1e9, theirs = 1e9;
+        for (int round = 0; round < 3; ++round)
+        {
+            ours = std::min(ours, Seconds([&]() { (void)manager.CheckFilesTask(); }));
+            theirs = std::min(theirs, Seconds([&]() { Shell(peer); }));
+        }
+        if (manager.GetTotalSize() != 0)
+            std::printf("many: files were marked, the figures are void\n");
+        Report("check of " + std::to_string(files) + " tiny files, " + std::to_string(workers) + " workers",
+               ours, theirs, "xxhsum, xargs -P " + std::to_string(workers), 1.0);
+        const double perLine = ours / static_cast<double>(files);
+        if (firstPerLine == 0)
+            firstPerLine = perLine;
+        std::printf("  %.3f us a line, %.2fx the first count's\n", perLine * 1e6, perLine / firstPerLine);
+
+        long rss[2] = {0, 0};
+        const std::pair<fs::path, std::string> runs[2] = {{emptyDirectory, empty}, {set, list}};
+        const fs::path figures = dir.path / "rss.txt";
+        for (int i = 0; i < 2; ++i)
+        {
+            Shell("cd " + runs[i].first.string() + " && " + self + " --check-child " + runs[i].second +
+                  " > " + figures.string());
+            std::ifstream(figures) >> rss[i];
+        }
+        fs::remove(figures);
+        const double bytes = static_cast<double>(rss[1] - rss[0]) * 1024.0 / static_cast<double>(files);
+        std::printf("  peak RSS %ld KiB, with no list and no files %ld KiB: %.0f bytes a listed line (target "
+                    "<= 150)%s\n",
+                    rss[1], rss[0], bytes, bytes <= 150 ? "" : "  ABOVE TARGET");
+        fs::current_path(dir.path);
+        std::fflush(stdout);
+    }
 }
 
 struct Served
@@ -567,6 +672,8 @@ void BenchStop()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--check-child")
+        return CheckChild(argv[2]);
     if (argc == 6 && std::string(argv[1]) == "--rss-child")
         return RssChild(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
                         std::strtoull(argv[5], nullptr, 10));
@@ -598,6 +705,7 @@ int main(int argc, char** argv)
         {"cold", []() { BenchCheck(true); }},
         {"hash", BenchHash},
         {"nochange", BenchNoChange},
+        {"many", []() { BenchMany(fs::read_symlink("/proc/self/exe").c_str()); }},
         {"download", []() { BenchDownload(false); }},
         {"https", []() { BenchDownload(true); }},
         {"small", []() { BenchSmall(false); }},

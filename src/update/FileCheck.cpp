@@ -15,13 +15,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#define XXH_STATIC_LINKING_ONLY // the hash state on the stack
 #include <xxhash.h>
 
 namespace fs = std::filesystem;
@@ -41,7 +45,11 @@ constexpr std::size_t kPageSize = 4096;
 struct FileDescriptor
 {
     int fd;
-    ~FileDescriptor() { ::close(fd); }
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 struct AlignedFreer
@@ -60,47 +68,71 @@ unsigned char* HashBlock()
     return block.get();
 }
 
-struct HashStateFreer
+struct DirectoryCloser
 {
-    void operator()(XXH64_state_t* state) const { XXH64_freeState(state); }
+    void operator()(DIR* directory) const { ::closedir(directory); }
 };
+using OpenDirectory = std::unique_ptr<DIR, DirectoryCloser>;
 
-// Every entry below the working directory, parents before their content; directory links are
-// listed but not entered. A directory that cannot be opened or read on is passed over.
-std::vector<fs::directory_entry> WalkWorkingDirectory()
+// `name` in `parent` opened for reading its entries, without following a link; none when it cannot
+// be opened (gone, no rights, no directory).
+OpenDirectory OpenChildDirectory(int parent, const char* name)
 {
-    std::vector<fs::directory_entry> entries;
-    std::vector<fs::directory_iterator> open;
-    std::error_code error;
-    open.emplace_back(fs::path("."), error);
-    if (error)
-        return entries;
-    while (!open.empty())
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR* directory = ::fdopendir(fd);
+    if (directory == nullptr)
+        ::close(fd);
+    return OpenDirectory(directory);
+}
+
+// Whether a directory entry is a directory itself (a link to one is not).
+bool IsDirectoryEntry(int parent, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat status = {};
+    return ::fstatat(parent, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A handle of the directory `path` below `at`, kept by each worker while the names it takes stay in
+// that directory (the list names the files of one directory one after another); -1 when it cannot
+// be opened, the name's own lookup then says why.
+int DirectoryHandle(int at, std::string_view path)
+{
+    struct Kept
     {
-        fs::directory_iterator& it = open.back();
-        if (it == fs::directory_iterator())
+        std::string path;
+        int fd = -1;
+        ~Kept()
         {
-            open.pop_back();
-            continue;
+            if (fd >= 0)
+                ::close(fd);
         }
-        const fs::directory_entry entry = *it;
-        it.increment(error);
-        if (error)
-        {
-            // Reading on failed: leave this directory, keep what came before.
-            open.pop_back();
-            error.clear();
-        }
-        entries.push_back(entry);
-        std::error_code typeError;
-        if (!entry.is_symlink(typeError) && entry.is_directory(typeError))
-        {
-            fs::directory_iterator child(entry.path(), typeError);
-            if (!typeError && child != fs::directory_iterator())
-                open.push_back(std::move(child));
-        }
-    }
-    return entries;
+    };
+    thread_local Kept kept;
+    if (kept.fd >= 0 && kept.path == path)
+        return kept.fd;
+    if (kept.fd >= 0)
+        ::close(kept.fd);
+    kept.path.assign(path);
+    kept.fd = ::openat(at, kept.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return kept.fd;
+}
+
+// Creates the parent directory of a listed file with its missing ancestors; every error throws.
+// Each worker remembers the last parent it saw in place: the list names the files of one directory
+// one after another, so a missing file then costs its own failed lookup only.
+void EnsureParentDirectory(const fs::path& path)
+{
+    thread_local std::string lastPresent;
+    const fs::path parent = path.parent_path();
+    if (parent.native() == lastPresent)
+        return;
+    if (!fs::exists(parent))
+        fs::create_directories(parent);
+    lastPresent = parent.native();
 }
 
 // True when a parent of `path` (a walk path, "./a/b") is on the delete list.
@@ -121,27 +153,68 @@ bool IsArchiveExtension(const fs::path& path)
     return extension == ".idx" || extension == ".pak";
 }
 
-} // namespace
-
-uint64_t HashFile(const fs::path& path)
+// The same for a file name (no separator): its extension starts at its last dot, unless that dot
+// starts the name.
+bool IsArchiveName(std::string_view name)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return false;
+    const std::string_view extension = name.substr(dot);
+    return extension == ".idx" || extension == ".pak";
+}
+
+// Whether a listed name is a relative path already spelt as its lexically normal generic form
+// ("a/b.pak"): no backslash, no leading, doubled or trailing "/", no "." or ".." component.
+bool IsNormalRelativeName(std::string_view name)
+{
+    if (name.empty() || name.find('\\') != std::string_view::npos)
+        return false;
+    for (std::size_t start = 0;;)
+    {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view component = name.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (end == name.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+// A listed name's lexically normal generic form, as the walk's paths are compared with it.
+std::string NormalName(const std::string& name)
+{
+    return IsNormalRelativeName(name) ? name : NameToPath(name).lexically_normal().generic_string();
+}
+
+constexpr uint64_t kSizeUnknown = std::numeric_limits<uint64_t>::max();
+
+// HashFile of `name` below the directory `at`. `size` is what the file's status said a moment
+// before (kSizeUnknown when not asked): a file that one read takes whole asks for no read-ahead, and
+// a read that ends short exactly at that size is its end.
+uint64_t HashFileAt(int at, const char* name, uint64_t size)
+{
+    const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const FileDescriptor file{fd};
     // Twice the read-ahead for a file read from its first byte to its last.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::unique_ptr<XXH64_state_t, HashStateFreer> state(XXH64_createState());
-    if (!state)
-        throw std::bad_alloc();
-    XXH64_reset(state.get(), 0);
+    if (size > kFirstHashReadSize)
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    XXH64_state_t state;
+    XXH64_reset(&state, 0);
     unsigned char* const block = HashBlock();
+    uint64_t total = 0;
     for (std::size_t readSize = kFirstHashReadSize;;)
     {
         const ssize_t got = ::read(fd, block, readSize);
         if (got > 0)
         {
-            XXH64_update(state.get(), block, static_cast<std::size_t>(got));
+            XXH64_update(&state, block, static_cast<std::size_t>(got));
+            total += static_cast<uint64_t>(got);
+            if (static_cast<std::size_t>(got) < readSize && total == size)
+                break;
             readSize = std::min(readSize * 2, kHashBlockSize);
         }
         else if (got == 0)
@@ -149,7 +222,14 @@ uint64_t HashFile(const fs::path& path)
         else if (errno != EINTR)
             return 0;
     }
-    return XXH64_digest(state.get());
+    return XXH64_digest(&state);
+}
+
+} // namespace
+
+uint64_t HashFile(const fs::path& path)
+{
+    return HashFileAt(AT_FDCWD, path.c_str(), kSizeUnknown);
 }
 
 bool IsEnoughFreeSpace(const std::optional<uint64_t>& available, uint64_t bytesToDownload)
@@ -170,7 +250,55 @@ void UpdateManager::MarkForDownload(PatchEntry& entry, std::atomic<bool>& downlo
 
 void UpdateManager::CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded)
 {
-    const fs::path path = workingDirectory / NameToPath(entry.name);
+    // The name as NameToPath spells it, in a buffer each worker keeps: no path object per file. It
+    // is looked up below its directory's handle, so the kernel walks its last component only, not
+    // the working directory's path and the name's directories again for every file.
+    thread_local std::string name;
+    name.assign(entry.name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    int at = workingDirectoryFd >= 0 ? workingDirectoryFd : AT_FDCWD;
+    const char* last = name.c_str();
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos && slash + 1 < name.size())
+        if (const int directory = DirectoryHandle(at, std::string_view(name).substr(0, slash));
+            directory >= 0)
+        {
+            at = directory;
+            last = name.c_str() + slash + 1;
+        }
+    // One status lookup decides a file of another size and a missing one (whose failed lookup is
+    // then all it costs); only a file of the listed size is opened, to be hashed. Anything else (no
+    // rights, a link loop, a special file) takes the path's own lookups below, which say what is
+    // wrong.
+    struct stat status = {};
+    if (::fstatat(at, last, &status, 0) != 0)
+    {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return CheckFileByPath(entry, workingDirectory / fs::path(name), downloadNeeded);
+        EnsureParentDirectory(workingDirectory / fs::path(name));
+        MarkForDownload(entry, downloadNeeded);
+        return;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return CheckFileByPath(entry, workingDirectory / fs::path(name), downloadNeeded);
+    // A directory at the path is a file of size 0 that cannot be opened.
+    const bool directory = S_ISDIR(status.st_mode);
+    const uint64_t size = directory ? 0 : static_cast<uint64_t>(status.st_size);
+    if (size != entry.size)
+    {
+        MarkForDownload(entry, downloadNeeded);
+        return;
+    }
+    const uint64_t digest = directory               ? 0
+                            : hashFile == &HashFile ? HashFileAt(at, last, size)
+                                                    : hashFile(workingDirectory / fs::path(name));
+    if (digest != entry.hash)
+        MarkForDownload(entry, downloadNeeded);
+}
+
+void UpdateManager::CheckFileByPath(PatchEntry& entry, const fs::path& path,
+                                    std::atomic<bool>& downloadNeeded)
+{
     // Every error but the file's absence throws, and the job that ran this marks the file: a file
     // whose state cannot be read (a directory without search rights, a link loop, an I/O error) is
     // fetched again rather than trusted.
@@ -204,7 +332,7 @@ void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
         // The delete list removes nothing the patch list names: such a file stays, and so does a
         // directory holding one, whose other content follows it in the walk and goes entry by entry.
         const std::string relative = path.lexically_normal().generic_string();
-        if (listedPaths.contains(relative) ||
+        if (listedPaths.Contains(relative) ||
             (listedDirectories.contains(relative) && directoryEntry.is_directory()))
             return;
         // A link goes as a link; its target stays.
@@ -216,7 +344,7 @@ void UpdateManager::PruneEntryJob(const fs::directory_entry& directoryEntry)
     const bool temporary = path.filename().string().ends_with(kTemporaryDownloadSuffix);
     if (!temporary && (!listNamesArchive || !IsArchiveExtension(path)))
         return;
-    if (listedPaths.contains(path.lexically_normal().generic_string()))
+    if (listedPaths.Contains(path.lexically_normal().generic_string()))
         return;
     std::error_code error;
     if (fs::is_regular_file(path, error))
@@ -252,31 +380,158 @@ bool RunReportingErrors(const char* what, const Name& name, Step&& step)
 
 } // namespace
 
-UpdateManager::EResult UpdateManager::CheckFilesTask()
+void UpdateManager::CheckListedFiles(std::atomic<bool>& downloadNeeded,
+                                     const std::function<void()>& meanwhile)
 {
-    workingDirectory = fs::current_path();
-    ThreadPool pool(GetWorkerThreadCount());
-    std::atomic<bool> downloadNeeded{false};
-
-    // A closed launcher takes no new file: what is queued then ends at once.
-    for (PatchEntry& entry : patchList)
+    // The workers take the list in chunks through one shared index, large ones while much is
+    // left and smaller ones towards the end, so that no worker is left alone with a long tail.
+    const std::size_t count = patchList.size();
+    const std::size_t workers = std::min<std::size_t>(GetWorkerThreadCount(), count);
+    if (workers == 0)
+        return meanwhile();
+    ThreadPool pool(workers);
+    std::atomic<std::size_t> next{0};
+    const auto work = [this, &next, &downloadNeeded, count, workers]()
     {
-        if (isRunning.load() == 0)
-            break;
-        pool.enqueue(
-            [this, &entry, &downloadNeeded]()
+        for (;;)
+        {
+            std::size_t begin = next.load();
+            std::size_t chunk = 0;
+            do
             {
+                if (begin >= count)
+                    return;
+                chunk = std::clamp<std::size_t>((count - begin) / (workers * 8), 1, 256);
+            } while (!next.compare_exchange_weak(begin, begin + chunk));
+            for (std::size_t index = begin; index < begin + chunk; ++index)
+            {
+                // A closed launcher takes no new file.
                 if (isRunning.load() == 0)
                     return;
+                PatchEntry& entry = patchList[index];
                 // A job that ended with an error marks its file: what could not be checked is
                 // fetched again rather than trusted.
                 if (!RunReportingErrors("cannot check", entry.name,
                                         [&]() { CheckFileJob(entry, downloadNeeded); }) &&
                     !entry.needsDownload)
                     MarkForDownload(entry, downloadNeeded);
-            });
-    }
+            }
+        }
+    };
+    for (std::size_t k = 0; k < workers; ++k)
+        pool.enqueue(work);
+    meanwhile();
     pool.WaitIdle();
+}
+
+void UpdateManager::BuildListedPaths()
+{
+    listedPaths.Clear();
+    listedDirectories.clear();
+    listedPaths.Reserve(patchList.size() + unreadNames.size());
+    const auto addListed = [this](const std::string& name)
+    {
+        if (IsNormalRelativeName(name))
+            listedPaths.InsertView(name);
+        else
+            listedPaths.Insert(NormalName(name));
+        // Only the delete list asks for the directories.
+        if (!deleteLines.empty())
+            for (fs::path parent = fs::path(NormalName(name)).parent_path(); !parent.empty();
+                 parent = parent.parent_path())
+                if (!listedDirectories.insert(parent.generic_string()).second)
+                    break; // and its parents before it
+    };
+    for (const PatchEntry& entry : patchList)
+        addListed(entry.name);
+    for (const std::string& name : unreadNames)
+        addListed(name);
+    listedPathsBuilt = true;
+}
+
+std::vector<std::string> UpdateManager::FindPruneCandidates()
+{
+    // One open directory a level, each entry judged as it is read: only what a rule could remove
+    // is kept, in the walk's order (parents before their content), so the walk holds no list of the
+    // installation. Entries no rule could remove cost their name's look only; a listed archive or
+    // temporary name costs one lookup in the listed names.
+    std::vector<std::string> candidates;
+    struct Level
+    {
+        OpenDirectory directory;
+        std::string path;  // as the walk spells it: "./a/b"
+        bool deleteListed; // it or a parent is on the delete list
+    };
+    std::vector<Level> open;
+    if (DIR* root = ::opendir("."))
+        open.push_back({OpenDirectory(root), ".", false});
+    std::string path;
+    while (!open.empty())
+    {
+        DIR* const directory = open.back().directory.get();
+        errno = 0;
+        const dirent* const entry = ::readdir(directory);
+        if (entry == nullptr)
+        {
+            // The end, or reading on failed: leave this directory, keep what came before.
+            open.pop_back();
+            continue;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (isRunning.load() == 0)
+            return {};
+        path.assign(open.back().path).append("/").append(name);
+        const bool deleteListed =
+            !deleteLines.empty() && (open.back().deleteListed || deleteLines.contains(path));
+        if (deleteListed)
+            candidates.push_back(path);
+        else if (name.ends_with(kTemporaryDownloadSuffix) || (listNamesArchive && IsArchiveName(name)))
+        {
+            if (!listedPathsBuilt)
+                BuildListedPaths();
+            // A listed name on no delete list stays: no rule needs a closer look.
+            if (!listedPaths.Contains(std::string_view(path).substr(2)))
+                candidates.push_back(path);
+        }
+        if (IsDirectoryEntry(::dirfd(directory), *entry))
+            if (OpenDirectory child = OpenChildDirectory(::dirfd(directory), entry->d_name))
+                open.push_back({std::move(child), path, deleteListed});
+    }
+    return candidates;
+}
+
+UpdateManager::EResult UpdateManager::CheckFilesTask()
+{
+    workingDirectory = fs::current_path();
+    deleteLines.clear();
+    deleteLines.insert(deleteList.begin(), deleteList.end());
+    listedPathsBuilt = false;
+    listedPaths.Clear();
+    listedDirectories.clear();
+    listNamesArchive = false;
+    for (const PatchEntry& entry : patchList)
+        if (IsNormalRelativeName(entry.name)
+                ? IsArchiveName(std::string_view(entry.name).substr(entry.name.rfind('/') + 1))
+                : IsArchiveExtension(NameToPath(entry.name).lexically_normal()))
+        {
+            listNamesArchive = true;
+            break;
+        }
+
+    // While the workers check the files, this thread reads the working directory for what the
+    // rules could remove; nothing is removed before every check has ended. The check creates only
+    // directories, parents of listed files, which no rule removes, so whether the walk sees one
+    // that is made meanwhile changes nothing.
+    std::atomic<bool> downloadNeeded{false};
+    std::vector<std::string> candidates;
+    {
+        workingDirectoryFd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const FileDescriptor handle{workingDirectoryFd};
+        CheckListedFiles(downloadNeeded, [&]() { candidates = FindPruneCandidates(); });
+        workingDirectoryFd = -1;
+    }
 
     // Nothing acts on the result once the launcher is closing: the main loop has ended.
     if (isRunning.load() == 0)
@@ -285,36 +540,26 @@ UpdateManager::EResult UpdateManager::CheckFilesTask()
     if (downloadNeeded.load())
         platform::KillProcessesByName(kGameProgramName);
 
-    deleteLines.clear();
-    deleteLines.insert(deleteList.begin(), deleteList.end());
-    listedPaths.clear();
-    listedDirectories.clear();
-    listNamesArchive = false;
-    const auto addListed = [this](const std::string& name)
-    {
-        const fs::path listed = NameToPath(name).lexically_normal();
-        listedPaths.insert(listed.generic_string());
-        // Only the delete list asks for the directories.
-        if (!deleteLines.empty())
-            for (fs::path parent = listed.parent_path(); !parent.empty(); parent = parent.parent_path())
-                if (!listedDirectories.insert(parent.generic_string()).second)
-                    break; // and its parents before it
-        return listed;
-    };
-    for (const PatchEntry& entry : patchList)
-        listNamesArchive = IsArchiveExtension(addListed(entry.name)) || listNamesArchive;
-    for (const std::string& name : unreadNames)
-        addListed(name);
-
-    // Everything is listed before anything is removed, so no removal disturbs the walk. Each entry
-    // costs a lookup or two and rarely a removal: one after another on this thread, no queue.
-    const std::vector<fs::directory_entry> entries = WalkWorkingDirectory();
-    for (const fs::directory_entry& entry : entries)
+    // One after another on this thread, no queue: a removal is rare, each entry costs a lookup or
+    // two. An entry that an earlier removal took along is gone, and removing it again does nothing.
+    if (!candidates.empty() && !listedPathsBuilt)
+        BuildListedPaths();
+    for (const std::string& path : candidates)
     {
         if (isRunning.load() == 0)
             return EResult::Success;
-        RunReportingErrors("cannot prune", entry.path(), [&]() { PruneEntryJob(entry); });
+        RunReportingErrors("cannot prune", path,
+                           [&]()
+                           {
+                               std::error_code error;
+                               PruneEntryJob(fs::directory_entry(fs::path(path), error));
+                           });
     }
+    // What only the walk needed.
+    candidates = {};
+    listedPaths.Clear();
+    listedDirectories.clear();
+    listedPathsBuilt = false;
 
     return IsEnoughFreeSpace(platform::FreeSpaceOfWorkingDirectory(), totalSize.load()) ? EResult::Success
                                                                                         : EResult::Failure;

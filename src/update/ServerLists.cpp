@@ -2,6 +2,7 @@
 
 #include "core/Split.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -123,6 +124,9 @@ bool IsSafeRelativeName(std::string_view name)
 void ParsePatchList(std::string_view body, std::vector<PatchEntry>& out,
                     const std::function<void(const SkippedLine&)>& skipped)
 {
+    // One entry a line at most: room for them all at once, so that a long list is never copied
+    // while it grows (nor held twice).
+    out.reserve(out.size() + static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')) + 1);
     std::vector<std::string_view> fields;
     ForEachLine(WithoutByteOrderMark(body),
                 [&](std::string_view line, std::size_t number)

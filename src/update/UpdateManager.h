@@ -3,12 +3,14 @@
 // The update engine: five stages run one after another as asynchronous tasks (version check,
 // patch list, delete list, file check, file download), stepped once per pass of the main loop.
 
+#include "update/NameSet.h"
 #include "update/PatchEntry.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -72,8 +74,9 @@ public:
     EResult CheckFilesTask();
     EResult DownloadFilesTask();
 
-    // The file check's steps: one check per listed file on its worker pool, then one prune per
-    // entry of the working directory on the stage's own thread.
+    // The file check's steps: one check per listed file, the list handed to the pool's workers in
+    // chunks; meanwhile the stage's own thread walks the working directory for the entries a rule
+    // could remove, and once every check has ended it prunes each of them.
     void CheckFileJob(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
     void PruneEntryJob(const std::filesystem::directory_entry& directoryEntry);
 
@@ -113,6 +116,13 @@ private:
     void EndWithBox(const std::string& text);
     void SampleSpeed(std::chrono::steady_clock::time_point now);
     void MarkForDownload(PatchEntry& entry, std::atomic<bool>& downloadNeeded);
+    void CheckFileByPath(PatchEntry& entry, const std::filesystem::path& path,
+                         std::atomic<bool>& downloadNeeded);
+    // Checks every listed file on a pool of workers; `meanwhile` runs on this thread until then.
+    void CheckListedFiles(std::atomic<bool>& downloadNeeded, const std::function<void()>& meanwhile);
+    void BuildListedPaths();
+    // The walk's paths ("./a/b") that a rule could remove, in its order; none once the launcher closed.
+    std::vector<std::string> FindPruneCandidates();
 
     UpdateState state = UpdateState::Idle;
     std::future<EResult> stageFuture;
@@ -128,8 +138,10 @@ private:
 
     // Built by the file check before it prunes, read-only while it does.
     std::filesystem::path workingDirectory;
+    int workingDirectoryFd = -1; // its handle while the files are checked
     std::unordered_set<std::string> deleteLines;
-    std::unordered_set<std::string> listedPaths;       // every name the patch list gives, read or not
+    NameSet listedPaths;                               // every name the patch list gives, read or not
+    bool listedPathsBuilt = false;                     // built when the walk first needs them
     std::unordered_set<std::string> listedDirectories; // every directory holding one of them
     bool listNamesArchive = false;                     // the stray-archive rule applies only then
     // What the check jobs hash a file with (tests give one that fails).

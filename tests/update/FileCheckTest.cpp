@@ -536,7 +536,8 @@ TEST_F(FileCheck, PrunesWithoutPoolJobs)
     }
     const uint64_t before = ThreadPool::JobsQueuedInProcess();
     EXPECT_EQ(manager.CheckFilesTask(), EResult::Success);
-    EXPECT_EQ(ThreadPool::JobsQueuedInProcess() - before, 2000u) << "one job per listed file, none more";
+    EXPECT_EQ(ThreadPool::JobsQueuedInProcess() - before, GetWorkerThreadCount())
+        << "one job per worker, which takes the listed files in chunks; none for the walk";
     EXPECT_EQ(manager.GetTotalSize(), 0u);
     std::size_t left = 0;
     for (const auto& entry : fs::recursive_directory_iterator("."))
