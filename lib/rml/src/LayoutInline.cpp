@@ -239,13 +239,16 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
             ElementAccess::Of(e).baseline = 0;
         } else {
             if (width < 0)
-                width =
-                    IsBlockLevel(e) ? s.ClampWidth(cw - hx) : s.ClampWidth(MaxContentWidth(e, std::max(0.0f, cw - hx)));
+                width = IsBlockLevel(e) ? s.ClampWidth(cw - hx) : s.ClampWidth(ShrinkToFit(e, std::max(0.0f, cw - hx)));
             SetBox(e, s, width, height >= 0 ? height : 0);
-            float child_extent = 0;
-            const float content_h = LayoutRoot(e, width, height, frame.absolutes, child_extent);
+            const float content_h = LayoutRoot(e, width, height, frame.absolutes);
             if (height < 0) height = s.ClampHeight(content_h);
             SetBox(e, s, width, height);
+            // CSS 2.1 10.8.1: an inline-block whose overflow is not visible has its bottom margin
+            // edge on the baseline.
+            const auto& d = e->GetComputedValues().d;
+            if (d.overflow_x != Overflow::Visible || d.overflow_y != Overflow::Visible)
+                ElementAccess::Of(e).baseline = 0;
         }
         piece.width = width + hx;
     }
@@ -335,7 +338,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
                 // CSS 2.1 9.5.1: a float goes beside the current line when it fits next to what the
                 // line holds already; the line then has the room left beside it.
                 if (deferred_floats.empty() && x + FloatOuterWidth(piece.element, cw) <= available + 0.01f) {
-                    PlaceFloat(container, piece.element, cw, indefinite, y, frame, extent);
+                    PlaceFloat(container, piece.element, cw, indefinite, y, frame);
                     find_room();
                 } else {
                     deferred_floats.push_back(piece.element);
@@ -462,7 +465,7 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
             ElementAccess::Of(container).baseline = baseline;
             y += above + below;
         }
-        for (Element* f : deferred_floats) PlaceFloat(container, f, cw, indefinite, y, frame, extent);
+        for (Element* f : deferred_floats) PlaceFloat(container, f, cw, indefinite, y, frame);
         if (!holds_content && index >= pieces.size()) break;
         if (line.empty() && !forced_break && index >= pieces.size()) break;
     }
@@ -527,6 +530,84 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         PlaceAbsolute(cb, pending);
     }
     return y;
+}
+
+IntrinsicWidths InlineRunWidths(const Vector<Element*>& items, float leading_floats) {
+    PieceBuilder builder;
+    for (Element* item : items) Collect(builder, item);
+    IntrinsicWidths out;
+    // max-content: lines end only at forced breaks; floats stand beside the line they are met on.
+    // min-content: the widest piece that cannot be broken, with the edges of the inline boxes
+    // that open before it and close after it.
+    float line = leading_floats, line_end = leading_floats;  // line_end: without trailing spaces
+    bool line_started = false;
+    float segment = 0, opening = 0;
+    bool segment_has_content = false;
+    auto end_segment = [&]() {
+        out.min = std::max(out.min, segment + opening);
+        segment = opening = 0;
+        segment_has_content = false;
+    };
+    auto end_line = [&]() {
+        out.max = std::max(out.max, line_end);
+        line = line_end = 0;
+        line_started = false;
+    };
+    for (const Piece& piece : builder.pieces) {
+        float width = piece.width;
+        switch (piece.kind) {
+            case Piece::Kind::Break:
+                end_segment();
+                end_line();
+                continue;
+            case Piece::Kind::Absolute:
+                continue;
+            case Piece::Kind::Float: {
+                const IntrinsicWidths w = OuterWidths(piece.element);
+                out.min = std::max(out.min, w.min);
+                line += w.max;
+                line_end += w.max;
+                continue;
+            }
+            case Piece::Kind::Space:
+                end_segment();
+                if (!line_started && piece.element->GetComputedValues().white_space() != WhiteSpace::Prewrap) continue;
+                line += width;
+                continue;
+            case Piece::Kind::Open:
+            case Piece::Kind::Close: {
+                const BoxSizes s = ResolveBox(piece.element, indefinite, indefinite);
+                width = piece.kind == Piece::Kind::Open ? s.margin.left + s.border.left + s.padding.left
+                                                        : s.margin.right + s.border.right + s.padding.right;
+                if (piece.kind == Piece::Kind::Open)
+                    opening += width;
+                else
+                    segment += width;
+                break;
+            }
+            case Piece::Kind::Atomic: {
+                const IntrinsicWidths w = OuterWidths(piece.element);
+                if (segment_has_content) end_segment();
+                segment += opening + w.min;
+                opening = 0;
+                segment_has_content = true;
+                width = w.max;
+                break;
+            }
+            case Piece::Kind::Word:
+                if (segment_has_content) end_segment();
+                segment += opening + width;
+                opening = 0;
+                segment_has_content = true;
+                break;
+        }
+        line += width;
+        line_end = line;
+        line_started = true;
+    }
+    end_segment();
+    end_line();
+    return out;
 }
 
 }  // namespace Rml::Layout
