@@ -42,9 +42,6 @@ float FloatContentWidth(Element* child, const BoxSizes& s, float cw) {
     return s.width >= 0 ? s.width : s.ClampWidth(ShrinkToFit(child, std::max(0.0f, cw - hx)));
 }
 
-// Slack for widths that add up to the room exactly but for rounding.
-constexpr float fit_slack = 0.01f;
-
 }  // namespace
 
 float FloatOuterWidth(Element* child, float cw) {
@@ -225,8 +222,7 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
                 has_pending = false;
                 pending_margin = 0;
             }
-            float unused_extent = 0;
-            y = LayoutInlineRun(element, run, cw, Vector2f(0, y), frame, unused_extent);
+            y = LayoutInlineRun(element, run, cw, Vector2f(0, y), frame);
         }
         run.clear();
     };

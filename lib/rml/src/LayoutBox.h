@@ -9,6 +9,8 @@ namespace Rml::Layout {
 
 constexpr float indefinite = -1.0f;
 constexpr float unbounded = 100000.0f;
+// Slack for widths that add up to the room exactly but for rounding.
+constexpr float fit_slack = 0.01f;
 
 struct Edges {
     float top = 0, right = 0, bottom = 0, left = 0;
@@ -114,7 +116,7 @@ IntrinsicWidths FlexContentWidths(Element* element);
 // Inline formatting of a run of inline-level children of the container, starting at y in its
 // content box; returns the y after the last line box.
 float LayoutInlineRun(Element* container, const Vector<Element*>& items, float content_width, Vector2f start,
-                      const Frame& frame, float& extent);
+                      const Frame& frame);
 // The run's intrinsic widths; leading_floats is the width of floats beside its first line.
 IntrinsicWidths InlineRunWidths(const Vector<Element*>& items, float leading_floats);
 

@@ -57,8 +57,7 @@ bool IsWhitespaceText(Element* child) {
 float LayoutTextItem(const FlexLine& line, const Item& item, float width, Vector2f place) {
     FloatContext floats;
     Frame inner{&floats, {0, 0}, line.frame.absolutes};
-    float unused_extent = 0;
-    return LayoutInlineRun(line.container, {item.element}, width, place, inner, unused_extent);
+    return LayoutInlineRun(line.container, {item.element}, width, place, inner);
 }
 
 // The auto content height of an item at the given content width, for sizing only.
