@@ -297,6 +297,7 @@ void PlaceItems(const FlexLine& line, Vector<Item>& items, float line_main, floa
     float position, gap;
     JustifyItems(line, items, line_main - used, position, gap);
     const Vector2f content_offset = line.container->GetBox().GetPosition(Box::CONTENT);
+    float baseline = 0;
     for (Item& item : items) {
         position += item.main_margin_start;
         const float cross_free = line_cross - item.CrossOuter(item.cross);
@@ -314,6 +315,8 @@ void PlaceItems(const FlexLine& line, Vector<Item>& items, float line_main, floa
         const Vector2f place = line.row ? Vector2f(position, cross_position) : Vector2f(cross_position, position);
         if (item.is_text) {
             LayoutTextItem(line, item, width, place);
+            // The text's lines set the container's baseline.
+            if (&item == &items.front()) baseline = ElementAccess::Of(line.container).baseline;
         } else {
             // After flexing, the main size is definite, and so is a stretched cross size; a row
             // item's cross size otherwise is its content's.
@@ -323,9 +326,17 @@ void PlaceItems(const FlexLine& line, Vector<Item>& items, float line_main, floa
             SetBox(item.element, item.s, width, height);
             SetOffset(item.element, line.container, content_offset + place);
             ResolveRelative(item.element, line.cw, line.ch);
+            // CSS Flexbox 8.5: the container's baseline is its first item's, else that item's
+            // bottom border edge.
+            if (&item == &items.front()) {
+                const float item_baseline = item.element->GetBaseline();
+                baseline = place.y + (item_baseline > 0 ? item.s.border.top + item.s.padding.top + item_baseline
+                                                        : height + item.s.VerticalEdges());
+            }
         }
         position += (line.row ? width : height) + item.main_edges + item.main_margin_end + gap;
     }
+    ElementAccess::Of(line.container).baseline = baseline;
 }
 
 }  // namespace
