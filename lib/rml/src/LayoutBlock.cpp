@@ -109,16 +109,16 @@ namespace {
 
 // CSS 2.1 10.3.3: an auto width fills the containing block; a width that is set, or that min-width
 // or max-width sets, leaves the room to the auto margins.
-void ResolveBlockWidth(BoxSizes& s, float cw, float& width) {
+float ResolveBlockWidth(BoxSizes& s, float cw) {
     float margin_left = s.margin_auto[3] ? 0 : s.margin.left, margin_right = s.margin_auto[1] ? 0 : s.margin.right;
-    width = s.width;
+    float width = s.width;
     if (width < 0) {
         const float fill = cw - margin_left - margin_right - s.HorizontalEdges();
         width = s.ClampWidth(fill);
         if (width == fill) {
             s.margin.left = margin_left;
             s.margin.right = margin_right;
-            return;
+            return width;
         }
     }
     const float room = cw - width - s.HorizontalEdges();
@@ -130,20 +130,23 @@ void ResolveBlockWidth(BoxSizes& s, float cw, float& width) {
         margin_right = std::max(0.0f, room - margin_left);
     s.margin.left = margin_left;
     s.margin.right = margin_right;
+    return width;
 }
 
 }  // namespace
 
 // Intrinsic widths of block content, as browsers size it: the widest child, with floats beside
-// one another and beside a following box that avoids them; a box that does not avoid floats sits
-// below them and is measured alone.
+// one another and beside the box after them when it avoids floats (or the first line of inline
+// content after them); a box that does not avoid floats sits below them and is measured alone.
 IntrinsicWidths BlockContentWidths(Element* element) {
     IntrinsicWidths out;
-    float float_left = 0, float_right = 0;
+    float float_left = 0, float_right = 0;  // the widths of the floats side by side at this point
     Vector<Element*> run;
-    auto end_floats = [&]() {
+    // Later boxes go below the floats of the cleared sides.
+    auto clear = [&](Clear side) {
         out.max = std::max(out.max, float_left + float_right);
-        float_left = float_right = 0;
+        if (side == Clear::Left || side == Clear::Both) float_left = 0;
+        if (side == Clear::Right || side == Clear::Both) float_right = 0;
     };
     auto flush = [&]() {
         if (run.empty()) return;
@@ -155,48 +158,36 @@ IntrinsicWidths BlockContentWidths(Element* element) {
     };
     for (int i = 0; i < element->GetNumChildren(); ++i) {
         Element* child = element->GetChild(i);
-        const bool text = child->GetTagName() == "#text";
-        if (!text) {
-            const auto& d = child->GetComputedValues().d;
-            if (d.display == Display::None || IsPositionedOut(child)) continue;
-            if (d.float_ != Float::None && !run.empty()) {
-                run.push_back(child);
-                continue;
-            }
-            if (d.float_ != Float::None) {
-                if (d.clear == Clear::Left || d.clear == Clear::Both) {
-                    out.max = std::max(out.max, float_left + float_right);
-                    float_left = 0;
-                }
-                if (d.clear == Clear::Right || d.clear == Clear::Both) {
-                    out.max = std::max(out.max, float_left + float_right);
-                    float_right = 0;
-                }
-                const IntrinsicWidths w = OuterWidths(child);
-                out.min = std::max(out.min, w.min);
-                (d.float_ == Float::Left ? float_left : float_right) += w.max;
-                continue;
-            }
-        }
-        if (text || !IsBlockLevel(child)) {
+        if (child->GetTagName() == "#text") {
             run.push_back(child);
             continue;
         }
-        flush();
         const auto& d = child->GetComputedValues().d;
-        if (d.clear != Clear::None) end_floats();
+        if (d.display == Display::None || IsPositionedOut(child)) continue;
+        // A float met after inline content stands on its line.
+        if (!IsBlockLevel(child) || (d.float_ != Float::None && !run.empty())) {
+            run.push_back(child);
+            continue;
+        }
         const IntrinsicWidths w = OuterWidths(child);
         out.min = std::max(out.min, w.min);
+        if (d.float_ != Float::None) {
+            clear(d.clear);
+            (d.float_ == Float::Left ? float_left : float_right) += w.max;
+            continue;
+        }
+        flush();
         if (EstablishesRoot(child)) {
-            out.max = std::max({out.max, w.max + float_left + float_right, float_left + float_right});
-            float_left = float_right = 0;
+            clear(d.clear);
+            out.max = std::max(out.max, w.max + float_left + float_right);
         } else {
-            end_floats();
+            clear(Clear::Both);
             out.max = std::max(out.max, w.max);
         }
+        float_left = float_right = 0;
     }
     flush();
-    end_floats();
+    clear(Clear::Both);
     return out;
 }
 
@@ -264,8 +255,7 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
             const float cleared = frame.floats->Clear(d.clear, top + frame.origin.y) - frame.origin.y;
             top = std::max(top, cleared);
         }
-        float width;
-        ResolveBlockWidth(s, cw, width);
+        float width = ResolveBlockWidth(s, cw);
         // x: the border box's left edge in this content box.
         float x = s.margin.left;
         const bool root = EstablishesRoot(child);

@@ -187,7 +187,7 @@ Box EdgesOf(const Box& box) {
     return edges;
 }
 
-// The element's subtree as one layout: every layout inside a pass happens inside one of these.
+// One layout of a document: what it keeps lives as long as this does.
 class LayoutPass {
 public:
     LayoutPass() : outer(current_pass) { current_pass = &state; }
@@ -306,10 +306,6 @@ Vector2f OffsetWithin(Element* element, Element* containing_block) {
     return offset;
 }
 
-}  // namespace
-
-namespace {
-
 // One axis of an absolutely positioned box (CSS 2.1 10.3.7 and 10.6.4): offsets, margins and size
 // in its containing block.
 struct AbsoluteAxis {
@@ -359,12 +355,9 @@ float SolveAxis(AbsoluteAxis& a, float containing, float size, float static_star
             a.margin_end = room;
         }
     }
+    // Over-constrained (no auto value): the end offset gives way.
     return a.start;
 }
-
-}  // namespace
-
-namespace {
 
 // Sizes and lays out an absolutely positioned box in a containing block of the given padding-box
 // size; returns its border-box position there.
