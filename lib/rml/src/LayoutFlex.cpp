@@ -93,6 +93,8 @@ Vector<Item> CollectItems(const FlexLine& line) {
         item.is_text = child->GetTagName() == "#text";
         item.align = cd.align_items;
         if (item.is_text) {
+            // An anonymous item: flex 0 1 auto.
+            item.shrink = 1;
             items.push_back(item);
             continue;
         }
@@ -134,9 +136,15 @@ void FindBaseSizes(const FlexLine& line, Vector<Item>& items) {
     const float main_size = line.row ? line.cw : line.ch;
     for (Item& item : items) {
         if (item.is_text) {
-            item.base = line.row ? InlineRunWidths({item.element}, 0).max
-                                 : MeasureItem(line, item, ColumnItemWidth(line, item));
-            item.hypothetical = item.base;
+            if (line.row) {
+                // As narrow as its longest word at the least, as an element item below.
+                const IntrinsicWidths w = InlineRunWidths({item.element}, 0);
+                item.base = w.max;
+                item.s.min_width = w.min;
+            } else {
+                item.base = MeasureItem(line, item, ColumnItemWidth(line, item));
+            }
+            item.hypothetical = item.ClampMain(line.row, item.base);
             continue;
         }
         const auto& d = item.element->GetComputedValues().d;
@@ -173,7 +181,7 @@ void ResolveFlexibleLengths(const FlexLine& line, Vector<Item>& items, float lin
     auto factor = [&](const Item& item) { return growing ? item.grow : item.shrink; };
     for (Item& item : items) {
         item.main = item.hypothetical;
-        item.frozen = item.is_text || factor(item) <= 0 || (growing && item.base > item.hypothetical) ||
+        item.frozen = factor(item) <= 0 || (growing && item.base > item.hypothetical) ||
                       (!growing && item.base < item.hypothetical);
     }
     auto free_space = [&]() {
