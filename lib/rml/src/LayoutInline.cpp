@@ -351,8 +351,27 @@ private:
         line.available = right - left;
     }
 
-    // Step 2: fills a line greedily from pieces[index], breaking before a word or atomic box that
-    // does not fit after what the line holds (with the inline boxes that open just before it);
+    // Whether a line may break before the word or atomic box at pieces[i]: after a space, and on
+    // either side of an atomic box; words that touch across inline boxes stay together.
+    bool BreakAllowedBefore(size_t i) const {
+        if (pieces[i].kind == Piece::Kind::Atomic) return true;
+        for (size_t j = i; j-- > 0;) {
+            switch (pieces[j].kind) {
+                case Piece::Kind::Space:
+                case Piece::Kind::Break:
+                case Piece::Kind::Atomic:
+                    return true;
+                case Piece::Kind::Word:
+                    return false;
+                default:
+                    break;
+            }
+        }
+        return true;
+    }
+
+    // Step 2: fills a line greedily from pieces[index], breaking at the last opportunity before a
+    // word or atomic box that does not fit (with the inline boxes that open just before it);
     // floats met on the way are placed beside the line when they fit.
     Line BreakLine(size_t& index, float y) {
         Line line;
@@ -362,6 +381,12 @@ private:
         // Collapsible spaces at the start of a line are dropped.
         while (i < pieces.size() && IsCollapsibleSpace(pieces[i])) ++i;
         bool has_content = false;  // a word or an atomic box
+        // The last place the line may end: how many items it keeps, and the piece the next starts at.
+        struct BreakPoint {
+            bool found = false;
+            size_t items = 0, piece = 0;
+            float x = 0;
+        } last_break;
         for (; i < pieces.size(); ++i) {
             const Piece& piece = pieces[i];
             if (piece.kind == Piece::Kind::Float) {
@@ -374,6 +399,8 @@ private:
                 } else {
                     line.deferred_floats.push_back(piece.element);
                 }
+                // The float is handled: the line does not end before it.
+                last_break.found = false;
                 continue;
             }
             if (piece.kind == Piece::Kind::Break) {
@@ -383,13 +410,21 @@ private:
                 break;
             }
             const bool breakable = piece.kind == Piece::Kind::Word || piece.kind == Piece::Kind::Atomic;
-            if (breakable && has_content && x + piece.width > line.available + fit_slack) {
+            if (breakable && has_content && BreakAllowedBefore(i)) {
                 // The inline boxes opening right before the word go to the next line with it.
-                while (!line.items.empty() && line.items.back().piece->kind == Piece::Kind::Open) {
-                    x = line.items.back().x;
-                    line.items.pop_back();
-                    --i;
+                BreakPoint at{true, line.items.size(), i, x};
+                while (at.items > 0 && line.items[at.items - 1].piece == &pieces[at.piece - 1] &&
+                       pieces[at.piece - 1].kind == Piece::Kind::Open) {
+                    --at.items;
+                    --at.piece;
+                    at.x = line.items[at.items].x;
                 }
+                last_break = at;
+            }
+            if (breakable && has_content && last_break.found && x + piece.width > line.available + fit_slack) {
+                line.items.resize(last_break.items);
+                x = last_break.x;
+                i = last_break.piece;
                 break;
             }
             has_content |= breakable;
@@ -617,16 +652,16 @@ IntrinsicWidths InlineRunWidths(const Vector<Element*>& items, float leading_flo
     for (Element* item : items) CollectPieces(builder, item);
     IntrinsicWidths out;
     // max-content: lines end only at forced breaks; floats stand beside the line they are met on.
-    // min-content: the widest piece that cannot be broken, with the edges of the inline boxes
-    // that open before it and close after it.
+    // min-content: the widest run of pieces with no break opportunity inside, with the edges of
+    // the inline boxes that open before it and close after it.
     float line = leading_floats, line_end = leading_floats;  // line_end: without trailing spaces
     bool line_started = false;
     float segment = 0, opening = 0;
-    bool segment_has_content = false;
+    bool segment_has_content = false, after_atomic = false;
     auto end_segment = [&]() {
         out.min = std::max(out.min, segment + opening);
         segment = opening = 0;
-        segment_has_content = false;
+        segment_has_content = after_atomic = false;
     };
     auto end_line = [&]() {
         out.max = std::max(out.max, line_end);
@@ -671,14 +706,17 @@ IntrinsicWidths InlineRunWidths(const Vector<Element*>& items, float leading_flo
                 segment += opening + w.min;
                 opening = 0;
                 segment_has_content = true;
+                after_atomic = true;
                 width = w.max;
                 break;
             }
             case Piece::Kind::Word:
-                if (segment_has_content) end_segment();
+                // Words that touch across inline boxes break nowhere between them.
+                if (segment_has_content && after_atomic) end_segment();
                 segment += opening + width;
                 opening = 0;
                 segment_has_content = true;
+                after_atomic = false;
                 break;
         }
         line += width;
