@@ -20,23 +20,6 @@ float CollapseMargins(float a, float b) {
     return positive + negative;
 }
 
-void ZeroAutoMargins(BoxSizes& s) {
-    if (s.margin_auto[0]) s.margin.top = 0;
-    if (s.margin_auto[2]) s.margin.bottom = 0;
-}
-
-}  // namespace
-
-namespace {
-
-BoxSizes FloatBox(Element* child, float cw, float ch) {
-    BoxSizes s = ResolveBox(child, cw, ch);
-    for (int i = 0; i < 4; ++i)
-        if (s.margin_auto[i])
-            (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
-    return s;
-}
-
 float FloatContentWidth(Element* child, const BoxSizes& s, float cw) {
     const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
     return s.width >= 0 ? s.width : s.ClampWidth(ShrinkToFit(child, std::max(0.0f, cw - hx)));
@@ -45,7 +28,7 @@ float FloatContentWidth(Element* child, const BoxSizes& s, float cw) {
 }  // namespace
 
 float FloatOuterWidth(Element* child, float cw) {
-    const BoxSizes s = FloatBox(child, cw, indefinite);
+    const BoxSizes s = ResolveBox(child, cw, indefinite);
     return FloatContentWidth(child, s, cw) + s.margin.left + s.margin.right + s.HorizontalEdges();
 }
 
@@ -53,7 +36,7 @@ float FloatOuterWidth(Element* child, float cw) {
 // earlier float; there as far to its side as it can; and lower down, past the floats in its way,
 // where it does not fit beside them.
 void PlaceFloat(Element* container, Element* child, float cw, float ch, float y, const Frame& frame) {
-    BoxSizes s = FloatBox(child, cw, ch);
+    const BoxSizes s = ResolveBox(child, cw, ch);
     const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
     const float width = FloatContentWidth(child, s, cw);
     SetBox(child, s, width, s.height >= 0 ? s.height : 0);
@@ -248,7 +231,6 @@ float LayoutBlockContent(Element* element, float cw, float ch, const Frame& fram
         flush();
 
         BoxSizes s = ResolveBox(child, cw, ch);
-        ZeroAutoMargins(s);
         // Sibling margins collapse; a parent's and its first child's do not.
         float top = has_pending ? y + CollapseMargins(pending_margin, s.margin.top) : y + s.margin.top;
         if (d.clear != Clear::None) {

@@ -29,6 +29,7 @@ struct BoxSizes {
     float ClampHeight(float h) const { return std::max(0.0f, std::max(min_height, std::min(max_height, h))); }
 };
 
+// Auto margins resolve to 0 (margin_auto says which are auto).
 BoxSizes ResolveBox(Element* element, float containing_width, float containing_height);
 // Writes the box with the given content size.
 void SetBox(Element* element, const BoxSizes& sizes, float content_width, float content_height);

@@ -204,6 +204,13 @@ Element* InlineContainingBlock(Element* box, Element* container) {
     return nullptr;
 }
 
+// The margin, border and padding an inline element opens or closes with.
+float InlineEdge(const Piece& piece, float cw) {
+    const BoxSizes s = ResolveBox(piece.element, cw, indefinite);
+    return piece.kind == Piece::Kind::Open ? s.margin.left + s.border.left + s.padding.left
+                                           : s.margin.right + s.border.right + s.padding.right;
+}
+
 bool IsCollapsibleSpace(const Piece& piece) {
     return piece.kind == Piece::Kind::Space && piece.element->GetComputedValues().white_space() != WhiteSpace::Prewrap;
 }
@@ -272,9 +279,7 @@ private:
         pieces = std::move(builder.pieces);
         for (Piece& piece : pieces) {
             if (piece.kind == Piece::Kind::Open || piece.kind == Piece::Kind::Close) {
-                const BoxSizes s = ResolveBox(piece.element, cw, indefinite);
-                piece.width = piece.kind == Piece::Kind::Open ? s.margin.left + s.border.left + s.padding.left
-                                                              : s.margin.right + s.border.right + s.padding.right;
+                piece.width = InlineEdge(piece, cw);
             } else if (piece.kind == Piece::Kind::Atomic) {
                 piece.width = SizeAtomic(piece.element);
             }
@@ -283,10 +288,8 @@ private:
 
     // Lays out an inline-block or replaced element; returns its margin-box width.
     float SizeAtomic(Element* e) {
-        BoxSizes s = ResolveBox(e, cw, indefinite);
-        for (int i = 0; i < 4; ++i)
-            if (s.margin_auto[i])
-                (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
+        // Auto margins are 0.
+        const BoxSizes s = ResolveBox(e, cw, indefinite);
         const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
         Vector2f intrinsic;
         float ratio = 0;
@@ -691,9 +694,7 @@ IntrinsicWidths InlineRunWidths(const Vector<Element*>& items, float leading_flo
                 continue;
             case Piece::Kind::Open:
             case Piece::Kind::Close: {
-                const BoxSizes s = ResolveBox(piece.element, indefinite, indefinite);
-                width = piece.kind == Piece::Kind::Open ? s.margin.left + s.border.left + s.padding.left
-                                                        : s.margin.right + s.border.right + s.padding.right;
+                width = InlineEdge(piece, indefinite);
                 if (piece.kind == Piece::Kind::Open)
                     opening += width;
                 else
