@@ -129,6 +129,15 @@ private:
             after_space = false;
         }
         flush_word();
+        // Words and spaces are measured apart; the kerning pair between two of them, which drawing
+        // the line (and a browser) applies, goes to the space of the two (the first of two spaces),
+        // which a line break drops together with it.
+        for (size_t i = 0; i + 1 < units.size(); ++i) {
+            TextUnits::Unit &left = units[i], &right = units[i + 1];
+            if (left.text.empty() || right.text.empty()) continue;
+            const bool right_takes = right.kind == uint8_t(Piece::Kind::Space) && left.kind != right.kind;
+            (right_takes ? right : left).width += PairKerning(fonts, left.text.back(), right.text.front());
+        }
         if (!wrap) {
             // No break opportunities: glue every unit of this text into one unbreakable word.
             size_t first = units.size();

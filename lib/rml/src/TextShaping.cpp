@@ -69,11 +69,24 @@ FontFaceHandle* FaceFor(const FontSet& fonts, char32_t code, const FontGlyph*& g
     return FaceFor(fonts, 0xFFFD, glyph);
 }
 
+// The face that draws the code point in a text (a no-break space as a space).
+FontFaceHandle* TextFace(const FontSet& fonts, char32_t code, const FontGlyph*& glyph) {
+    return FaceFor(fonts, code == 0xA0 ? U' ' : code, glyph);
+}
+
 }  // namespace
 
 LineExtent FontLineExtent(const FontSet& fonts, float font_size) {
     if (!fonts) return {font_size * 0.8f, font_size * 0.2f};
     return {std::floor(fonts.primary->GetAscent() + 0.5f), std::floor(fonts.primary->GetDescent() + 0.5f)};
+}
+
+float PairKerning(const FontSet& fonts, char32_t left, char32_t right) {
+    if (!fonts || IsControl(left) || IsControl(right)) return 0;
+    const FontGlyph* glyph = nullptr;
+    FontFaceHandle* face = TextFace(fonts, left, glyph);
+    if (!face || TextFace(fonts, right, glyph) != face) return 0;
+    return face->GetKerning(left, right);
 }
 
 float ShapeText(const FontSet& fonts, const std::u32string& text, Vector<ShapedGlyph>* out) {
@@ -84,7 +97,7 @@ float ShapeText(const FontSet& fonts, const std::u32string& text, Vector<ShapedG
     for (char32_t code : text) {
         if (IsControl(code)) continue;
         const FontGlyph* glyph = nullptr;
-        FontFaceHandle* face = FaceFor(fonts, code == 0xA0 ? U' ' : code, glyph);
+        FontFaceHandle* face = TextFace(fonts, code, glyph);
         if (!face) continue;
         if (face == previous_face && previous) x += face->GetKerning(previous, code);
         if (out) out->push_back({face, glyph, x});

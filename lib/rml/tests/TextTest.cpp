@@ -2,6 +2,9 @@
 // loading failures.
 
 #include <ft2build.h>
+
+#include <algorithm>
+#include <cmath>
 #include FT_FREETYPE_H
 
 #include "EngineInspection.h"
@@ -54,19 +57,25 @@ protected:
     }
 };
 
+// A line is as wide as its text shaped as one run, kerning pairs at its spaces included ("r T",
+// " W", " A" are pairs of the face), whether it may wrap (then it is measured word by word) or not.
 TEST_F(TextTest, AdvancesAgreeWithFreeType) {
-    const std::pair<const char*, int> samples[] = {{"Hello World", 20}, {"AVATAR To WAVE", 32}, {"patcher 0.5%", 13}};
-    for (const auto& [sample, size] : samples) {
-        SCOPED_TRACE(sample);
-        auto* doc = LoadStyled("#t { white-space: nowrap; font-size: " + std::to_string(size) + "px; }",
-                               std::string("<div id='t'>") + sample + "</div>");
-        ASSERT_NE(doc, nullptr);
-        Rml::ElementText* text = TextOf(doc, "t");
-        ASSERT_NE(text, nullptr);
-        ASSERT_EQ(Fragments(text).size(), 1u);
-        EXPECT_NEAR(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)), kWidthError);
-        doc->Close();
-        context->Update();
+    const std::pair<const char*, int> samples[] = {
+        {"Hello World", 20}, {"AVATAR To WAVE", 32}, {"patcher 0.5%", 13}, {"for Tea or Wine A", 17}};
+    for (const char* white_space : {"nowrap", "normal"}) {
+        for (const auto& [sample, size] : samples) {
+            SCOPED_TRACE(std::string(sample) + ", white-space: " + white_space);
+            auto* doc = LoadStyled(
+                "#t { white-space: " + std::string(white_space) + "; font-size: " + std::to_string(size) + "px; }",
+                std::string("<div id='t'>") + sample + "</div>");
+            ASSERT_NE(doc, nullptr);
+            Rml::ElementText* text = TextOf(doc, "t");
+            ASSERT_NE(text, nullptr);
+            ASSERT_EQ(Fragments(text).size(), 1u);
+            EXPECT_NEAR(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)), kWidthError);
+            doc->Close();
+            context->Update();
+        }
     }
 }
 
@@ -193,6 +202,68 @@ TEST_F(TextTest, GlyphPageDropsItsPixelsOnceTheTextureIsMadeAndDrawsThemAgainAli
     EXPECT_TRUE(recorder.made[1] == reference_recorder.made[0]) << "redrawn after growing";
     EXPECT_TRUE(recorder.made[2] == reference_recorder.made[0]) << "redrawn after a release";
     EXPECT_FALSE(recorder.made[0] == recorder.made[1]) << "the second text added glyphs";
+}
+
+// Records where textured triangles land in the window.
+class GlyphQuadRecorder : public TextureRecorder {
+public:
+    std::vector<Rml::Vector2f> corners;  // every textured vertex, translation added
+    void RenderGeometry(Rml::Vertex* vertices, int count, int*, int, Rml::TextureHandle texture,
+                        const Rml::Vector2f& translation) override {
+        if (texture)
+            for (int i = 0; i < count; ++i) corners.push_back(vertices[i].position + translation);
+    }
+};
+
+// Pen positions are fractional but glyph bitmaps are copied, never resampled: every glyph quad
+// lands on whole pixels of the window wherever its text stands. The grid is the window's, not the
+// text element's: words split into elements of their own land where they do in one text, and a
+// text moved by a fraction of a pixel is drawn as one laid out there from the start.
+TEST_F(TextTest, GlyphQuadsLandOnTheWindowsPixelGrid) {
+    GlyphQuadRecorder recorder;
+    Rml::Context* glyphs = Rml::CreateContext("glyphs", {800, 600}, &recorder);
+    ASSERT_NE(glyphs, nullptr);
+    // The corners of the glyph quads of a frame, sorted.
+    auto glyph_corners = [&]() {
+        recorder.corners.clear();
+        glyphs->Render();
+        std::vector<Rml::Vector2f> corners = recorder.corners;
+        std::sort(corners.begin(), corners.end(),
+                  [](Rml::Vector2f a, Rml::Vector2f b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+        return corners;
+    };
+    Rml::ElementDocument* doc = nullptr;
+    auto draw = [&](const std::string& left, const std::string& body) {
+        if (doc) doc->Close();
+        glyphs->Update();
+        files.files["glyphs.rml"] =
+            "<rml><head><style>body { display: block; width: 800px; height: 600px; font-family: Lato; }"
+            " #t { position: absolute; top: 5.6px; font-size: 17px; left: " +
+            left + "; }</style></head><body><div id='t'>" + body + "</div></body></rml>";
+        doc = glyphs->LoadDocument("glyphs.rml");
+        doc->Show();
+        glyphs->Update();
+        return glyph_corners();
+    };
+    auto whole = [](const std::vector<Rml::Vector2f>& corners) {
+        for (const Rml::Vector2f& c : corners)
+            if (c.x != std::round(c.x) || c.y != std::round(c.y)) return false;
+        return !corners.empty();
+    };
+    const std::string one_text = "mill noon mum", split = "mill <span>noon</span> mum";
+    for (const char* left : {"10.3px", "10.5px", "10.8px", "7px", "7.45px"}) {
+        SCOPED_TRACE(left);
+        const std::vector<Rml::Vector2f> reference = draw(left, one_text);
+        EXPECT_TRUE(whole(reference));
+        EXPECT_TRUE(draw(left, split) == reference) << "the word in an element of its own lands alike";
+        // Moved here from elsewhere by a fraction of a pixel.
+        draw("9.9px", one_text);
+        doc->GetElementById("t")->SetProperty("left", left);
+        glyphs->Update();
+        EXPECT_TRUE(glyph_corners() == reference) << "the moved text is drawn as one laid out where it went";
+    }
+    Rml::RemoveContext("glyphs");
+    Rml::ReleaseTextures(&recorder);
 }
 
 TEST_F(TextTest, LongTextWrapsAtSpacesWithinItsBox) {
