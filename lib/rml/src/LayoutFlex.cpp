@@ -172,12 +172,17 @@ void FindBaseSizes(const FlexLine& line, Vector<Item>& items) {
     }
 }
 
+// The items' outer hypothetical main sizes added up.
+float HypotheticalTotal(const Vector<Item>& items) {
+    float total = 0;
+    for (const Item& item : items) total += item.MainOuter(item.hypothetical);
+    return total;
+}
+
 // CSS Flexbox 9.7 Resolving Flexible Lengths: share the free space by the grow or the shrink
 // factors, freeze the items that their min or max size stops, and share again.
 void ResolveFlexibleLengths(const FlexLine& line, Vector<Item>& items, float line_main) {
-    float hypothetical_total = 0;
-    for (const Item& item : items) hypothetical_total += item.MainOuter(item.hypothetical);
-    const bool growing = hypothetical_total < line_main;
+    const bool growing = HypotheticalTotal(items) < line_main;
     auto factor = [&](const Item& item) { return growing ? item.grow : item.shrink; };
     for (Item& item : items) {
         item.main = item.hypothetical;
@@ -361,9 +366,7 @@ float LayoutFlexContent(Element* container, float cw, float ch, const Frame& fra
     // An auto-height column is as tall as its items, within its own min-height and max-height.
     float line_main = row ? cw : ch;
     if (line_main < 0) {
-        float hypothetical_total = 0;
-        for (const Item& item : items) hypothetical_total += item.MainOuter(item.hypothetical);
-        line_main = ResolveBox(container, cw, indefinite).ClampHeight(hypothetical_total);
+        line_main = ResolveBox(container, cw, indefinite).ClampHeight(HypotheticalTotal(items));
     }
     ResolveFlexibleLengths(line, items, line_main);
     const float line_cross = FindCrossSizes(line, items);
