@@ -195,7 +195,8 @@ void ResolveFlexibleLengths(const FlexLine& line, Vector<Item>& items, float lin
         return free;
     };
     const float initial_free = free_space();
-    for (;;) {
+    // Each round freezes at least one item; the bound holds also where sizes are not numbers.
+    for (size_t round = 0; round <= items.size(); ++round) {
         float factors = 0, scaled_shrink = 0;
         for (const Item& item : items) {
             if (item.frozen) continue;
