@@ -239,7 +239,9 @@ struct Line {
     float width = 0;                // of the pieces, without trailing collapsible spaces
     bool forced_break = false;
     bool last = false;                 // no piece follows
+    bool placed_floats = false;        // floats met on it stand beside it
     Vector<Element*> deferred_floats;  // met on the line but too wide beside it: placed below it
+    float above = 0, below = 0;        // its height around the baseline
 
     // A line of nothing but absolute boxes takes no height.
     bool HoldsContent() const {
@@ -268,9 +270,23 @@ public:
         TakeTexts(items);
         float y = start.y;
         for (size_t index = 0; index < pieces.size();) {
-            const Line line = BreakLine(index, y);
-            const float height = PlaceLine(line, y);
-            if (line.HoldsContent()) y += height;
+            size_t next = index;
+            Line line = BreakLine(next, y, strut_above + strut_below);
+            MeasureLine(line);
+            // A line taller than its strut is broken again in the room beside the floats for its
+            // own height, narrower where a float starts beside it, until it fits the room it is
+            // broken in (each round is taller, so few are needed).
+            for (int round = 0; round < 16 && !line.placed_floats; ++round) {
+                Line room;
+                FindRoom(room, y, line.above + line.below);
+                if (room.available + fit_slack >= line.available) break;
+                next = index;
+                line = BreakLine(next, y, line.above + line.below);
+                MeasureLine(line);
+            }
+            index = next;
+            PlaceLine(line, y);
+            if (line.HoldsContent()) y += line.above + line.below;
             for (Element* f : line.deferred_floats) PlaceFloat(container, f, cw, indefinite, y, frame);
         }
         SetTextBoxes();
@@ -355,10 +371,10 @@ private:
             }
     }
 
-    // The room for a line at y beside the floats.
-    void FindRoom(Line& line, float y) const {
+    // The room beside the floats for a line of the given height at y.
+    void FindRoom(Line& line, float y, float height) const {
         float left = frame.origin.x + start.x, right = frame.origin.x + start.x + cw;
-        frame.floats->Available(frame.origin.y + y, strut_above + strut_below, left, right);
+        frame.floats->Available(frame.origin.y + y, height, left, right);
         line.left = left - frame.origin.x;
         line.available = right - left;
     }
@@ -385,9 +401,9 @@ private:
     // Step 2: fills a line greedily from pieces[index], breaking at the last opportunity before a
     // word or atomic box that does not fit (with the inline boxes that open just before it);
     // floats met on the way are placed beside the line when they fit.
-    Line BreakLine(size_t& index, float y) {
+    Line BreakLine(size_t& index, float y, float height) {
         Line line;
-        FindRoom(line, y);
+        FindRoom(line, y, height);
         float x = 0;
         size_t i = index;
         // Collapsible spaces at the start of a line are dropped.
@@ -407,7 +423,8 @@ private:
                 if (line.deferred_floats.empty() &&
                     x + FloatOuterWidth(piece.element, cw) <= line.available + fit_slack) {
                     PlaceFloat(container, piece.element, cw, indefinite, y, frame);
-                    FindRoom(line, y);
+                    line.placed_floats = true;
+                    FindRoom(line, y, height);
                 } else {
                     line.deferred_floats.push_back(piece.element);
                 }
@@ -454,24 +471,28 @@ private:
         return line;
     }
 
-    // Step 3: the line's height around a common baseline, its alignment, and every piece placed on
-    // it; returns the line's height.
-    float PlaceLine(const Line& line, float y) {
-        float above = strut_above, below = strut_below;
+    // The line's height around a common baseline: the strut's, its texts' and its atomic boxes'.
+    void MeasureLine(Line& line) const {
+        line.above = strut_above;
+        line.below = strut_below;
         for (const LineItem& li : line.items) {
             const Piece& p = *li.piece;
             if (p.kind == Piece::Kind::Word || p.kind == Piece::Kind::Space) {
                 float a, b;
                 TextExtent(p, a, b);
-                above = std::max(above, a);
-                below = std::max(below, b);
+                line.above = std::max(line.above, a);
+                line.below = std::max(line.below, b);
             } else if (p.kind == Piece::Kind::Atomic) {
                 const float base = AtomicBaseline(p.element);
-                above = std::max(above, base);
-                below = std::max(below, p.element->GetBox().GetSize(Box::MARGIN).y - base);
+                line.above = std::max(line.above, base);
+                line.below = std::max(line.below, p.element->GetBox().GetSize(Box::MARGIN).y - base);
             }
         }
-        const float baseline = y + above;
+    }
+
+    // Step 3: the line's alignment, and every piece placed on it.
+    void PlaceLine(const Line& line, float y) {
+        const float baseline = y + line.above;
 
         float shift = 0;
         if (cd.text_align == TextAlign::Right)
@@ -522,7 +543,7 @@ private:
                     // inline box, below it for a block met after the line's content.
                     const bool after_content = &li != &line.items.front();
                     const Vector2f position = IsBlockLevel(p.element)
-                                                  ? Vector2f(start.x, after_content ? y + above + below : y)
+                                                  ? Vector2f(start.x, after_content ? y + line.above + line.below : y)
                                                   : Vector2f(item_x, y);
                     if (Element* cb = InlineContainingBlock(p.element, container))
                         inline_absolutes.push_back({cb, {p.element, container, position}});
@@ -536,7 +557,6 @@ private:
             }
         }
         if (line.HoldsContent()) ElementAccess::Of(container).baseline = baseline;
-        return above + below;
     }
 
     void PlaceText(const Piece& p, float item_x, float baseline, bool may_join) {
