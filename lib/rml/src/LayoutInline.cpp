@@ -270,21 +270,7 @@ public:
         TakeTexts(items);
         float y = start.y;
         for (size_t index = 0; index < pieces.size();) {
-            size_t next = index;
-            Line line = BreakLine(next, y, strut_above + strut_below);
-            MeasureLine(line);
-            // A line taller than its strut is broken again in the room beside the floats for its
-            // own height, narrower where a float starts beside it, until it fits the room it is
-            // broken in (each round is taller, so few are needed).
-            for (int round = 0; round < 16 && !line.placed_floats; ++round) {
-                Line room;
-                FindRoom(room, y, line.above + line.below);
-                if (room.available + fit_slack >= line.available) break;
-                next = index;
-                line = BreakLine(next, y, line.above + line.below);
-                MeasureLine(line);
-            }
-            index = next;
+            const Line line = FitLine(index, y);
             PlaceLine(line, y);
             if (line.HoldsContent()) y += line.above + line.below;
             for (Element* f : line.deferred_floats) PlaceFloat(container, f, cw, indefinite, y, frame);
@@ -377,6 +363,25 @@ private:
         frame.floats->Available(frame.origin.y + y, height, left, right);
         line.left = left - frame.origin.x;
         line.available = right - left;
+    }
+
+    // Step 2 as a whole: a line broken in the room beside the floats for its strut's height; one
+    // that is taller is broken again in the room for its own height, narrower where a float starts
+    // beside it, until it fits the room it is broken in (each round is taller, so few are needed).
+    Line FitLine(size_t& index, float y) {
+        size_t next = index;
+        Line line = BreakLine(next, y, strut_above + strut_below);
+        MeasureLine(line);
+        for (int round = 0; round < 16 && !line.placed_floats; ++round) {
+            Line room;
+            FindRoom(room, y, line.above + line.below);
+            if (room.available + fit_slack >= line.available) break;
+            next = index;
+            line = BreakLine(next, y, line.above + line.below);
+            MeasureLine(line);
+        }
+        index = next;
+        return line;
     }
 
     // Whether a line may break before the word or atomic box at pieces[i]: after a space, and on
