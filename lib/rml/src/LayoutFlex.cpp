@@ -159,14 +159,21 @@ void FindBaseSizes(const FlexLine& line, Vector<Item>& items) {
             basis = line.row ? ContentWidths(item.element).max : MeasureItem(line, item, ColumnItemWidth(line, item));
         item.base = basis;
 
-        // CSS Flexbox 4.5 Automatic Minimum Size of Flex Items: a row item whose min-width is not
-        // given and that does not clip its content is at least as wide as its min-content width,
-        // or its specified width when that is smaller.
-        if (line.row && d.overflow_x == Overflow::Visible && d.overflow_y == Overflow::Visible &&
-            !item.element->GetLocalProperty(PropertyId::MinWidth)) {
-            float automatic = ContentWidths(item.element).min;
-            if (item.s.width >= 0) automatic = std::min(automatic, item.s.width);
-            item.s.min_width = std::max(item.s.min_width, std::min(automatic, item.s.max_width));
+        // CSS Flexbox 4.5 Automatic Minimum Size of Flex Items: an item whose min main size is
+        // not given and that does not clip its content is at least as large as its content (a
+        // row item's min-content width, a column item's height at its width), or its specified
+        // size when that is smaller.
+        const bool clips = d.overflow_x != Overflow::Visible || d.overflow_y != Overflow::Visible;
+        if (!clips && !item.element->GetLocalProperty(line.row ? PropertyId::MinWidth : PropertyId::MinHeight)) {
+            if (line.row) {
+                float automatic = ContentWidths(item.element).min;
+                if (item.s.width >= 0) automatic = std::min(automatic, item.s.width);
+                item.s.min_width = std::max(item.s.min_width, std::min(automatic, item.s.max_width));
+            } else {
+                float automatic = MeasureItem(line, item, ColumnItemWidth(line, item));
+                if (item.s.height >= 0) automatic = std::min(automatic, item.s.height);
+                item.s.min_height = std::max(item.s.min_height, std::min(automatic, item.s.max_height));
+            }
         }
         item.hypothetical = item.ClampMain(line.row, item.base);
     }
