@@ -1,4 +1,7 @@
 // Box resolution, floats, positioning and the layout entry point.
+//
+// Sections: boxes and floats; what one layout keeps (intrinsic widths, roots laid out); absolute
+// positioning; the entry point (full and partial layouts).
 
 #include "LayoutBox.h"
 
@@ -34,6 +37,10 @@ float ResolveMax(MaxSize v, float base) {
 }
 
 }  // namespace
+
+// ================================================================================================
+// Boxes and floats
+// ================================================================================================
 
 BoxSizes ResolveBox(Element* element, float cw, float ch) {
     const auto& d = element->GetComputedValues().d;
@@ -158,6 +165,10 @@ float LayoutContent(Element* element, float cw, float ch, const Frame& frame) {
     if (element->GetComputedValues().display() == Display::Flex) return LayoutFlexContent(element, cw, ch, frame);
     return LayoutBlockContent(element, cw, ch, frame);
 }
+
+// ================================================================================================
+// What one layout keeps
+// ================================================================================================
 
 namespace {
 
@@ -292,6 +303,10 @@ float MeasureRoot(Element* element, float cw) {
     return LayoutRoot(element, cw, indefinite, &ignored);
 }
 
+// ================================================================================================
+// Absolute positioning
+// ================================================================================================
+
 namespace {
 
 // Position of the element's content origin relative to the containing block's padding box origin.
@@ -414,6 +429,10 @@ void LayoutAbsolutes(Element* cb, Vector<PendingAbsolute>& absolutes) {
 }
 
 }  // namespace Rml::Layout
+
+// ================================================================================================
+// The entry point
+// ================================================================================================
 
 namespace Rml {
 

@@ -1,5 +1,8 @@
 // Inline formatting: text split at break opportunities, white-space handling, line boxes with
 // baseline alignment, text-align, inline elements and inline-blocks, floats narrowing lines.
+//
+// Sections: pieces (the units of line breaking, made from texts and elements); lines (InlineRun:
+// collect, break, fit, place, then the boxes of texts and inline elements); intrinsic widths.
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,10 @@ namespace Rml::Layout {
 using namespace Style;
 
 namespace {
+
+// ================================================================================================
+// Pieces
+// ================================================================================================
 
 // One unit of line breaking.
 struct Piece {
@@ -199,6 +206,10 @@ void TextExtent(const Piece& piece, float& above, float& below) {
     above = font.ascent + std::floor((line_height - (font.ascent + font.descent)) / 2);
     below = line_height - above;
 }
+
+// ================================================================================================
+// Lines
+// ================================================================================================
 
 struct InlineBoxState {
     float left = unbounded, right = -unbounded, top = unbounded, bottom = -unbounded;
@@ -683,6 +694,10 @@ private:
 float LayoutInlineRun(Element* container, const Vector<Element*>& items, float cw, Vector2f start, const Frame& frame) {
     return InlineRun(container, cw, start, frame).Layout(items);
 }
+
+// ================================================================================================
+// Intrinsic widths
+// ================================================================================================
 
 IntrinsicWidths InlineRunWidths(const Vector<Element*>& items, float leading_floats) {
     PieceBuilder builder;
