@@ -11,36 +11,21 @@
 // The render interface does no drawing, so the figures are the engine's own work.
 
 #include "MemoryFileInterface.h"
+#include "RmlBenchSupport.h"
 #include "RmlUi/Core.h"
 #include "RmlUi/Core/DataModelConstructor.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class QuietSystem : public Rml::SystemInterface
-{
-public:
-    double GetElapsedTime() override { return std::chrono::duration<double>(Clock::now() - start).count(); }
-    bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-    Clock::time_point start = Clock::now();
-};
+using rmlbench::Clock;
+using rmlbench::QuietSystem;
+using rmlbench::ReadFile;
 
 // Keeps compiled geometry as handles; records what one frame submitted so it can be replayed.
 class CountingRender : public Rml::RenderInterface

@@ -1,4 +1,7 @@
 // Box resolution, floats, positioning and the layout entry point.
+//
+// Sections: boxes and floats; what one layout keeps (intrinsic widths, roots laid out); absolute
+// positioning; the entry point (full and partial layouts).
 
 #include "LayoutBox.h"
 
@@ -33,6 +36,10 @@ float ResolveMax(MaxSize v, float base) {
 }
 
 }  // namespace
+
+// ================================================================================================
+// Boxes and floats
+// ================================================================================================
 
 BoxSizes ResolveBox(Element* element, float cw, float ch) {
     const auto& d = element->GetComputedValues().d;
@@ -84,9 +91,19 @@ void SetOffset(Element* element, Element* offset_parent, Vector2f offset) {
     e.layout_offset = offset;
 }
 
+void FloatContext::Add(const Rect& rect) {
+    all.push_back(rect);
+    (rect.is_left ? left_bottom : right_bottom) = std::max(rect.is_left ? left_bottom : right_bottom, rect.bottom);
+    if (rect.top > floor) {
+        floor = rect.top;
+        std::erase_if(reaching, [&](const Rect& r) { return r.bottom <= floor; });
+    }
+    if (rect.bottom > floor) reaching.push_back(rect);
+}
+
 void FloatContext::Available(float top, float height, float& left, float& right) const {
     const float bottom = top + std::max(height, 0.01f);
-    for (const Rect& r : floats) {
+    for (const Rect& r : Relevant(top)) {
         if (r.bottom <= top || r.top >= bottom) continue;
         if (r.is_left)
             left = std::max(left, r.right);
@@ -95,17 +112,16 @@ void FloatContext::Available(float top, float height, float& left, float& right)
     }
 }
 
-float FloatContext::Clear(Style::Clear clear, float y) const {
-    for (const Rect& r : floats) {
-        if ((clear == Style::Clear::Left || clear == Style::Clear::Both) && r.is_left) y = std::max(y, r.bottom);
-        if ((clear == Style::Clear::Right || clear == Style::Clear::Both) && !r.is_left) y = std::max(y, r.bottom);
-    }
-    return y;
+float FloatContext::NextBottom(float top) const {
+    float next = std::numeric_limits<float>::infinity();
+    for (const Rect& r : Relevant(top))
+        if (r.bottom > top) next = std::min(next, r.bottom);
+    return next;
 }
 
-float FloatContext::Bottom() const {
-    float y = 0;
-    for (const Rect& r : floats) y = std::max(y, r.bottom);
+float FloatContext::Clear(Style::Clear clear, float y) const {
+    if (clear == Style::Clear::Left || clear == Style::Clear::Both) y = std::max(y, left_bottom);
+    if (clear == Style::Clear::Right || clear == Style::Clear::Both) y = std::max(y, right_bottom);
     return y;
 }
 
@@ -144,19 +160,111 @@ void ResolveRelative(Element* element, float cw, float ch) {
     offset.y = !top_auto ? top : (!bottom_auto ? -bottom : 0);
 }
 
-float LayoutContent(Element* element, float cw, float ch, const Frame& frame, float& extent) {
-    if (element->GetComputedValues().display() == Display::Flex)
-        return LayoutFlexContent(element, cw, ch, frame, extent);
-    return LayoutBlockContent(element, cw, ch, frame, extent);
+float LayoutContent(Element* element, float cw, float ch, const Frame& frame) {
+    if (element->GetComputedValues().display() == Display::Flex) return LayoutFlexContent(element, cw, ch, frame);
+    return LayoutBlockContent(element, cw, ch, frame);
 }
 
-float LayoutRoot(Element* element, float cw, float ch, Vector<PendingAbsolute>* absolutes, float& extent) {
+// ================================================================================================
+// What one layout keeps
+// ================================================================================================
+
+namespace {
+
+// What one layout keeps, so that nested shrink-to-fit and flex boxes are sized and laid out once
+// each rather than once for every box around them.
+struct RootLayout {
+    bool valid = false;
+    float width = 0, height = 0;        // the content size it was laid out at
+    Box edges;                          // its border and padding then (content and margins zero)
+    float content_height = 0;           // what it answered
+    Vector<PendingAbsolute> absolutes;  // what it handed to an outer containing block
+    Vector<Vector2f> measured;          // auto content heights (y) at content widths (x)
+};
+
+struct LayoutPassState {
+    UnorderedMap<Element*, IntrinsicWidths> widths;
+    UnorderedMap<Element*, RootLayout> roots;
+};
+
+LayoutPassState* current_pass = nullptr;
+
+Box EdgesOf(const Box& box) {
+    Box edges;
+    for (int a = Box::BORDER; a <= Box::PADDING; ++a)
+        for (int e = 0; e < Box::NUM_EDGES; ++e)
+            edges.SetEdge(Box::Area(a), Box::Edge(e), box.GetEdge(Box::Area(a), Box::Edge(e)));
+    return edges;
+}
+
+// One layout of a document: what it keeps lives as long as this does.
+class LayoutPass {
+public:
+    LayoutPass() : outer(current_pass) { current_pass = &state; }
+    ~LayoutPass() { current_pass = outer; }
+    LayoutPass(const LayoutPass&) = delete;
+    LayoutPass& operator=(const LayoutPass&) = delete;
+
+private:
+    LayoutPassState state;
+    LayoutPassState* outer;
+};
+
+}  // namespace
+
+IntrinsicWidths ContentWidths(Element* element) {
+    if (current_pass) {
+        auto found = current_pass->widths.find(element);
+        if (found != current_pass->widths.end()) return found->second;
+    }
+    const IntrinsicWidths widths = element->GetComputedValues().display() == Display::Flex
+                                       ? FlexContentWidths(element)
+                                       : BlockContentWidths(element);
+    if (current_pass) current_pass->widths[element] = widths;
+    return widths;
+}
+
+IntrinsicWidths OuterWidths(Element* element) {
+    const BoxSizes s = ResolveBox(element, indefinite, indefinite);
+    IntrinsicWidths w;
+    Vector2f intrinsic;
+    float ratio = 0;
+    if (element->GetIntrinsicDimensions(intrinsic, ratio)) {
+        float width = s.width;
+        if (width < 0) width = s.height >= 0 && intrinsic.y > 0 ? intrinsic.x * s.height / intrinsic.y : intrinsic.x;
+        w.min = w.max = s.ClampWidth(width);
+    } else if (s.width >= 0) {
+        w.min = w.max = s.width;
+    } else {
+        const IntrinsicWidths content = ContentWidths(element);
+        w.min = s.ClampWidth(content.min);
+        w.max = s.ClampWidth(content.max);
+    }
+    const float edges = s.margin.left + s.margin.right + s.HorizontalEdges();
+    w.min += edges;
+    w.max += edges;
+    return w;
+}
+
+float ShrinkToFit(Element* element, float available) {
+    const IntrinsicWidths w = ContentWidths(element);
+    return std::min(std::max(w.min, available), w.max);
+}
+
+float LayoutRoot(Element* element, float cw, float ch, Vector<PendingAbsolute>* absolutes) {
+    RootLayout* last = current_pass ? &current_pass->roots[element] : nullptr;
+    const Box edges = EdgesOf(element->GetBox());
+    if (last && last->valid && last->width == cw && last->height == ch && last->edges == edges) {
+        if (absolutes) absolutes->insert(absolutes->end(), last->absolutes.begin(), last->absolutes.end());
+        return last->content_height;
+    }
     FloatContext floats;
     Vector<PendingAbsolute> own;
     const bool positioned =
         element->GetComputedValues().position() != Position::Static || element->GetOwnerDocument() == element;
     Frame frame{&floats, {0, 0}, positioned || !absolutes ? &own : absolutes};
-    float height = LayoutContent(element, cw, ch, frame, extent);
+    const size_t first_handed = frame.absolutes->size();
+    float height = LayoutContent(element, cw, ch, frame);
     // A formatting root encloses its floats.
     height = std::max(height, floats.Bottom());
     if (frame.absolutes == &own && !own.empty()) {
@@ -165,22 +273,38 @@ float LayoutRoot(Element* element, float cw, float ch, Vector<PendingAbsolute>* 
         ElementAccess::Of(element).box.SetContent(Vector2f(cw, final_h));
         LayoutAbsolutes(element, own);
     }
+    if (last) {
+        // Looked up again: the map may have grown while the content was laid out.
+        RootLayout& record = current_pass->roots[element];
+        record.valid = true;
+        record.width = cw;
+        record.height = ch;
+        record.edges = edges;
+        record.content_height = height;
+        if (frame.absolutes == &own)
+            record.absolutes.clear();
+        else
+            record.absolutes.assign(absolutes->begin() + std::ptrdiff_t(first_handed), absolutes->end());
+        if (ch < 0 &&
+            std::none_of(record.measured.begin(), record.measured.end(), [&](const Vector2f& m) { return m.x == cw; }))
+            record.measured.push_back({cw, height});
+    }
     return height;
 }
 
-float MaxContentWidth(Element* element, float available) {
-    float extent = 0;
+float MeasureRoot(Element* element, float cw) {
+    if (current_pass) {
+        for (const Vector2f& m : current_pass->roots[element].measured)
+            if (m.x == cw) return m.y;
+    }
+    // What it hands outwards is handed again by the layout at the final size.
     Vector<PendingAbsolute> ignored;
-    LayoutRoot(element, available, indefinite, &ignored, extent);
-    return std::min(extent, available);
+    return LayoutRoot(element, cw, indefinite, &ignored);
 }
 
-float MinContentWidth(Element* element) {
-    float extent = 0;
-    Vector<PendingAbsolute> ignored;
-    LayoutRoot(element, 0, indefinite, &ignored, extent);
-    return extent;
-}
+// ================================================================================================
+// Absolute positioning
+// ================================================================================================
 
 namespace {
 
@@ -196,48 +320,100 @@ Vector2f OffsetWithin(Element* element, Element* containing_block) {
     return offset;
 }
 
+// One axis of an absolutely positioned box (CSS 2.1 10.3.7 and 10.6.4): offsets, margins and size
+// in its containing block.
+struct AbsoluteAxis {
+    float start, end;  // offsets (left/right or top/bottom)
+    bool start_auto, end_auto;
+    float margin_start, margin_end;
+    bool margin_start_auto, margin_end_auto;
+    float edges;  // border and padding
+};
+
+AbsoluteAxis ResolveAxis(LengthPercentageAuto start, LengthPercentageAuto end, float containing, float margin_start,
+                         float margin_end, bool margin_start_auto, bool margin_end_auto, float edges) {
+    AbsoluteAxis a{};
+    a.start = ResolveLPA(start, containing, a.start_auto);
+    a.end = ResolveLPA(end, containing, a.end_auto);
+    a.margin_start = margin_start_auto ? 0 : margin_start;
+    a.margin_end = margin_end_auto ? 0 : margin_end;
+    a.margin_start_auto = margin_start_auto;
+    a.margin_end_auto = margin_end_auto;
+    a.edges = edges;
+    return a;
+}
+
+// The room an auto size fills (both offsets set) or shrinks to fit in (CSS: the auto offset taken
+// as 0, the start one at the static position).
+float AutoSizeRoom(const AbsoluteAxis& a, float containing, float static_start) {
+    const float start = a.start_auto ? (a.end_auto ? static_start : 0) : a.start;
+    return std::max(0.0f, containing - start - (a.end_auto ? 0 : a.end) - a.margin_start - a.margin_end - a.edges);
+}
+
+// The margin-edge start of the box along the axis once its content size is known; auto margins
+// take the room left when both offsets and the size are set.
+float SolveAxis(AbsoluteAxis& a, float containing, float size, float static_start, bool horizontal) {
+    if (a.start_auto) {
+        if (a.end_auto) return static_start;
+        return containing - a.end - a.margin_end - a.edges - size - a.margin_start;
+    }
+    if (!a.end_auto && (a.margin_start_auto || a.margin_end_auto)) {
+        const float room = containing - a.start - a.end - size - a.edges - a.margin_start - a.margin_end;
+        if (a.margin_start_auto && a.margin_end_auto) {
+            // Left-to-right: a box wider than the room keeps its left margin at 0.
+            a.margin_start = horizontal && room < 0 ? 0 : room / 2;
+            a.margin_end = room - a.margin_start;
+        } else if (a.margin_start_auto) {
+            a.margin_start = room;
+        } else {
+            a.margin_end = room;
+        }
+    }
+    // Over-constrained (no auto value): the end offset gives way.
+    return a.start;
+}
+
+// Sizes and lays out an absolutely positioned box in a containing block of the given padding-box
+// size; returns its border-box position there.
+Vector2f PlaceAbsoluteBox(Element* e, Vector2f containing, Vector2f static_position) {
+    const auto& d = e->GetComputedValues().d;
+    BoxSizes s = ResolveBox(e, containing.x, containing.y);
+    AbsoluteAxis h = ResolveAxis(d.left, d.right, containing.x, s.margin.left, s.margin.right, s.margin_auto[3],
+                                 s.margin_auto[1], s.HorizontalEdges());
+    AbsoluteAxis v = ResolveAxis(d.top, d.bottom, containing.y, s.margin.top, s.margin.bottom, s.margin_auto[0],
+                                 s.margin_auto[2], s.VerticalEdges());
+    float width = s.width;
+    if (width < 0) {
+        const float room = AutoSizeRoom(h, containing.x, static_position.x);
+        width = s.ClampWidth(!h.start_auto && !h.end_auto ? room : ShrinkToFit(e, room));
+    }
+    float height = s.height;
+    if (height < 0 && !v.start_auto && !v.end_auto) height = s.ClampHeight(AutoSizeRoom(v, containing.y, 0));
+    const float x = SolveAxis(h, containing.x, width, static_position.x, true);
+    s.margin.left = h.margin_start;
+    s.margin.right = h.margin_end;
+    // Edges first: absolute boxes inside this one are placed against its padding box.
+    SetBox(e, s, width, height >= 0 ? height : 0);
+    const float content_h = LayoutRoot(e, width, height, nullptr);
+    if (height < 0) height = s.ClampHeight(content_h);
+    const float y = SolveAxis(v, containing.y, height, static_position.y, false);
+    s.margin.top = v.margin_start;
+    s.margin.bottom = v.margin_end;
+    SetBox(e, s, width, height);
+    return Vector2f(x + s.margin.left, y + s.margin.top);
+}
+
 }  // namespace
 
 void PlaceAbsolute(Element* cb, const PendingAbsolute& pending) {
-    const Vector2f padding_size = cb->GetBox().GetSize(Box::PADDING);
-    const float wc = padding_size.x, hc = padding_size.y;
     Element* e = pending.element;
-    const auto& d = e->GetComputedValues().d;
-    BoxSizes s = ResolveBox(e, wc, hc);
-    for (int i = 0; i < 4; ++i)
-        if (s.margin_auto[i])
-            (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
-    bool la, ra, ta, ba;
-    const float left = ResolveLPA(d.left, wc, la), right = ResolveLPA(d.right, wc, ra);
-    const float top = ResolveLPA(d.top, hc, ta), bottom = ResolveLPA(d.bottom, hc, ba);
-    const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
-    const float vx = s.margin.top + s.margin.bottom + s.VerticalEdges();
-    float width = s.width;
-    if (width < 0) {
-        if (!la && !ra)
-            width = s.ClampWidth(wc - left - right - hx);
-        else
-            width = s.ClampWidth(MaxContentWidth(e, std::max(0.0f, wc - (la ? 0 : left) - (ra ? 0 : right) - hx)));
-    }
-    float height = s.height;
-    if (height < 0 && !ta && !ba) height = s.ClampHeight(hc - top - bottom - vx);
-    float extent = 0;
-    // Edges first: absolute boxes inside this one are placed against its padding box.
-    SetBox(e, s, width, height >= 0 ? height : 0);
-    const float content_h = LayoutRoot(e, width, height, nullptr, extent);
-    if (height < 0) height = s.ClampHeight(content_h);
-    SetBox(e, s, width, height);
     // The static position: where the box would have been in the flow.
     Vector2f static_position = pending.static_position;
     if (pending.static_parent) static_position += OffsetWithin(pending.static_parent, cb);
-    const float border_w = width + s.HorizontalEdges(), border_h = height + s.VerticalEdges();
-    float x =
-        !la ? left + s.margin.left : (!ra ? wc - right - s.margin.right - border_w : static_position.x + s.margin.left);
-    float y =
-        !ta ? top + s.margin.top : (!ba ? hc - bottom - s.margin.bottom - border_h : static_position.y + s.margin.top);
+    const Vector2f position = PlaceAbsoluteBox(e, cb->GetBox().GetSize(Box::PADDING), static_position);
     auto& placed = ElementAccess::Of(e);
     placed.offset_parent = cb;
-    placed.layout_offset = cb->GetBox().GetPosition(Box::PADDING) + Vector2f(x, y);
+    placed.layout_offset = cb->GetBox().GetPosition(Box::PADDING) + position;
     placed.relative_offset = {};
     placed.abs_containing_block = cb;
     placed.abs_static_parent = pending.static_parent;
@@ -252,6 +428,10 @@ void LayoutAbsolutes(Element* cb, Vector<PendingAbsolute>& absolutes) {
 }
 
 }  // namespace Rml::Layout
+
+// ================================================================================================
+// The entry point
+// ================================================================================================
 
 namespace Rml {
 
@@ -335,36 +515,12 @@ void LayoutFull(ElementDocument* document) {
         MarkOutOfLayout(document);
         return;
     }
-    BoxSizes s = ResolveBox(document, viewport.x, viewport.y);
-    for (int i = 0; i < 4; ++i)
-        if (s.margin_auto[i])
-            (i == 0 ? s.margin.top : i == 1 ? s.margin.right : i == 2 ? s.margin.bottom : s.margin.left) = 0;
-    bool la, ra, ta, ba;
-    const float left = ResolveLPA(d.left, viewport.x, la), right = ResolveLPA(d.right, viewport.x, ra);
-    const float top = ResolveLPA(d.top, viewport.y, ta), bottom = ResolveLPA(d.bottom, viewport.y, ba);
-    const float hx = s.margin.left + s.margin.right + s.HorizontalEdges();
-    float width = s.width;
-    // Auto width shrinks to fit, unless left and right are both set.
-    if (width < 0) {
-        if (!la && !ra)
-            width = s.ClampWidth(viewport.x - left - right - hx);
-        else
-            width = s.ClampWidth(MaxContentWidth(document, std::max(0.0f, viewport.x - hx - (la ? 0 : left))));
-    }
-    float height = s.height;
-    if (height < 0 && !ta && !ba)
-        height = s.ClampHeight(viewport.y - top - bottom - s.margin.top - s.margin.bottom - s.VerticalEdges());
-    SetBox(document, s, width, height < 0 ? 0 : height);
-    float extent = 0;
-    const float content_h = LayoutRoot(document, width, height, nullptr, extent);
-    if (height < 0) height = s.ClampHeight(content_h);
-    SetBox(document, s, width, height);
+    // The document is an absolutely positioned box in the context's rectangle.
+    const Vector2f position = PlaceAbsoluteBox(document, viewport, Vector2f());
     auto& e = ElementAccess::Of(document);
     e.offset_parent = nullptr;
     e.layout_offset = {};
-    e.absolute_position = Vector2f(
-        la ? (ra ? 0 : viewport.x - right - s.margin.right - width - s.HorizontalEdges()) : left + s.margin.left,
-        ta ? (ba ? 0 : viewport.y - bottom - s.margin.bottom - height - s.VerticalEdges()) : top + s.margin.top);
+    e.absolute_position = position;
     for (int i = 0; i < ElementAccess::NumChildren(document); ++i) PlaceRecursive(ElementAccess::Child(document, i));
     document->OnLayout();
     Painter::OnLayout(document);
@@ -373,6 +529,7 @@ void LayoutFull(ElementDocument* document) {
 }  // namespace
 
 void LayoutEngine::LayoutDocument(ElementDocument* document) {
+    const Layout::LayoutPass pass;
     const bool partial = LayoutDirtySubtrees(document);
     auto& layout = ElementAccess::DocumentOf(document);
     layout.layout_full = false;

@@ -1,7 +1,10 @@
 // Flexible boxes: one line of items along the main axis, grown or shrunk to fill it, then aligned
-// on both axes (justify-content, align-items / align-self, auto margins).
+// on both axes (justify-content, align-items / align-self, auto margins). The layout runs in the
+// steps of CSS Flexbox 9: collect the items, find their flex base sizes, resolve the flexible
+// lengths, find the cross sizes, align and place.
 
 #include <algorithm>
+#include <cmath>
 
 #include "ElementAccess.h"
 #include "LayoutBox.h"
@@ -15,329 +18,386 @@ namespace {
 
 struct Item {
     Element* element;
-    bool is_text = false;
+    bool is_text = false;  // an anonymous item around a text
     BoxSizes s;
-    float base = 0;   // content-box main size before flexing
-    float main = 0;   // final content-box main size
-    float cross = 0;  // final content-box cross size
+    float grow = 0, shrink = 0;
+    float base = 0;          // flex base size (content box)
+    float hypothetical = 0;  // the base size within the min and max main sizes
+    float main = 0;          // final content-box main size
+    float cross = 0;         // final content-box cross size
+    bool frozen = false;
+    float violation = 0;  // how far the min or max main size moved the share of the free space
     float main_margin_start = 0, main_margin_end = 0, cross_margin_start = 0, cross_margin_end = 0;
     bool auto_main_start = false, auto_main_end = false, auto_cross_start = false, auto_cross_end = false;
     float main_edges = 0, cross_edges = 0;
+    AlignItems align = AlignItems::Stretch;
+    bool stretched = false;
+
+    float MainOuter(float size) const { return size + main_edges + main_margin_start + main_margin_end; }
+    float CrossOuter(float size) const { return size + cross_edges + cross_margin_start + cross_margin_end; }
+    float ClampMain(bool row, float size) const { return row ? s.ClampWidth(size) : s.ClampHeight(size); }
 };
 
-// Lays out the item's content at the given content width (and height when definite); returns the
-// auto content height.
-float LayoutItem(Element* container, Item& item, float width, float height, const Frame& frame) {
-    float extent = 0;
-    if (item.is_text) {
-        FloatContext floats;
-        Frame inner{&floats, {0, 0}, frame.absolutes};
-        return LayoutInlineRun(container, {item.element}, width, Vector2f(0, 0), inner, extent);
-    }
-    SetBox(item.element, item.s, width, height >= 0 ? height : 0);
-    return LayoutRoot(item.element, width, height, frame.absolutes, extent);
+// The container's sizes and direction, shared by the steps.
+struct FlexLine {
+    Element* container;
+    float cw, ch;  // the container's content size (ch may be indefinite)
+    bool row, reverse;
+    const Frame& frame;
+};
+
+bool IsWhitespaceText(Element* child) {
+    return child->GetTagName() == "#text" &&
+           static_cast<ElementText*>(child)->GetText().find_first_not_of(" \t\r\n") == String::npos;
 }
 
-float TextWidth(Element* container, Element* text, float available, const Frame& frame) {
+// Lays out a text item's lines at the given width from place in the container's content box; returns
+// their height.
+float LayoutTextItem(const FlexLine& line, const Item& item, float width, Vector2f place) {
     FloatContext floats;
-    Frame inner{&floats, {0, 0}, frame.absolutes};
-    float extent = 0;
-    LayoutInlineRun(container, {text}, available, Vector2f(0, 0), inner, extent);
-    return std::min(extent, available);
+    Frame inner{&floats, {0, 0}, line.frame.absolutes};
+    return LayoutInlineRun(line.container, {item.element}, width, place, inner);
 }
 
-}  // namespace
+// The auto content height of an item at the given content width, for sizing only.
+float MeasureItem(const FlexLine& line, Item& item, float width) {
+    if (item.is_text) return LayoutTextItem(line, item, width, Vector2f());
+    SetBox(item.element, item.s, width, 0);
+    return MeasureRoot(item.element, width);
+}
 
-float LayoutFlexContent(Element* container, float cw, float ch, const Frame& frame, float& extent) {
-    const auto& cd = container->GetComputedValues().d;
-    const bool row = cd.flex_direction == FlexDirection::Row || cd.flex_direction == FlexDirection::RowReverse;
-    const bool reverse =
-        cd.flex_direction == FlexDirection::RowReverse || cd.flex_direction == FlexDirection::ColumnReverse;
-    const Vector2f content_offset = container->GetBox().GetPosition(Box::CONTENT);
-    const float main_size = row ? cw : ch;  // may be indefinite for columns
+// A column item's width (its cross size): set, stretched to the line, or shrunk to fit.
+float ColumnItemWidth(const FlexLine& line, Item& item) {
+    const float room = std::max(0.0f, line.cw - item.CrossOuter(0));
+    if (item.is_text) {
+        const IntrinsicWidths w = InlineRunWidths({item.element}, 0);
+        return item.align == AlignItems::Stretch ? room : std::min(std::max(w.min, room), w.max);
+    }
+    if (item.s.width >= 0) return item.s.width;
+    const bool stretch = item.align == AlignItems::Stretch && !item.auto_cross_start && !item.auto_cross_end;
+    return item.s.ClampWidth(stretch ? room : ShrinkToFit(item.element, room));
+}
 
+Vector<Item> CollectItems(const FlexLine& line) {
+    const auto& cd = line.container->GetComputedValues().d;
     Vector<Item> items;
-    for (int i = 0; i < container->GetNumChildren(); ++i) {
-        Element* child = container->GetChild(i);
-        if (child->GetComputedValues().display() == Display::None) {
+    for (int i = 0; i < line.container->GetNumChildren(); ++i) {
+        Element* child = line.container->GetChild(i);
+        if (child->GetComputedValues().display() == Display::None || IsWhitespaceText(child)) {
             MarkOutOfLayout(child);
-            continue;
-        }
-        if (child->GetTagName() != "#text" && IsPositionedOut(child)) {
-            frame.absolutes->push_back({child, container, Vector2f(0, 0)});
-            ElementAccess::SetInLayout(child, true);
             continue;
         }
         Item item;
         item.element = child;
         item.is_text = child->GetTagName() == "#text";
-        if (item.is_text && static_cast<ElementText*>(child)->GetText().find_first_not_of(" \t\r\n") == String::npos) {
-            MarkOutOfLayout(child);
+        item.align = cd.align_items;
+        if (item.is_text) {
+            // An anonymous item: flex 0 1 auto.
+            item.shrink = 1;
+            items.push_back(item);
             continue;
         }
-        if (!item.is_text) {
-            item.s = ResolveBox(child, cw, ch);
-            const BoxSizes& s = item.s;
-            if (row) {
-                item.main_margin_start = s.margin.left;
-                item.main_margin_end = s.margin.right;
-                item.cross_margin_start = s.margin.top;
-                item.cross_margin_end = s.margin.bottom;
-                item.auto_main_start = s.margin_auto[3];
-                item.auto_main_end = s.margin_auto[1];
-                item.auto_cross_start = s.margin_auto[0];
-                item.auto_cross_end = s.margin_auto[2];
-                item.main_edges = s.HorizontalEdges();
-                item.cross_edges = s.VerticalEdges();
-            } else {
-                item.main_margin_start = s.margin.top;
-                item.main_margin_end = s.margin.bottom;
-                item.cross_margin_start = s.margin.left;
-                item.cross_margin_end = s.margin.right;
-                item.auto_main_start = s.margin_auto[0];
-                item.auto_main_end = s.margin_auto[2];
-                item.auto_cross_start = s.margin_auto[3];
-                item.auto_cross_end = s.margin_auto[1];
-                item.main_edges = s.VerticalEdges();
-                item.cross_edges = s.HorizontalEdges();
-            }
-            if (item.auto_main_start) item.main_margin_start = 0;
-            if (item.auto_main_end) item.main_margin_end = 0;
-            if (item.auto_cross_start) item.cross_margin_start = 0;
-            if (item.auto_cross_end) item.cross_margin_end = 0;
+        if (IsPositionedOut(child)) {
+            line.frame.absolutes->push_back({child, line.container, Vector2f(0, 0)});
+            ElementAccess::SetInLayout(child, true);
+            continue;
         }
+        const auto& d = child->GetComputedValues().d;
+        if (d.align_self != AlignSelf::Auto) item.align = AlignItems(int(d.align_self) - 1);
+        item.grow = d.flex_grow;
+        item.shrink = d.flex_shrink;
+        item.s = ResolveBox(child, line.cw, line.ch);
+        const BoxSizes& s = item.s;
+        // Margins and edges as main/cross: top, right, bottom, left.
+        const float margins[4] = {s.margin.top, s.margin.right, s.margin.bottom, s.margin.left};
+        const int main_start = line.row ? 3 : 0, main_end = line.row ? 1 : 2;
+        const int cross_start = line.row ? 0 : 3, cross_end = line.row ? 2 : 1;
+        item.auto_main_start = s.margin_auto[main_start];
+        item.auto_main_end = s.margin_auto[main_end];
+        item.auto_cross_start = s.margin_auto[cross_start];
+        item.auto_cross_end = s.margin_auto[cross_end];
+        item.main_margin_start = item.auto_main_start ? 0 : margins[main_start];
+        item.main_margin_end = item.auto_main_end ? 0 : margins[main_end];
+        item.cross_margin_start = item.auto_cross_start ? 0 : margins[cross_start];
+        item.cross_margin_end = item.auto_cross_end ? 0 : margins[cross_end];
+        item.main_edges = line.row ? s.HorizontalEdges() : s.VerticalEdges();
+        item.cross_edges = line.row ? s.VerticalEdges() : s.HorizontalEdges();
         items.push_back(item);
     }
-    if (reverse) std::reverse(items.begin(), items.end());
+    if (line.reverse) std::reverse(items.begin(), items.end());
+    return items;
+}
 
-    auto align_of = [&](const Item& item) {
-        if (item.is_text) return cd.align_items;
-        const AlignSelf self = item.element->GetComputedValues().align_self();
-        if (self == AlignSelf::Auto) return cd.align_items;
-        return AlignItems(int(self) - 1);
-    };
-
-    // Cross size available to each item before stretching (columns: the container width).
-    // Flex base sizes.
+// CSS Flexbox 9.2.3: the flex base size from flex-basis, else the main size property, else the
+// content (a row item's max-content width, a column item's height at its width); the hypothetical
+// main size is that within the item's min and max main sizes.
+void FindBaseSizes(const FlexLine& line, Vector<Item>& items) {
+    const float main_size = line.row ? line.cw : line.ch;
     for (Item& item : items) {
         if (item.is_text) {
-            if (row)
-                item.base = TextWidth(container, item.element, cw, frame);
-            else
-                item.base = LayoutItem(container, item, cw, indefinite, frame);
+            if (line.row) {
+                // As narrow as its longest word at the least, as an element item below.
+                const IntrinsicWidths w = InlineRunWidths({item.element}, 0);
+                item.base = w.max;
+                item.s.min_width = w.min;
+            } else {
+                item.base = MeasureItem(line, item, ColumnItemWidth(line, item));
+            }
+            item.hypothetical = item.ClampMain(line.row, item.base);
             continue;
         }
         const auto& d = item.element->GetComputedValues().d;
-        const bool border_box = d.box_sizing == BoxSizing::BorderBox;
-        float basis = -1;
+        float basis = indefinite;
         if (d.flex_basis.type == LengthPercentageAuto::Length)
             basis = d.flex_basis.value;
         else if (d.flex_basis.type == LengthPercentageAuto::Percentage && main_size >= 0)
             basis = d.flex_basis.value * main_size * 0.01f;
-        if (basis >= 0 && border_box) basis = std::max(0.0f, basis - item.main_edges);
-        if (basis < 0) basis = row ? item.s.width : item.s.height;
-        if (basis < 0) {
-            if (row) {
-                basis = MaxContentWidth(
-                    item.element, std::max(0.0f, cw - item.main_edges - item.main_margin_start - item.main_margin_end));
+        if (basis >= 0 && d.box_sizing == BoxSizing::BorderBox) basis = std::max(0.0f, basis - item.main_edges);
+        if (basis < 0) basis = line.row ? item.s.width : item.s.height;
+        if (basis < 0)
+            basis = line.row ? ContentWidths(item.element).max : MeasureItem(line, item, ColumnItemWidth(line, item));
+        item.base = basis;
+
+        // CSS Flexbox 4.5 Automatic Minimum Size of Flex Items: an item whose min main size is
+        // not given and that does not clip its content is at least as large as its content (a
+        // row item's min-content width, a column item's height at its width), or its specified
+        // size when that is smaller.
+        const bool clips = d.overflow_x != Overflow::Visible || d.overflow_y != Overflow::Visible;
+        if (!clips && !item.element->GetLocalProperty(line.row ? PropertyId::MinWidth : PropertyId::MinHeight)) {
+            if (line.row) {
+                float automatic = ContentWidths(item.element).min;
+                if (item.s.width >= 0) automatic = std::min(automatic, item.s.width);
+                item.s.min_width = std::max(item.s.min_width, std::min(automatic, item.s.max_width));
             } else {
-                float width = item.s.width;
-                if (width < 0) {
-                    const float room =
-                        std::max(0.0f, cw - item.cross_edges - item.cross_margin_start - item.cross_margin_end);
-                    width = align_of(item) == AlignItems::Stretch ? room
-                                                                  : std::min(room, MaxContentWidth(item.element, room));
-                    width = item.s.ClampWidth(width);
-                }
-                basis = LayoutItem(container, item, width, indefinite, frame);
+                float automatic = MeasureItem(line, item, ColumnItemWidth(line, item));
+                if (item.s.height >= 0) automatic = std::min(automatic, item.s.height);
+                item.s.min_height = std::max(item.s.min_height, std::min(automatic, item.s.max_height));
             }
         }
-        item.base = row ? item.s.ClampWidth(basis) : item.s.ClampHeight(basis);
+        item.hypothetical = item.ClampMain(line.row, item.base);
     }
+}
 
-    // CSS Flexbox 4.5 Automatic Minimum Size of Flex Items: a row item whose min-width is not
-    // given and that does not clip its content is at least as wide as its min-content width, or
-    // its specified width when that is smaller.
-    if (row) {
-        for (Item& item : items) {
-            if (item.is_text) continue;
-            const auto& d = item.element->GetComputedValues().d;
-            if (d.overflow_x != Overflow::Visible || d.overflow_y != Overflow::Visible) continue;
-            if (item.element->GetLocalProperty(PropertyId::MinWidth)) continue;
-            float automatic = MinContentWidth(item.element);
-            if (item.s.width >= 0) automatic = std::min(automatic, item.s.width);
-            item.s.min_width = std::max(item.s.min_width, std::min(automatic, item.s.max_width));
-        }
-    }
+// The items' outer hypothetical main sizes added up.
+float HypotheticalTotal(const Vector<Item>& items) {
+    float total = 0;
+    for (const Item& item : items) total += item.MainOuter(item.hypothetical);
+    return total;
+}
 
-    // CSS Flexbox 9.7 Resolving Flexible Lengths: share the free space by the grow or the shrink
-    // factors, freeze the items that their min or max size stops, and share again.
-    // Items start at their hypothetical main size: the base size within their min and max sizes.
-    auto clamp = [&](const Item& item, float size) { return row ? item.s.ClampWidth(size) : item.s.ClampHeight(size); };
-    float used = 0, grow_total = 0;
+// CSS Flexbox 9.7 Resolving Flexible Lengths: share the free space by the grow or the shrink
+// factors, freeze the items that their min or max size stops, and share again.
+void ResolveFlexibleLengths(const FlexLine& line, Vector<Item>& items, float line_main) {
+    const bool growing = HypotheticalTotal(items) < line_main;
+    auto factor = [&](const Item& item) { return growing ? item.grow : item.shrink; };
     for (Item& item : items) {
-        item.main = item.is_text ? item.base : clamp(item, item.base);
-        used += item.main + item.main_edges + item.main_margin_start + item.main_margin_end;
+        item.main = item.hypothetical;
+        item.frozen = factor(item) <= 0 || (growing && item.base > item.hypothetical) ||
+                      (!growing && item.base < item.hypothetical);
     }
-    // An auto-height column is as tall as its items, within its own min-height and max-height.
-    float line_main = main_size;
-    if (line_main < 0) line_main = row ? used : ResolveBox(container, cw, indefinite).ClampHeight(used);
-    const bool growing = line_main - used > 0;
-    Vector<bool> frozen(items.size(), false);
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
-        if (item.is_text) {
-            frozen[i] = true;
-            continue;
-        }
-        const auto& d = item.element->GetComputedValues().d;
-        grow_total += d.flex_grow;
-        if ((growing ? d.flex_grow : d.flex_shrink) <= 0) frozen[i] = true;
-    }
+    auto free_space = [&]() {
+        float free = line_main;
+        for (const Item& item : items) free -= item.MainOuter(item.frozen ? item.main : item.base);
+        return free;
+    };
+    const float initial_free = free_space();
+    // Each round freezes at least one item; the bound holds also where sizes are not numbers.
     for (size_t round = 0; round <= items.size(); ++round) {
-        float free = line_main, weight_total = 0;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const Item& item = items[i];
-            free -=
-                (frozen[i] ? item.main : item.base) + item.main_edges + item.main_margin_start + item.main_margin_end;
-            if (frozen[i]) continue;
-            const auto& d = item.element->GetComputedValues().d;
-            weight_total += growing ? d.flex_grow : d.flex_shrink * item.base;
+        float factors = 0, scaled_shrink = 0;
+        for (const Item& item : items) {
+            if (item.frozen) continue;
+            factors += factor(item);
+            scaled_shrink += item.shrink * item.base;
         }
-        if (weight_total <= 0 || (growing && grow_total <= 0)) break;
+        if (factors <= 0) break;
+        float free = free_space();
+        // Factors that add up to less than 1 take only that share of the free space.
+        if (factors < 1 && std::abs(initial_free * factors) < std::abs(free)) free = initial_free * factors;
         float violation = 0;
-        Vector<float> unclamped(items.size(), 0);
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (frozen[i]) continue;
-            Item& item = items[i];
-            const auto& d = item.element->GetComputedValues().d;
-            const float weight = growing ? d.flex_grow : d.flex_shrink * item.base;
-            unclamped[i] = item.base + free * weight / weight_total;
-            item.main = clamp(item, unclamped[i]);
-            violation += item.main - unclamped[i];
+        for (Item& item : items) {
+            if (item.frozen) continue;
+            float target = item.base;
+            if (growing)
+                target += free * item.grow / factors;
+            else if (scaled_shrink > 0)
+                target += free * item.shrink * item.base / scaled_shrink;
+            item.main = item.ClampMain(line.row, target);
+            item.violation = item.main - target;
+            violation += item.violation;
+        }
+        for (Item& item : items) {
+            if (item.frozen) continue;
+            if (std::abs(violation) < 0.001f || (violation > 0 && item.violation > 0) ||
+                (violation < 0 && item.violation < 0))
+                item.frozen = true;
         }
         if (std::abs(violation) < 0.001f) break;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (frozen[i]) continue;
-            const float difference = items[i].main - unclamped[i];
-            if ((violation > 0 && difference > 0) || (violation < 0 && difference < 0)) frozen[i] = true;
-        }
     }
-    used = 0;
-    for (const Item& item : items) used += item.main + item.main_edges + item.main_margin_start + item.main_margin_end;
-    const float free = line_main - used;
+}
 
-    // Lay out with the final main sizes and find the line's cross size.
+// CSS Flexbox 9.4: each item's cross size at its main size, and the line's: the container's
+// definite cross size, else the tallest item within the container's min and max cross sizes.
+float FindCrossSizes(const FlexLine& line, Vector<Item>& items) {
     float line_cross = 0;
     for (Item& item : items) {
-        if (item.is_text) {
-            item.cross = row ? LayoutItem(container, item, item.main, indefinite, frame)
-                             : TextWidth(container, item.element, cw, frame);
-        } else if (row) {
-            item.cross = LayoutItem(container, item, item.main, item.s.height, frame);
-            if (item.s.height >= 0) item.cross = item.s.height;
-            item.cross = item.s.ClampHeight(item.cross);
-        } else {
-            float width = item.s.width;
-            const float room = std::max(0.0f, cw - item.cross_edges - item.cross_margin_start - item.cross_margin_end);
-            if (width < 0)
-                width = item.s.ClampWidth(
-                    align_of(item) == AlignItems::Stretch ? room : std::min(room, MaxContentWidth(item.element, room)));
-            item.cross = width;
-        }
-        line_cross =
-            std::max(line_cross, item.cross + item.cross_edges + item.cross_margin_start + item.cross_margin_end);
+        if (item.is_text)
+            item.cross = line.row ? MeasureItem(line, item, item.main) : ColumnItemWidth(line, item);
+        else if (!line.row)
+            item.cross = ColumnItemWidth(line, item);
+        else
+            item.cross = item.s.ClampHeight(item.s.height >= 0 ? item.s.height : MeasureItem(line, item, item.main));
+        line_cross = std::max(line_cross, item.CrossOuter(item.cross));
     }
-    const float container_cross = row ? ch : cw;
-    if (container_cross >= 0) line_cross = container_cross;
+    const float container_cross = line.row ? line.ch : line.cw;
+    if (container_cross >= 0) return container_cross;
+    const BoxSizes container = ResolveBox(line.container, line.cw, indefinite);
+    return line.row ? container.ClampHeight(line_cross) : container.ClampWidth(line_cross);
+}
 
-    // Main-axis placement: auto margins take the free space first, else justify-content.
+// Stretches the items with an auto cross size to the line (CSS Flexbox 9.4 step 11). An item whose
+// cross size is a percentage of an indefinite size is not auto and keeps its content size.
+void Stretch(const FlexLine& line, Vector<Item>& items, float line_cross) {
+    for (Item& item : items) {
+        if (item.is_text || item.align != AlignItems::Stretch || item.auto_cross_start || item.auto_cross_end) continue;
+        if (!line.row) continue;  // a column item's width is stretched when it is found
+        if (item.s.height >= 0 || item.element->GetComputedValues().height().type != LengthPercentageAuto::Auto)
+            continue;
+        item.cross = item.s.ClampHeight(line_cross - item.CrossOuter(0));
+        item.stretched = true;
+    }
+}
+
+// Main-axis start and the space between items: auto margins take the free space first, else
+// justify-content shares it.
+void JustifyItems(const FlexLine& line, Vector<Item>& items, float free, float& position, float& gap) {
+    position = gap = 0;
     int auto_margins = 0;
     for (const Item& item : items) auto_margins += int(item.auto_main_start) + int(item.auto_main_end);
-    float position = 0, gap = 0;
     if (free > 0 && auto_margins > 0) {
         const float each = free / float(auto_margins);
         for (Item& item : items) {
             if (item.auto_main_start) item.main_margin_start = each;
             if (item.auto_main_end) item.main_margin_end = each;
         }
-    } else if (!items.empty()) {
-        JustifyContent justify = cd.justify_content;
-        if (reverse) {
-            if (justify == JustifyContent::FlexStart)
-                justify = JustifyContent::FlexEnd;
-            else if (justify == JustifyContent::FlexEnd)
-                justify = JustifyContent::FlexStart;
-        }
-        switch (justify) {
-            case JustifyContent::FlexStart:
-                break;
-            case JustifyContent::FlexEnd:
-                position = free;
-                break;
-            case JustifyContent::Center:
-                position = free / 2;
-                break;
-            case JustifyContent::SpaceBetween:
-                if (items.size() > 1 && free > 0)
-                    gap = free / float(items.size() - 1);
-                else if (free < 0)
-                    position = 0;
-                break;
-            case JustifyContent::SpaceAround:
-                if (free > 0) {
-                    gap = free / float(items.size());
-                    position = gap / 2;
-                } else {
-                    position = free / 2;
-                }
-                break;
-        }
+        return;
     }
+    if (items.empty()) return;
+    JustifyContent justify = line.container->GetComputedValues().d.justify_content;
+    if (line.reverse && justify == JustifyContent::FlexStart)
+        justify = JustifyContent::FlexEnd;
+    else if (line.reverse && justify == JustifyContent::FlexEnd)
+        justify = JustifyContent::FlexStart;
+    switch (justify) {
+        case JustifyContent::FlexStart:
+            break;
+        case JustifyContent::FlexEnd:
+            position = free;
+            break;
+        case JustifyContent::Center:
+            position = free / 2;
+            break;
+        case JustifyContent::SpaceBetween:
+            if (items.size() > 1 && free > 0) gap = free / float(items.size() - 1);
+            break;
+        case JustifyContent::SpaceAround:
+            if (free > 0) {
+                gap = free / float(items.size());
+                position = gap / 2;
+            } else {
+                position = free / 2;
+            }
+            break;
+    }
+}
 
+// Aligns each item on both axes and lays it out at its final size.
+void PlaceItems(const FlexLine& line, Vector<Item>& items, float line_main, float line_cross) {
+    float used = 0;
+    for (const Item& item : items) used += item.MainOuter(item.main);
+    float position, gap;
+    JustifyItems(line, items, line_main - used, position, gap);
+    const Vector2f content_offset = line.container->GetBox().GetPosition(Box::CONTENT);
+    float baseline = 0;
     for (Item& item : items) {
         position += item.main_margin_start;
-        const float outer_cross_edges = item.cross_edges + item.cross_margin_start + item.cross_margin_end;
-        const AlignItems align = align_of(item);
-        // Stretch an item with an auto cross size to the line.
-        const bool cross_auto = item.is_text ? false : (row ? item.s.height < 0 : item.s.width < 0);
-        if (align == AlignItems::Stretch && cross_auto)
-            item.cross = row ? item.s.ClampHeight(line_cross - outer_cross_edges)
-                             : item.s.ClampWidth(line_cross - outer_cross_edges);
-        float cross_free = line_cross - item.cross - outer_cross_edges;
+        const float cross_free = line_cross - item.CrossOuter(item.cross);
         float cross_position = item.cross_margin_start;
         if (item.auto_cross_start || item.auto_cross_end) {
-            if (cross_free > 0) {
-                const int n = int(item.auto_cross_start) + int(item.auto_cross_end);
-                if (item.auto_cross_start) cross_position += cross_free / float(n);
-            }
-        } else if (align == AlignItems::FlexEnd) {
+            const int n = int(item.auto_cross_start) + int(item.auto_cross_end);
+            if (cross_free > 0 && item.auto_cross_start) cross_position += cross_free / float(n);
+        } else if (item.align == AlignItems::FlexEnd) {
             cross_position += cross_free;
-        } else if (align == AlignItems::Center) {
+        } else if (item.align == AlignItems::Center) {
             cross_position += cross_free / 2;
         }
-
-        const float width = row ? item.main : item.cross;
-        const float height = row ? item.cross : item.main;
-        const Vector2f place = row ? Vector2f(position, cross_position) : Vector2f(cross_position, position);
+        const float width = line.row ? item.main : item.cross;
+        const float height = line.row ? item.cross : item.main;
+        const Vector2f place = line.row ? Vector2f(position, cross_position) : Vector2f(cross_position, position);
         if (item.is_text) {
-            FloatContext floats;
-            Frame inner{&floats, {0, 0}, frame.absolutes};
-            float text_extent = 0;
-            LayoutInlineRun(container, {item.element}, width, place, inner, text_extent);
+            LayoutTextItem(line, item, width, place);
+            // The text's lines set the container's baseline.
+            if (&item == &items.front()) baseline = ElementAccess::Of(line.container).baseline;
         } else {
-            LayoutItem(container, item, width, height, frame);
+            // After flexing, the main size is definite, and so is a stretched cross size; a row
+            // item's cross size otherwise is its content's.
+            const float layout_height = line.row && !item.stretched ? item.s.height : height;
             SetBox(item.element, item.s, width, height);
-            BoxSizes& s = item.s;
-            SetOffset(item.element, container, content_offset + place + Vector2f(row ? 0 : 0, 0));
-            // place is the margin-box start on the main axis plus the start margin already added.
-            (void)s;
-            ResolveRelative(item.element, cw, ch);
+            LayoutRoot(item.element, width, layout_height, line.frame.absolutes);
+            SetBox(item.element, item.s, width, height);
+            SetOffset(item.element, line.container, content_offset + place);
+            ResolveRelative(item.element, line.cw, line.ch);
+            // CSS Flexbox 8.5: the container's baseline is its first item's, else that item's
+            // bottom border edge.
+            if (&item == &items.front()) {
+                const float item_baseline = item.element->GetBaseline();
+                baseline = place.y + (item_baseline > 0 ? item.s.border.top + item.s.padding.top + item_baseline
+                                                        : height + item.s.VerticalEdges());
+            }
         }
-        position += (row ? width : height) + item.main_edges + item.main_margin_end + gap;
+        position += (line.row ? width : height) + item.main_edges + item.main_margin_end + gap;
     }
-    extent = std::max(extent, row ? used : line_cross);
+    ElementAccess::Of(line.container).baseline = baseline;
+}
+
+}  // namespace
+
+float LayoutFlexContent(Element* container, float cw, float ch, const Frame& frame) {
+    const auto& cd = container->GetComputedValues().d;
+    const bool row = cd.flex_direction == FlexDirection::Row || cd.flex_direction == FlexDirection::RowReverse;
+    const bool reverse =
+        cd.flex_direction == FlexDirection::RowReverse || cd.flex_direction == FlexDirection::ColumnReverse;
+    const FlexLine line{container, cw, ch, row, reverse, frame};
+
+    Vector<Item> items = CollectItems(line);
+    FindBaseSizes(line, items);
+    // An auto-height column is as tall as its items, within its own min-height and max-height.
+    float line_main = row ? cw : ch;
+    if (line_main < 0) {
+        line_main = ResolveBox(container, cw, indefinite).ClampHeight(HypotheticalTotal(items));
+    }
+    ResolveFlexibleLengths(line, items, line_main);
+    const float line_cross = FindCrossSizes(line, items);
+    Stretch(line, items, line_cross);
+    PlaceItems(line, items, line_main, line_cross);
     return row ? line_cross : line_main;
+}
+
+// Intrinsic widths of a single-line flex container: a row's items side by side, a column's widest
+// item.
+IntrinsicWidths FlexContentWidths(Element* container) {
+    const auto& cd = container->GetComputedValues().d;
+    const bool row = cd.flex_direction == FlexDirection::Row || cd.flex_direction == FlexDirection::RowReverse;
+    IntrinsicWidths out;
+    for (int i = 0; i < container->GetNumChildren(); ++i) {
+        Element* child = container->GetChild(i);
+        if (child->GetComputedValues().display() == Display::None || IsWhitespaceText(child)) continue;
+        const bool text = child->GetTagName() == "#text";
+        if (!text && IsPositionedOut(child)) continue;
+        const IntrinsicWidths w = text ? InlineRunWidths({child}, 0) : OuterWidths(child);
+        out.min = row ? out.min + w.min : std::max(out.min, w.min);
+        out.max = row ? out.max + w.max : std::max(out.max, w.max);
+    }
+    return out;
 }
 
 }  // namespace Rml::Layout
