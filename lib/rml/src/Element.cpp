@@ -109,6 +109,7 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
         } else if (name == "class") {
             state.classes.clear();
             const String text = value.Get<String>();
+            UnorderedSet<String> seen;
             size_t i = 0;
             while (i < text.size()) {
                 while (i < text.size() && StringUtilities::IsWhitespace(text[i])) ++i;
@@ -116,8 +117,7 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
                 while (j < text.size() && !StringUtilities::IsWhitespace(text[j])) ++j;
                 if (j > i) {
                     String name_ = text.substr(i, j - i);
-                    if (std::find(state.classes.begin(), state.classes.end(), name_) == state.classes.end())
-                        state.classes.push_back(name_);
+                    if (seen.insert(name_).second) state.classes.push_back(std::move(name_));
                 }
                 i = j;
             }
