@@ -69,7 +69,12 @@ const FontGlyph* FontFaceHandle::LoadGlyph(char32_t code) {
     glyph.exists = true;
     // Whole-pixel advances, as the engine lays out text on the pixel grid.
     glyph.advance = float(slot->advance.x >> 6);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return &glyph;
+    // A glyph larger than an atlas page is never drawn, so it is not rasterised either (at huge sizes
+    // that would take seconds and gigabytes).
+    const FT_Pos page_extent = FT_Pos(GlyphPage::size) * 64;
+    const bool fits = slot->metrics.width < page_extent && slot->metrics.height < page_extent;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && (!fits || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0))
+        return &glyph;
     glyph.bearing = {slot->bitmap_left, slot->bitmap_top};
     glyph.dimensions = {int(slot->bitmap.width), int(slot->bitmap.rows)};
     if (glyph.dimensions.x > 0 && glyph.dimensions.y > 0) Place(code, index, glyph);

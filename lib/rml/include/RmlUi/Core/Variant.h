@@ -104,7 +104,9 @@ bool Variant::GetInto(T& value) const {
         double d;
         if (!ToDouble(d)) return false;
         if constexpr (std::is_integral_v<T>) {
-            if (!(d >= double(std::numeric_limits<T>::lowest()) && d <= double(std::numeric_limits<T>::max())))
+            // Bounds one past the range: the max of a 64-bit type rounds up to a double outside it.
+            if (!(d > double(std::numeric_limits<T>::lowest()) - 1.0 &&
+                  d < double(std::numeric_limits<T>::max()) + 1.0))
                 return false;
         }
         value = T(d);
