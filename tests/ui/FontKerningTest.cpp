@@ -15,11 +15,12 @@ namespace
 
 struct FreeTypeRun
 {
-    float width = 0;   // whole-pixel advances plus kerning
+    float width = 0;   // unhinted advances plus kerning, at fractions of a pixel
     float kerning = 0; // the kerning pairs' part of it
 };
 
-// The run of `text` (ASCII) in the embedded face at `path`, measured by FreeType itself.
+// The run of `text` (ASCII) in the embedded face at `path`, measured by FreeType itself: the
+// face's design units scaled to the pixel size without rounding.
 FreeTypeRun MeasureWithFreeType(const std::string& path, int size, const std::string& text)
 {
     std::vector<uint8_t> bytes;
@@ -29,8 +30,8 @@ FreeTypeRun MeasureWithFreeType(const std::string& path, int size, const std::st
     FT_Face face = nullptr;
     EXPECT_EQ(FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face), 0);
     EXPECT_TRUE(FT_HAS_KERNING(face)) << path;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
-    FreeTypeRun run;
+    const double scale = static_cast<double>(size) / static_cast<double>(face->units_per_EM);
+    double advances = 0, kerning = 0;
     FT_UInt previous = 0;
     for (const char c : text)
     {
@@ -38,17 +39,16 @@ FreeTypeRun MeasureWithFreeType(const std::string& path, int size, const std::st
         if (previous != 0)
         {
             FT_Vector delta{};
-            FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta);
-            run.kerning += static_cast<float>(delta.x >> 6);
+            FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &delta);
+            kerning += static_cast<double>(delta.x);
         }
-        FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT);
-        run.width += static_cast<float>(face->glyph->advance.x >> 6);
+        FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE);
+        advances += static_cast<double>(face->glyph->advance.x);
         previous = glyph;
     }
-    run.width += run.kerning;
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    return run;
+    return {static_cast<float>((advances + kerning) * scale), static_cast<float>(kerning * scale)};
 }
 
 class FontKerningTest : public RmlNoopTest
@@ -85,7 +85,8 @@ TEST_F(FontKerningTest, SerifTextsAreLaidOutWithTheFacesKerningPairs)
         document->Show();
         context->Update();
         const float width = document->GetElementById("t")->GetBox().GetSize().x;
-        EXPECT_EQ(width, expected.width)
+        // A dozen float advances summed against the double reference.
+        EXPECT_NEAR(width, expected.width, 0.01f)
             << "without kerning it would be " << expected.width - expected.kerning;
         document->Close();
         context->Update();

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the expected element boxes of layout cases from a real browser.
 
-Each case is an RML file; its expected file (CASE.expected.txt beside it) gets one line per
-element in document order: "tag#id.class x y w h", the border box in document pixels. The RML is
+Each case is an RML file; its expected file (CASE.expected.txt beside it) starts with a header line
+("# " then the browser's version and the reset's digest, so a file says what made it) and then has
+one line per element in document order: "tag#id.class x y w h", the border box in document pixels.
+This tool is the only source of expected files: the engine's own boxes are never written. The RML is
 turned into XHTML with the same font files and a reset that removes the browser's defaults, laid
 out by Debian's chromium headless, and the boxes are read with getBoundingClientRect.
 
@@ -16,10 +18,13 @@ The reset keeps what the document engine does differently from a browser out of 
     would change how it meets floats); sibling margins still collapse.
   - <br> elements and elements under display: none are not listed (the engine gives them no box).
 
-Run by hand after changing a case:  tools/layout-reference/layout-reference.py lib/rml/tests/layout/*.rml
+Run by hand after adding or changing a case, or after changing the reset (which changes the
+digest: then run it on every case):  tools/layout-reference/layout-reference.py lib/rml/tests/layout/*.rml
 """
 
 import argparse
+import hashlib
+import html
 import os
 import re
 import shutil
@@ -43,7 +48,7 @@ html > body { position: absolute; left: 0; top: 0; }
 """ % {"fonts": FONT_DIR}
 
 SCRIPT = """
-Promise.all([...document.fonts].map(f => f.load())).then(function () {
+Promise.allSettled([...document.fonts].map(f => f.load())).then(function () {
   function clean(node) {
     for (let child = node.firstChild; child;) {
       const next = child.nextSibling;
@@ -81,6 +86,7 @@ Promise.all([...document.fonts].map(f => f.load())).then(function () {
   out.id = 'rv-boxes';
   const faces = [...document.fonts].map(f => f.family + ' ' + f.weight + ' ' + f.status).join(', ');
   out.setAttribute('data-fonts', faces);
+  out.setAttribute('data-viewport', window.innerWidth + 'x' + window.innerHeight);
   out.textContent = '\\n' + lines.join('\\n') + '\\n';
   document.documentElement.appendChild(out);
 });
@@ -105,7 +111,8 @@ def to_xhtml(rml):
     return text.replace("</body>", script + "</body>", 1)
 
 
-def browser_boxes(chromium, page, width, height):
+def browser_run(chromium, page, width, height):
+    """The boxes and the viewport's size (width, height) of one run with the window's size."""
     profile = tempfile.mkdtemp(prefix="layout-reference-")
     try:
         result = subprocess.run(
@@ -118,11 +125,41 @@ def browser_boxes(chromium, page, width, height):
             capture_output=True, text=True, timeout=120)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
-    match = re.search(r'<pre id="rv-boxes"[^>]*>(.*?)</pre>', result.stdout, re.S)
+    match = re.search(r'<pre id="rv-boxes" data-fonts="([^"]*)" data-viewport="(\d+)x(\d+)">(.*?)</pre>',
+                      result.stdout, re.S)
     if not match:
         raise RuntimeError("chromium wrote no boxes:\n" + result.stderr[-2000:])
-    text = match.group(1).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">")
-    return [line for line in text.split("\n") if line]
+    # Boxes laid out with a fallback font would be no reference at all.
+    faces = html.unescape(match.group(1))
+    if not faces or any(not face.endswith(" loaded") for face in faces.split(", ")):
+        raise RuntimeError("not every font face loaded: " + faces)
+    text = html.unescape(match.group(4))
+    return [line for line in text.split("\n") if line], (int(match.group(2)), int(match.group(3)))
+
+
+def browser_boxes(chromium, page, width, height, frame):
+    """The boxes with a viewport of the size given (the test's context). Headless chromium's
+    window is larger than its viewport by its frame (width, height; a list kept across cases): a
+    second run makes up a difference and remembers it."""
+    lines, viewport = browser_run(chromium, page, width + frame[0], height + frame[1])
+    if viewport != (width, height):
+        frame[0] += width - viewport[0]
+        frame[1] += height - viewport[1]
+        lines, viewport = browser_run(chromium, page, width + frame[0], height + frame[1])
+    if viewport != (width, height):
+        raise RuntimeError("the viewport is %dx%d, not %dx%d" % (viewport + (width, height)))
+    return lines
+
+
+def header(chromium):
+    """The first line of an expected file: the browser's version and the digest of the reset and
+    the script that read the boxes."""
+    version = subprocess.run([chromium, "--version"], capture_output=True, text=True, timeout=60).stdout.strip()
+    if not version:
+        raise RuntimeError("%s --version printed nothing" % chromium)
+    version = re.sub(r"\s+built on.*$", "", version)
+    digest = hashlib.sha256((RESET + SCRIPT).encode("utf-8")).hexdigest()[:12]
+    return "# made by tools/layout-reference/layout-reference.py: %s, reset %s" % (version, digest)
 
 
 def main():
@@ -134,6 +171,8 @@ def main():
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
     failed = False
+    first_line = header(args.chromium)
+    frame = [0, 0]
     for case in args.cases:
         case = os.path.abspath(case)
         with open(case, encoding="utf-8") as f:
@@ -143,7 +182,7 @@ def main():
         with open(page, "w", encoding="utf-8") as f:
             f.write(xhtml)
         try:
-            lines = browser_boxes(args.chromium, page, width, height)
+            lines = browser_boxes(args.chromium, page, width, height, frame)
         except (RuntimeError, subprocess.TimeoutExpired) as error:
             print("%s: %s" % (case, error), file=sys.stderr)
             failed = True
@@ -156,7 +195,7 @@ def main():
             continue
         expected = os.path.splitext(case)[0] + ".expected.txt"
         with open(expected, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines) + "\n")
+            f.write("\n".join([first_line] + lines) + "\n")
         print("wrote " + os.path.relpath(expected))
     return 1 if failed else 0
 

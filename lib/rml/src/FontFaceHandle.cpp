@@ -11,10 +11,18 @@ namespace Rml {
 FontFaceHandle::FontFaceHandle(FT_Face face_, int size_) : face(face_), size(size_) {
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     const FT_Size_Metrics& m = face->size->metrics;
-    ascent = float(m.ascender) / 64.0f;
-    descent = -float(m.descender) / 64.0f;
-    line_height = float(m.height) / 64.0f;
-    if (FT_IS_SCALABLE(face)) underline_position = -float(FT_MulFix(face->underline_position, m.y_scale)) / 64.0f;
+    if (FT_IS_SCALABLE(face)) {
+        // The size metrics are rounded outward to whole pixels; the design units scaled are not.
+        units_to_px = float(size) / float(face->units_per_EM);
+        ascent = float(face->ascender) * units_to_px;
+        descent = -float(face->descender) * units_to_px;
+        line_height = float(face->height) * units_to_px;
+        underline_position = -float(face->underline_position) * units_to_px;
+    } else {
+        ascent = float(m.ascender) / 64.0f;
+        descent = -float(m.descender) / 64.0f;
+        line_height = float(m.height) / 64.0f;
+    }
     has_kerning = FT_HAS_KERNING(face);
 }
 
@@ -67,8 +75,9 @@ const FontGlyph* FontFaceHandle::LoadGlyph(char32_t code) {
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return nullptr;
     FT_GlyphSlot slot = face->glyph;
     glyph.exists = true;
-    // Whole-pixel advances, as the engine lays out text on the pixel grid.
-    glyph.advance = float(slot->advance.x >> 6);
+    // The advance of the outline before hinting (16.16 px): text is laid out at fractions of a
+    // pixel, as browsers do; each glyph's bitmap is placed on the pixel grid when drawn.
+    glyph.advance = FT_IS_SCALABLE(face) ? float(slot->linearHoriAdvance) / 65536.0f : float(slot->advance.x) / 64.0f;
     // A glyph larger than an atlas page is never drawn, so it is not rasterised either (at huge sizes
     // that would take seconds and gigabytes).
     const FT_Pos page_extent = FT_Pos(GlyphPage::size) * 64;
@@ -138,10 +147,14 @@ float FontFaceHandle::LoadKerning(char32_t left, char32_t right) {
     const FT_UInt l = FT_Get_Char_Index(face, FT_ULong(left));
     const FT_UInt r = FT_Get_Char_Index(face, FT_ULong(right));
     if (!l || !r) return 0;
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     FT_Vector delta;
+    if (FT_IS_SCALABLE(face)) {
+        if (FT_Get_Kerning(face, l, r, FT_KERNING_UNSCALED, &delta) != 0) return 0;
+        return float(delta.x) * units_to_px;
+    }
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     if (FT_Get_Kerning(face, l, r, FT_KERNING_DEFAULT, &delta) != 0) return 0;
-    return float(delta.x >> 6);
+    return float(delta.x) / 64.0f;
 }
 
 TextureHandle FontFaceHandle::GetTexture(int page_index, RenderInterface* render_interface) {

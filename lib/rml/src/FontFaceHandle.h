@@ -13,7 +13,7 @@ namespace Rml {
 
 struct FontGlyph {
     bool exists = false;
-    float advance = 0;    // px
+    float advance = 0;    // px, fractional
     Vector2i bearing;     // left, top (from the baseline, up positive)
     Vector2i dimensions;  // bitmap size
     int page = -1;        // atlas page, -1 without bitmap
@@ -83,7 +83,8 @@ private:
 
     FT_Face face;
     int size;
-    float ascent = 0, descent = 0, line_height = 0, underline_position = 0;
+    float ascent = 0, descent = 0, line_height = 0, underline_position = 0;  // px, fractional
+    float units_to_px = 0;  // scalable faces: pixels per design unit at this size
     bool has_kerning = false;
     UnorderedMap<char32_t, FontGlyph> glyphs;   // nodes stay put: pointers to them are kept
     std::array<const FontGlyph*, 256> latin{};  // GetGlyph's answers for the first 256 code points

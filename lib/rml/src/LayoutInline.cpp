@@ -1,6 +1,7 @@
 // Inline formatting: text split at break opportunities, white-space handling, line boxes with
 // baseline alignment, text-align, inline elements and inline-blocks, floats narrowing lines.
 
+#include <cmath>
 #include <cwctype>
 
 #include "ElementAccess.h"
@@ -179,15 +180,14 @@ void Collect(PieceBuilder& builder, Element* element) {
     builder.pieces.push_back({Piece::Kind::Close, element, U"", 0, {}});
 }
 
-// Vertical extent of a text item around its baseline, with half-leading.
+// Vertical extent of a text item around its baseline, with half-leading (the part above the text
+// taken in whole pixels, the rest below, as browsers share it out).
 void TextExtent(const Piece& piece, float& above, float& below) {
     const auto& d = piece.element->GetComputedValues().d;
     const float line_height = d.line_height.value;
-    const float ascent = piece.fonts ? piece.fonts.primary->GetAscent() : d.font_size * 0.8f;
-    const float descent = piece.fonts ? piece.fonts.primary->GetDescent() : d.font_size * 0.2f;
-    const float half_leading = (line_height - (ascent + descent)) / 2;
-    above = ascent + half_leading;
-    below = descent + half_leading;
+    const LineExtent font = FontLineExtent(piece.fonts, d.font_size);
+    above = font.ascent + std::floor((line_height - (font.ascent + font.descent)) / 2);
+    below = line_height - above;
 }
 
 struct InlineBoxState {
@@ -263,9 +263,9 @@ float LayoutInlineRun(Element* container, const Vector<Element*>& items, float c
         InlineBoxState& st = inline_boxes[e];
         if (st.ascent < 0) {
             const auto& d = e->GetComputedValues().d;
-            const FontSet fonts = ResolveFontSet(d);
-            st.ascent = fonts ? fonts.primary->GetAscent() : d.font_size * 0.8f;
-            st.descent = fonts ? fonts.primary->GetDescent() : d.font_size * 0.2f;
+            const LineExtent font = FontLineExtent(ResolveFontSet(d), d.font_size);
+            st.ascent = font.ascent;
+            st.descent = font.descent;
         }
         st.left = std::min(st.left, left);
         st.right = std::max(st.right, right);

@@ -125,8 +125,18 @@ void BuildBackground(Element* e, ElementPaintData& data) {
     if (!batch.vertices.empty()) data.background.push_back(std::move(batch));
 }
 
+// The part of the element's absolute position that drawing leaves out of its translation (which
+// is whole pixels).
+Vector2f SubpixelOffset(Element* e) {
+    const Vector2f position = ElementAccess::Of(e).absolute_position;
+    return position - position.Round();
+}
+
+// Pen positions are fractional; each glyph's bitmap is put on the pixel grid of the window (the
+// element's subpixel offset taken in) so that it stays crisp and glyphs of neighbouring texts line up.
 void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
     data.text.clear();
+    data.text_offset = SubpixelOffset(text);
     const TextLayout* layout = ElementAccess::FindTextLayout(text);
     if (!layout) return;
     const auto& d = ElementAccess::Of(text).computed.d;
@@ -154,8 +164,9 @@ void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
                 batch->indices.reserve(length * 6);
             }
             const float inv = 1.0f / float(GlyphPage::size);
-            const Vector2f origin(std::round(fragment.position.x + g.x) + float(g.glyph->bearing.x),
-                                  std::round(fragment.position.y) - float(g.glyph->bearing.y));
+            const Vector2f pen = data.text_offset + fragment.position + Vector2f(g.x, 0);
+            const Vector2f origin(std::round(pen.x) + float(g.glyph->bearing.x),
+                                  std::round(pen.y) - float(g.glyph->bearing.y));
             const Vector2f size(float(g.glyph->dimensions.x), float(g.glyph->dimensions.y));
             const Vector2f uv0 = Vector2f(float(g.glyph->atlas_position.x), float(g.glyph->atlas_position.y)) * inv;
             AddQuad(*batch, origin, size, colour, uv0, uv0 + size * inv);
@@ -170,6 +181,7 @@ void BuildText(ElementText* text, ElementPaintData& data, RenderInterface* ri) {
 
 bool NeedsRebuild(Element* e, ElementPaintData& data) {
     if (data.dirty || data.painted_box != e->GetBox()) return true;
+    if (!data.text.empty() && data.text_offset != SubpixelOffset(e)) return true;
     for (const auto& batch : data.text)
         if (batch.font->GetPageVersion(batch.font_page) != batch.font_page_version) return true;
     return false;

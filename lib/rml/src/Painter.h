@@ -41,6 +41,7 @@ struct ElementPaintData {
     uint64_t order_membership = 0;  // Detail::layout_membership when the order was made
     Vector<GeometryBatch> background;
     Vector<GeometryBatch> text;
+    Vector2f text_offset;  // text: the subpixel offset its glyphs were placed with
     // Context roots only: the draw calls of the last full frame, valid while nothing changed.
     Vector<Detail::DrawCommand> frame;
     uint64_t frame_epoch = 0;

@@ -1,5 +1,7 @@
 #include "TextShaping.h"
 
+#include <cmath>
+
 #include "CoreState.h"
 #include "FontDatabase.h"
 #include "RmlUi/Core/Log.h"
@@ -68,6 +70,11 @@ FontFaceHandle* FaceFor(const FontSet& fonts, char32_t code, const FontGlyph*& g
 }
 
 }  // namespace
+
+LineExtent FontLineExtent(const FontSet& fonts, float font_size) {
+    if (!fonts) return {font_size * 0.8f, font_size * 0.2f};
+    return {std::floor(fonts.primary->GetAscent() + 0.5f), std::floor(fonts.primary->GetDescent() + 0.5f)};
+}
 
 float ShapeText(const FontSet& fonts, const std::u32string& text, Vector<ShapedGlyph>* out) {
     if (!fonts) return 0;

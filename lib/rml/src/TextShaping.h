@@ -23,6 +23,14 @@ struct ShapedGlyph {
 // once per family) when no face matches.
 FontSet ResolveFontSet(const Style::ComputedValuesData& values);
 
+// The height text of the faces takes in a line box above and below its baseline: the primary face's
+// ascent and descent each rounded to whole pixels, as browsers lay out lines (advances stay
+// fractional); without a face, 0.8 and 0.2 of the font size.
+struct LineExtent {
+    float ascent = 0, descent = 0;
+};
+LineExtent FontLineExtent(const FontSet& fonts, float font_size);
+
 // Positions every drawable glyph of the text; returns the run's advance width.
 float ShapeText(const FontSet& fonts, const std::u32string& text, Vector<ShapedGlyph>* out);
 

@@ -1,9 +1,10 @@
 // Layout of small documents against the positions CSS rules give for them: the cases in layout/
-// (boxes taken from a browser by tools/layout-reference) and hand-computed ones.
+// (boxes taken from a browser by tools/layout-reference) and what a browser cannot show (the dp
+// ratio, the layout made by loading alone).
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "RmlTestEnvironment.h"
@@ -52,19 +53,26 @@ void CollectBoxes(Rml::Element* e, std::vector<BoxLine>& out) {
     for (int i = 0; i < e->GetNumChildren(); ++i) CollectBoxes(e->GetChild(i), out);
 }
 
-std::vector<BoxLine> ReadBoxes(const std::string& text) {
-    std::vector<BoxLine> out;
+// The boxes of an expected file. Its first line is the header the reference tool writes (the
+// browser's version and the reset's digest); false when the file lacks it, which means the file
+// was not made by the tool.
+bool ReadBoxes(const std::string& text, std::vector<BoxLine>& out) {
+    static const std::string kHeader = "# made by tools/layout-reference/layout-reference.py: ";
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+    std::string line;
+    if (!std::getline(in, line) || line.compare(0, kHeader.size(), kHeader) != 0) return false;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         BoxLine b;
         if (fields >> b.name >> b.x >> b.y >> b.w >> b.h) out.push_back(b);
     }
-    return out;
+    return true;
 }
 
 // A case agrees with its expected boxes when the same elements come in the same order and every
-// edge is within a pixel: the engine advances glyphs by whole pixels, the browser does not.
+// edge is within a pixel: the browser kerns from the faces' GPOS tables where the engine reads
+// their kern tables, and it rounds lengths to 1/64 px.
 constexpr float kTolerance = 1.0f;
 
 // The lines of both lists, the disagreeing ones marked; empty when they agree.
@@ -89,65 +97,67 @@ std::string Difference(const std::vector<BoxLine>& expected, const std::vector<B
     return differs ? out : std::string();
 }
 
-// Each layout/<case>.rml loads without warnings, is laid out in the 800x600 context and its element
-// boxes are compared with <case>.expected.txt. RUNEVA_REBASELINE=1 writes the engine's boxes to the
-// expected files instead.
-TEST_F(LayoutTest, CasesMatchTheirExpectedBoxes) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> cases;
-    for (const auto& entry : fs::directory_iterator(RML_LAYOUT_CASES_DIR))
-        if (entry.path().extension() == ".rml") cases.push_back(entry.path());
-    std::sort(cases.begin(), cases.end());
-    ASSERT_FALSE(cases.empty()) << "no cases in " << RML_LAYOUT_CASES_DIR;
-    const char* rebaseline = std::getenv("RUNEVA_REBASELINE");
-    const bool write = rebaseline && std::string(rebaseline) == "1";
-    for (const fs::path& path : cases) {
-        const std::string name = path.stem().string();
-        SCOPED_TRACE(name);
-        system.log.clear();
-        Rml::ElementDocument* doc = Load(ReadDiskFile(path.string()), name + ".rml");
-        ASSERT_NE(doc, nullptr);
-        // Every case is clean markup: what the engine does not use is skipped without a warning.
-        for (const auto& [type, message] : system.log) EXPECT_GT(type, Rml::Log::LT_WARNING) << name << ": " << message;
-        std::vector<BoxLine> actual;
-        CollectBoxes(doc, actual);
-        const fs::path expected_path = path.parent_path() / (name + ".expected.txt");
-        if (write) {
-            std::ofstream out(expected_path);
-            for (const BoxLine& b : actual) out << Format(b) << "\n";
-        } else {
-            const std::vector<BoxLine> expected = ReadBoxes(ReadDiskFile(expected_path.string()));
-            const std::string diff = Difference(expected, actual);
-            EXPECT_TRUE(diff.empty()) << name << ": boxes differ (- expected, + engine):\n" << diff;
-        }
-        doc->Close();
-        context->Update();
-    }
+// The cases of layout/, found by listing the directory (cases are added as files). A missing or
+// empty directory gives one nameless case, which fails: never a run of zero cases.
+std::vector<std::string> CaseNames() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(RML_LAYOUT_CASES_DIR, error))
+        if (entry.path().extension() == ".rml") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    if (names.empty()) names.emplace_back();
+    return names;
 }
 
-TEST_F(LayoutTest, DpAndEmUnitsAtTwoPixelRatios) {
-    const char* rcss =
+// gtest names allow letters, digits and underscores only.
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    if (info.param.empty()) return "NoCases";
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+class LayoutCaseTest : public EngineFixture, public ::testing::WithParamInterface<std::string> {};
+
+// layout/<case>.rml loads without warnings, is laid out in the 800x600 context and its element
+// boxes agree with <case>.expected.txt, which the reference tool made from a browser.
+TEST_P(LayoutCaseTest, AgreesWithTheBrowser) {
+    const std::string& name = GetParam();
+    ASSERT_FALSE(name.empty()) << "no layout cases (*.rml) in " << RML_LAYOUT_CASES_DIR;
+    const std::filesystem::path dir = RML_LAYOUT_CASES_DIR;
+    const std::string expected_text = ReadDiskFile((dir / (name + ".expected.txt")).string());
+    ASSERT_FALSE(expected_text.empty()) << name << ".expected.txt is missing: make it with "
+                                        << "tools/layout-reference/layout-reference.py";
+    std::vector<BoxLine> expected;
+    ASSERT_TRUE(ReadBoxes(expected_text, expected))
+        << name << ".expected.txt does not start with the reference tool's header: make it with "
+        << "tools/layout-reference/layout-reference.py";
+    Rml::ElementDocument* doc = Load(ReadDiskFile((dir / (name + ".rml")).string()), name + ".rml");
+    ASSERT_NE(doc, nullptr);
+    // Every case is clean markup: what the engine does not use is skipped without a warning.
+    for (const auto& [type, message] : system.log) EXPECT_GT(type, Rml::Log::LT_WARNING) << message;
+    std::vector<BoxLine> actual;
+    CollectBoxes(doc, actual);
+    const std::string diff = Difference(expected, actual);
+    EXPECT_TRUE(diff.empty()) << "boxes differ (- browser, + engine):\n" << diff;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutCaseTest, ::testing::ValuesIn(CaseNames()), TestName);
+
+// The dp unit follows the context's pixel ratio, em, rem, vw and vh do not (the cases show these
+// units at the ratio 1 a browser has).
+TEST_F(LayoutTest, DpFollowsThePixelRatioAndNoOtherUnitDoes) {
+    context->SetDensityIndependentPixelRatio(2.0f);
+    auto* doc = LoadStyled(
         "#a { width: 100dp; height: 2em; font-size: 10px; } #b { width: 10em; height: 1rem; font-size: 2em; }"
-        " body { font-size: 8px; } #c { width: 50vw; height: 10vh; }";
-    const char* body = "<div id='a'><div id='b'/></div><div id='c'/>";
-    struct Expect {
-        float ratio;
-        Rect a, b;
-    };
-    for (const Expect& e :
-         {Expect{1.0f, {0, 0, 100, 20}, {0, 0, 200, 8}}, Expect{2.0f, {0, 0, 200, 20}, {0, 0, 200, 8}}}) {
-        SCOPED_TRACE(e.ratio);
-        context->SetDensityIndependentPixelRatio(e.ratio);
-        auto* doc = LoadStyled(rcss, body);
-        ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(BorderRect(Get(doc, "a")), e.a);
-        // b: font-size 2em = 20px, width 10em = 200px, height 1rem = the body's 8px.
-        EXPECT_EQ(BorderRect(Get(doc, "b")).w, e.b.w);
-        EXPECT_EQ(BorderRect(Get(doc, "b")).h, e.b.h);
-        EXPECT_EQ(BorderRect(Get(doc, "c")), (Rect{0, 20, 400, 60}));
-        doc->Close();
-        context->Update();
-    }
+        " body { font-size: 8px; } #c { width: 50vw; height: 10vh; }",
+        "<div id='a'><div id='b'/></div><div id='c'/>");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(BorderRect(Get(doc, "a")), (Rect{0, 0, 200, 20}));
+    // b: font-size 2em = 20px, width 10em = 200px, height 1rem = the body's 8px.
+    EXPECT_EQ(BorderRect(Get(doc, "b")), (Rect{0, 0, 200, 8}));
+    EXPECT_EQ(BorderRect(Get(doc, "c")), (Rect{0, 20, 400, 60}));
 }
 
 TEST_F(LayoutTest, AbsoluteInsideAbsoluteWithBordersOnTheFirstLayout) {

@@ -2,6 +2,7 @@
 // order, opacity, geometry reuse across unchanged frames, the RenderGeometry fallback, and the
 // launcher's own document.
 
+#include <cmath>
 #include <functional>
 
 #include "RmlTestEnvironment.h"
@@ -127,6 +128,13 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
     const Rml::Colourb none(0, 0, 0, 0), red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255),
         yellow(255, 255, 0, 255);
     auto at = [](int x, int y) { return [x, y](Doc*) { return Rml::Vector2i(x, y); }; };
+    // A pixel of #after's background clear of its glyph: by the left edge, halfway down, where the
+    // arms of the X are apart.
+    auto after_background = [&](Doc* d) {
+        Rml::Element* after = Get(d, "after");
+        return Rml::Vector2i(int(std::ceil(after->GetAbsoluteLeft())) + 1,
+                             int(after->GetAbsoluteTop() + after->GetOffsetHeight() / 2));
+    };
     const Case cases[] = {
         {"class on an in-flow block", [&](Doc* d) { Get(d, "flow")->SetClass("blue", true); }, at(10, 10), red, blue},
         {"pseudo-class", [&](Doc* d) { Get(d, "flow")->SetPseudoClass("hover", true); }, at(10, 10), red, green},
@@ -140,18 +148,9 @@ TEST_F(RenderTest, ChangesAfterQuietFramesAreDrawn) {
          at(145, 25), none, green},
         {"text inside an absolute box moves what follows",
          [&](Doc* d) { static_cast<Rml::ElementText*>(Get(d, "t")->GetFirstChild())->SetText("abcdefghijklmn"); },
-         [&](Doc* d) {
-             Rml::Element* after = Get(d, "after");
-             return Rml::Vector2i(int(after->GetAbsoluteLeft()) + 2, int(after->GetAbsoluteTop()) + 2);
-         },
-         none, blue},
+         after_background, none, blue},
         {"font size of a text whose words are kept from the last layout",
-         [&](Doc* d) { Get(d, "t")->SetProperty("font-size", "40px"); },
-         [&](Doc* d) {
-             Rml::Element* after = Get(d, "after");
-             return Rml::Vector2i(int(after->GetAbsoluteLeft()) + 2, int(after->GetAbsoluteTop()) + 2);
-         },
-         none, blue},
+         [&](Doc* d) { Get(d, "t")->SetProperty("font-size", "40px"); }, after_background, none, blue},
         {"progress value", [&](Doc* d) { Get(d, "bar")->SetAttribute("value", 100); }, at(90, 305), none, green},
         // Paint-only changes: no layout, new geometry for the element.
         {"inline colour of an in-flow block",
@@ -250,18 +249,17 @@ TEST_F(LauncherDocumentTest, ElementsSitWhereTheirStylesPutThem) {
         Rect rect;
     };
     const Expect expected[] = {
-        {"window", {0, 0, 1034, 571}},
-        // Placed with auto width, the navigation box shrinks to its flex row: the five items' texts
-        // (untranslated tokens in Open Sans 14px, the one face loaded) and their paddings.
-        {"nav", {22, 12, 388, 24}},
-        {"actions", {1034 - 12 - 61, 9, 61, 27}},
-        {"minimize", {961, 9, 27, 27}},
-        {"close", {995, 9, 27, 27}},
-        {"bottom", {0, 418, 1034, 153}},
-        {"buttons", {630, 432, 392, 125}},
+        {"window", {0, 0, 1034, 571}},    {"actions", {1034 - 12 - 61, 9, 61, 27}}, {"minimize", {961, 9, 27, 27}},
+        {"close", {995, 9, 27, 27}},      {"bottom", {0, 418, 1034, 153}},          {"buttons", {630, 432, 392, 125}},
         {"settings", {630, 473, 43, 43}},
     };
     for (const Expect& e : expected) EXPECT_EQ(BorderRect(first(e.class_name)), e.rect) << e.class_name;
+    // Placed with auto width, the navigation box shrinks to its flex row: the five items' texts
+    // (untranslated tokens in Open Sans 14px, the one face loaded) and their paddings. A browser
+    // makes it 380.5 px wide: it kerns from the face's GPOS table, the engine from its kern table.
+    const Rect nav = BorderRect(first("nav"));
+    EXPECT_EQ((Rect{nav.x, nav.y, 0, nav.h}), (Rect{22, 12, 0, 24}));
+    EXPECT_NEAR(nav.w, 379.2f, 0.01f);
     EXPECT_EQ(BorderRect(Get(doc, "start")), (Rect{683, 432, 339, 125}));
     EXPECT_EQ(BorderRect(Get(doc, "progressbar")), (Rect{30, 532, 581, 8}));
     const Rect texts = BorderRect(first("patch-texts"));

@@ -13,30 +13,34 @@
 namespace rmltest {
 namespace {
 
-// The run's width as FreeType gives it: whole-pixel advances plus kerning pairs.
+// The run's width from the face's design units: unhinted advances plus kerning pairs, scaled to
+// the pixel size without rounding.
 float FreeTypeWidth(const char* font_path, int size, const std::u32string& text) {
     FT_Library library;
     EXPECT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face;
     EXPECT_EQ(FT_New_Face(library, font_path, 0, &face), 0);
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
-    float width = 0;
+    const double scale = double(size) / double(face->units_per_EM);
+    double units = 0;
     FT_UInt previous = 0;
     for (char32_t c : text) {
         const FT_UInt index = FT_Get_Char_Index(face, c);
         if (previous && index && FT_HAS_KERNING(face)) {
             FT_Vector delta;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta);
-            width += float(delta.x >> 6);
+            FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &delta);
+            units += double(delta.x);
         }
-        FT_Load_Glyph(face, index, FT_LOAD_DEFAULT);
-        width += float(face->glyph->advance.x >> 6);
+        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE);
+        units += double(face->glyph->advance.x);
         previous = index;
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    return width;
+    return float(units * scale);
 }
+
+// Sums of a few dozen float advances against the double reference.
+constexpr float kWidthError = 0.01f;
 
 class TextTest : public EngineFixture {
 protected:
@@ -60,7 +64,7 @@ TEST_F(TextTest, AdvancesAgreeWithFreeType) {
         Rml::ElementText* text = TextOf(doc, "t");
         ASSERT_NE(text, nullptr);
         ASSERT_EQ(Fragments(text).size(), 1u);
-        EXPECT_EQ(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)));
+        EXPECT_NEAR(Fragments(text)[0].width, FreeTypeWidth(kLato, size, Rml::Utf8::Decode(sample)), kWidthError);
         doc->Close();
         context->Update();
     }
@@ -73,8 +77,8 @@ TEST_F(TextTest, MissingGlyphComesFromTheFallbackFace) {
     ASSERT_NE(doc, nullptr);
     const float snowman = FreeTypeWidth(kSymbola, 24, U"\u2603");
     ASSERT_GT(snowman, 0);
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "t")), snowman);
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "u")), FreeTypeWidth(kLato, 24, U"a") + snowman);
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "t")), snowman, kWidthError);
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "u")), FreeTypeWidth(kLato, 24, U"a") + snowman, kWidthError);
     // And it is drawn: the element's area gets covered pixels.
     context->Render();
     const Rect r = BorderRect(TextOf(doc, "t"));
@@ -233,8 +237,8 @@ TEST_F(TextTest, BoldWeightPicksTheBoldFace) {
     auto* doc = LoadStyled("div { white-space: nowrap; font-size: 20px; } #b { font-weight: bold; }",
                            "<div id='r'>Wide</div><div id='b'>Wide</div>");
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "r")), FreeTypeWidth(kLato, 20, U"Wide"));
-    EXPECT_EQ(FragmentsWidth(TextOf(doc, "b")), FreeTypeWidth(kLatoBold, 20, U"Wide"));
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "r")), FreeTypeWidth(kLato, 20, U"Wide"), kWidthError);
+    EXPECT_NEAR(FragmentsWidth(TextOf(doc, "b")), FreeTypeWidth(kLatoBold, 20, U"Wide"), kWidthError);
 }
 
 TEST_F(TextTest, UnknownFamilyAndMissingFontFileAreLoggedNotFatal) {
