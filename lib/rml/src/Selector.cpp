@@ -329,8 +329,8 @@ bool MatchAttribute(const CompoundSelector::Attribute& attribute, const Element*
 
 // What one match of a selector against an element has learnt so far, so that no element is tried
 // twice for the same compound: that keeps the match linear in the tree instead of exponential in
-// the compounds. Every element a match reaches is an ancestor of the subject or a sibling of one,
-// so the walks are short chains of ancestors and runs of siblings.
+// the compounds. A match walks up through ancestors and back through siblings; the siblings of
+// each parent it meets are listed once.
 class MatchState {
 public:
     // Where an element stands among its parent's element children (text nodes do not count).

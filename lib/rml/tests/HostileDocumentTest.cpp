@@ -217,7 +217,7 @@ TEST_F(HostileDocumentTest, NegativeSizesAreInvalidDeclarations) {
     EXPECT_EQ(BorderRect(Get(doc, "t")).x, -7);
 }
 
-TEST_F(HostileDocumentTest, TextConvertsToIntegersOnlyInTheirRange) {
+TEST_F(HostileDocumentTest, TextConvertsToNumbersOnlyInTheirRange) {
     struct Case {
         const char* text;
         int64_t as_int64;  // 7 when it does not convert
@@ -238,6 +238,10 @@ TEST_F(HostileDocumentTest, TextConvertsToIntegersOnlyInTheirRange) {
         EXPECT_EQ(v.Get<int>(7), c.as_int);
     }
     EXPECT_EQ(Rml::Variant(Rml::String("18446744073709551616")).Get<uint64_t>(7), 7u);
+    // Text converts to finite numbers only (a progress value of "nan" would make a box of NaN).
+    for (const char* text : {"nan", "inf", "-inf", "1e39"})
+        EXPECT_EQ(Rml::Variant(Rml::String(text)).Get<float>(7), 7) << text;
+    EXPECT_EQ(Rml::Variant(Rml::String("3e38")).Get<float>(), 3e38f);
 }
 
 }  // namespace

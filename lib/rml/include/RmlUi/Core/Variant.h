@@ -1,6 +1,7 @@
 #pragma once
 // A value of one of a few simple types: attributes, event parameters, property values, data values.
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
@@ -108,6 +109,8 @@ bool Variant::GetInto(T& value) const {
             if (!(d > double(std::numeric_limits<T>::lowest()) - 1.0 &&
                   d < double(std::numeric_limits<T>::max()) + 1.0))
                 return false;
+        } else if (std::isfinite(d) && std::abs(d) > double(std::numeric_limits<T>::max())) {
+            return false;  // a double beyond the range of float
         }
         value = T(d);
         return true;
