@@ -33,12 +33,14 @@ Element::~Element() {
 void Element::SetId(const String& new_id) { SetAttribute("id", new_id); }
 
 void Element::SetClass(const String& class_name, bool activate) {
-    auto it = std::find(state.classes.begin(), state.classes.end(), class_name);
-    if (activate == (it != state.classes.end())) return;
-    if (activate)
+    if (activate == IsClassSet(class_name)) return;
+    if (activate) {
         state.classes.push_back(class_name);
-    else
-        state.classes.erase(it);
+        state.class_set.insert(class_name);
+    } else {
+        state.classes.erase(std::find(state.classes.begin(), state.classes.end(), class_name));
+        state.class_set.erase(class_name);
+    }
     // Keep the attribute in step without re-parsing it.
     String joined;
     StringUtilities::JoinString(joined, state.classes, ' ');
@@ -46,9 +48,7 @@ void Element::SetClass(const String& class_name, bool activate) {
     DirtyDefinition();
 }
 
-bool Element::IsClassSet(const String& class_name) const {
-    return std::find(state.classes.begin(), state.classes.end(), class_name) != state.classes.end();
-}
+bool Element::IsClassSet(const String& class_name) const { return state.class_set.count(class_name) != 0; }
 
 void Element::SetClassNames(const String& class_names) { SetAttribute("class", class_names); }
 
@@ -108,8 +108,8 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
             DirtyDefinition();
         } else if (name == "class") {
             state.classes.clear();
+            state.class_set.clear();
             const String text = value.Get<String>();
-            UnorderedSet<String> seen;
             size_t i = 0;
             while (i < text.size()) {
                 while (i < text.size() && StringUtilities::IsWhitespace(text[i])) ++i;
@@ -117,7 +117,7 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
                 while (j < text.size() && !StringUtilities::IsWhitespace(text[j])) ++j;
                 if (j > i) {
                     String name_ = text.substr(i, j - i);
-                    if (seen.insert(name_).second) state.classes.push_back(std::move(name_));
+                    if (state.class_set.insert(name_).second) state.classes.push_back(std::move(name_));
                 }
                 i = j;
             }

@@ -158,7 +158,8 @@ private:
     struct State {
         String tag;
         String id;
-        StringList classes;
+        StringList classes;              // in the order set
+        UnorderedSet<String> class_set;  // the same names, for lookups in constant time
         StringList pseudo_classes;
         ElementAttributes attributes;
 
