@@ -351,10 +351,8 @@ public:
         return {parent, -1};
     }
     int NumSiblings(const Place& place) { return place.parent ? int(SiblingsOf(place.parent).elements.size()) : 1; }
-    const Element* SiblingAt(const Place& place, int index) {
-        const Siblings& s = SiblingsOf(place.parent);
-        return index >= 0 && index < int(s.elements.size()) ? s.elements[size_t(index)] : nullptr;
-    }
+    // The element children of the parent; the list stays valid for the whole match.
+    const Vector<const Element*>& ElementChildren(const Element* parent) { return SiblingsOf(parent).elements; }
     // 1-based position among the siblings of the same tag, and their number.
     std::pair<int, int> TypePosition(const Place& place) {
         if (!place.parent) return {1, 1};
@@ -492,8 +490,9 @@ bool MatchUpwards(const ComplexSelector& selector, int index, const Element* sta
 bool MatchBefore(const ComplexSelector& selector, int index, const MatchState::Place& place, MatchState& state) {
     if (!place.parent || place.index <= 0) return false;
     int& failed_before = state.FailedBefore(selector, index, place.parent);
+    const Vector<const Element*>& siblings = state.ElementChildren(place.parent);
     for (int i = place.index - 1; i > failed_before; --i)
-        if (MatchFrom(selector, index, state.SiblingAt(place, i), state)) return true;
+        if (MatchFrom(selector, index, siblings[size_t(i)], state)) return true;
     failed_before = std::max(failed_before, place.index - 1);
     return false;
 }
@@ -515,7 +514,8 @@ bool MatchFrom(const ComplexSelector& selector, int index, const Element* elemen
             break;
         case Combinator::NextSibling: {
             const MatchState::Place place = state.PlaceOf(element);
-            const Element* previous = place.index > 0 ? state.SiblingAt(place, place.index - 1) : nullptr;
+            const Element* previous =
+                place.index > 0 ? state.ElementChildren(place.parent)[size_t(place.index) - 1] : nullptr;
             matched = previous && MatchFrom(selector, left, previous, state);
             break;
         }
