@@ -41,11 +41,14 @@ void Element::SetClass(const String& class_name, bool activate) {
         state.classes.erase(std::find(state.classes.begin(), state.classes.end(), class_name));
         state.class_set.erase(class_name);
     }
-    // Keep the attribute in step without re-parsing it.
-    String joined;
-    StringUtilities::JoinString(joined, state.classes, ' ');
-    state.attributes["class"] = joined;
+    state.class_attribute_stale = true;
     DirtyDefinition();
+}
+
+void Element::SyncClassAttribute() const {
+    if (!state.class_attribute_stale) return;
+    state.class_attribute_stale = false;
+    state.attributes["class"] = GetClassNames();
 }
 
 bool Element::IsClassSet(const String& class_name) const { return state.class_set.count(class_name) != 0; }
@@ -76,23 +79,27 @@ bool Element::IsPseudoClassSet(const String& pseudo_class) const {
 // ---- Attributes --------------------------------------------------------------------------------
 
 void Element::SetAttributes(const ElementAttributes& changed) {
+    SyncClassAttribute();
     for (const auto& [name, value] : changed) state.attributes[name] = value;
     OnAttributeChange(changed);
 }
 
 Variant* Element::GetAttribute(const String& name) {
+    SyncClassAttribute();
     auto it = state.attributes.find(name);
     return it == state.attributes.end() ? nullptr : &it->second;
 }
 
 const Variant* Element::GetAttribute(const String& name) const {
+    SyncClassAttribute();
     auto it = state.attributes.find(name);
     return it == state.attributes.end() ? nullptr : &it->second;
 }
 
-bool Element::HasAttribute(const String& name) const { return state.attributes.count(name) != 0; }
+bool Element::HasAttribute(const String& name) const { return GetAttribute(name) != nullptr; }
 
 void Element::RemoveAttribute(const String& name) {
+    SyncClassAttribute();
     auto it = state.attributes.find(name);
     if (it == state.attributes.end()) return;
     state.attributes.erase(it);

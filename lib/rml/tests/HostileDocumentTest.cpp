@@ -123,6 +123,21 @@ TEST_F(HostileDocumentTest, SelectorsWithHugeNumbersOrDeepBacktrackingMatchCorre
     }
 }
 
+TEST_F(HostileDocumentTest, FiftyThousandClassesSetOneByOne) {
+    Rml::ElementDocument* doc = LoadTimed(".c49999 { width: 5px; } [class~=c1] { height: 7px; }", "<div id='t'/>");
+    ASSERT_NE(doc, nullptr);
+    Rml::Element* t = Get(doc, "t");
+    const auto start = Clock::now();
+    for (int i = 0; i < 50000; ++i) t->SetClass("c" + std::to_string(i), true);
+    t->SetClass("c0", false);
+    context->Update();
+    EXPECT_LT(Clock::now() - start, kBound);
+    EXPECT_EQ(t->GetBox().GetSize(), Rml::Vector2f(5, 7));
+    const std::string attribute = t->GetAttribute<Rml::String>("class", "");
+    EXPECT_EQ(attribute.substr(0, 6), "c1 c2 ");
+    EXPECT_EQ(attribute, t->GetClassNames());
+}
+
 void ExpectFiniteBoxes(Rml::Element* e) {
     const Rect r = BorderRect(e);
     for (float v : {r.x, r.y, r.w, r.h})
