@@ -151,11 +151,12 @@ TEST_P(LayoutCaseTest, AgreesWithTheBrowser) {
     // Every case is clean markup: what the engine does not use is skipped without a warning. Only
     // the messages a case says it logs may come, and they must.
     const std::vector<std::string> expected_messages = ExpectedMessages(rml);
-    for (const auto& [type, message] : system.log) {
+    for (const auto& entry : system.log) {
+        const std::string& message = entry.second;
         const bool announced = std::any_of(expected_messages.begin(), expected_messages.end(),
                                            [&](const std::string& m) { return message.find(m) != std::string::npos; });
         if (!announced) {
-            EXPECT_GT(type, Rml::Log::LT_WARNING) << message;
+            EXPECT_GT(entry.first, Rml::Log::LT_WARNING) << message;
         }
     }
     for (const std::string& m : expected_messages) EXPECT_TRUE(system.Logged(m, Rml::Log::LT_ERROR)) << m;
