@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${RUNEVA_FUZZ_SECONDS:-30}
 seed=${RUNEVA_FUZZ_SEED:-1}
-targets=(${RUNEVA_FUZZ_TARGETS:-image_parse rml_document rcss_stylesheet server_lists})
+targets=(${RUNEVA_FUZZ_TARGETS:-image_parse rml_document rcss_stylesheet rml_layout server_lists})
 build=build/fuzz
 jobs=$(nproc); ((jobs > 8)) && jobs=8
 
@@ -25,12 +25,13 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j "$jobs" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
+# The layout target reads a byte code, not text: it has no dictionary.
 declare -A dict=([image_parse]=image [rml_document]=rml [rcss_stylesheet]=rcss [server_lists]=lists)
-declare -A maxlen=([image_parse]=4096 [rml_document]=8192 [rcss_stylesheet]=8192 [server_lists]=2048)
+declare -A maxlen=([image_parse]=4096 [rml_document]=8192 [rcss_stylesheet]=8192 [rml_layout]=4096 [server_lists]=2048)
 # The image decoder accepts images of up to 4 GiB decoded and reserves the block from the header
 # before it reads the pixels; such a block stays untouched when the data runs short, so only a
 # single allocation beyond that ceiling counts as a finding (resident memory is still capped).
-declare -A malloc_mb=([image_parse]=4352 [rml_document]=2048 [rcss_stylesheet]=2048 [server_lists]=2048)
+declare -A malloc_mb=([image_parse]=4352 [rml_document]=2048 [rcss_stylesheet]=2048 [rml_layout]=2048 [server_lists]=2048)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,9 +51,11 @@ done
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t" "$build/findings/$t"
+  dict_option=()
+  [ -n "${dict[$t]:-}" ] && dict_option=(-dict="fuzz/dict/${dict[$t]}.dict")
   # New inputs go to the scratch corpus; the committed seeds are only read.
   "$build/fuzz_$t" "$work/$t" "fuzz/corpus/$t" \
-    -dict="fuzz/dict/${dict[$t]}.dict" -max_len="${maxlen[$t]}" -seed="$seed" \
+    "${dict_option[@]}" -max_len="${maxlen[$t]}" -seed="$seed" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="${malloc_mb[$t]}" -print_final_stats=1 \
     -artifact_prefix="$build/findings/$t/" >"$work/$t.log" 2>&1 &
   pids+=($!)

@@ -2,11 +2,10 @@
 
 #include "RmlUi/Core/Decorator.h"
 
-#include <cstdlib>
-
 #include "ContextInteraction.h"
 #include "ElementDecoration.h"
 #include "InteractionHooks.h"
+#include "PropertyParser.h"
 #include "RmlUi/Core/DecoratorInstancer.h"
 #include "RmlUi/Core/Factory.h"
 #include "RmlUi/Core/Log.h"
@@ -67,10 +66,7 @@ UnorderedMap<String, DecoratorInstancer*>& Instancers() {
 bool ParsePixels(const String& word, float& out) {
     String number = word;
     if (number.size() > 2 && number.compare(number.size() - 2, 2, "px") == 0) number.resize(number.size() - 2);
-    if (number.empty()) return false;
-    char* end = nullptr;
-    out = std::strtof(number.c_str(), &end);
-    return end && *end == '\0';
+    return PropertyParsing::ParseFloat(number, out);
 }
 }  // namespace
 
@@ -117,9 +113,8 @@ void AddSpritesheet(const String& name, const String& source_path,
         } else if (key == "resolution") {
             String number = value;
             if (!number.empty() && number.back() == 'x') number.pop_back();
-            char* end = nullptr;
-            const float resolution = std::strtof(number.c_str(), &end);
-            if (!end || *end != '\0' || !(resolution > 0.f && resolution < 100.f)) {
+            float resolution = 0;
+            if (!PropertyParsing::ParseFloat(number, resolution) || !(resolution > 0.f && resolution < 100.f)) {
                 Log::ParseError(source_path, line,
                                 "Spritesheet '%s': resolution '%s' must be a number of x in (0, 100).", name.c_str(),
                                 value.c_str());

@@ -33,22 +33,25 @@ Element::~Element() {
 void Element::SetId(const String& new_id) { SetAttribute("id", new_id); }
 
 void Element::SetClass(const String& class_name, bool activate) {
-    auto it = std::find(state.classes.begin(), state.classes.end(), class_name);
-    if (activate == (it != state.classes.end())) return;
-    if (activate)
+    if (activate == IsClassSet(class_name)) return;
+    if (activate) {
         state.classes.push_back(class_name);
-    else
-        state.classes.erase(it);
-    // Keep the attribute in step without re-parsing it.
-    String joined;
-    StringUtilities::JoinString(joined, state.classes, ' ');
-    state.attributes["class"] = joined;
+        state.class_set.insert(class_name);
+    } else {
+        state.classes.erase(std::find(state.classes.begin(), state.classes.end(), class_name));
+        state.class_set.erase(class_name);
+    }
+    state.class_attribute_stale = true;
     DirtyDefinition();
 }
 
-bool Element::IsClassSet(const String& class_name) const {
-    return std::find(state.classes.begin(), state.classes.end(), class_name) != state.classes.end();
+void Element::SyncClassAttribute() const {
+    if (!state.class_attribute_stale) return;
+    state.class_attribute_stale = false;
+    state.attributes["class"] = GetClassNames();
 }
+
+bool Element::IsClassSet(const String& class_name) const { return state.class_set.count(class_name) != 0; }
 
 void Element::SetClassNames(const String& class_names) { SetAttribute("class", class_names); }
 
@@ -76,23 +79,27 @@ bool Element::IsPseudoClassSet(const String& pseudo_class) const {
 // ---- Attributes --------------------------------------------------------------------------------
 
 void Element::SetAttributes(const ElementAttributes& changed) {
+    SyncClassAttribute();
     for (const auto& [name, value] : changed) state.attributes[name] = value;
     OnAttributeChange(changed);
 }
 
 Variant* Element::GetAttribute(const String& name) {
+    SyncClassAttribute();
     auto it = state.attributes.find(name);
     return it == state.attributes.end() ? nullptr : &it->second;
 }
 
 const Variant* Element::GetAttribute(const String& name) const {
+    SyncClassAttribute();
     auto it = state.attributes.find(name);
     return it == state.attributes.end() ? nullptr : &it->second;
 }
 
-bool Element::HasAttribute(const String& name) const { return state.attributes.count(name) != 0; }
+bool Element::HasAttribute(const String& name) const { return GetAttribute(name) != nullptr; }
 
 void Element::RemoveAttribute(const String& name) {
+    SyncClassAttribute();
     auto it = state.attributes.find(name);
     if (it == state.attributes.end()) return;
     state.attributes.erase(it);
@@ -108,6 +115,7 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
             DirtyDefinition();
         } else if (name == "class") {
             state.classes.clear();
+            state.class_set.clear();
             const String text = value.Get<String>();
             size_t i = 0;
             while (i < text.size()) {
@@ -116,8 +124,7 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
                 while (j < text.size() && !StringUtilities::IsWhitespace(text[j])) ++j;
                 if (j > i) {
                     String name_ = text.substr(i, j - i);
-                    if (std::find(state.classes.begin(), state.classes.end(), name_) == state.classes.end())
-                        state.classes.push_back(name_);
+                    if (state.class_set.insert(name_).second) state.classes.push_back(std::move(name_));
                 }
                 i = j;
             }

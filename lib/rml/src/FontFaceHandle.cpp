@@ -78,7 +78,12 @@ const FontGlyph* FontFaceHandle::LoadGlyph(char32_t code) {
     // The advance of the outline before hinting (16.16 px): text is laid out at fractions of a
     // pixel, as browsers do; each glyph's bitmap is placed on the pixel grid when drawn.
     glyph.advance = FT_IS_SCALABLE(face) ? float(slot->linearHoriAdvance) / 65536.0f : float(slot->advance.x) / 64.0f;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return &glyph;
+    // A glyph larger than an atlas page is never drawn, so it is not rasterised either (at huge sizes
+    // that would take seconds and gigabytes).
+    const FT_Pos page_extent = FT_Pos(GlyphPage::size) * 64;
+    const bool fits = slot->metrics.width < page_extent && slot->metrics.height < page_extent;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && (!fits || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0))
+        return &glyph;
     glyph.bearing = {slot->bitmap_left, slot->bitmap_top};
     glyph.dimensions = {int(slot->bitmap.width), int(slot->bitmap.rows)};
     if (glyph.dimensions.x > 0 && glyph.dimensions.y > 0) Place(code, index, glyph);

@@ -9,6 +9,7 @@
 
 #include "ElementAccess.h"
 #include "LayoutEngine.h"
+#include "LengthRange.h"
 #include "Painter.h"
 #include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/ElementDocument.h"
@@ -20,19 +21,20 @@ using namespace Style;
 
 namespace {
 
+// Percentages are kept in the length range too: a huge percentage of a huge box stays finite.
 float ResolveLP(LengthPercentage v, float base) {
-    return v.type == LengthPercentage::Percentage ? (base > 0 ? v.value * base * 0.01f : 0.0f) : v.value;
+    return v.type == LengthPercentage::Percentage ? (base > 0 ? ClampLength(v.value * base * 0.01f) : 0.0f) : v.value;
 }
 
 float ResolveLPA(LengthPercentageAuto v, float base, bool& is_auto) {
     is_auto = v.type == LengthPercentageAuto::Auto || (v.type == LengthPercentageAuto::Percentage && base < 0);
     if (is_auto) return 0;
-    return v.type == LengthPercentageAuto::Percentage ? v.value * base * 0.01f : v.value;
+    return v.type == LengthPercentageAuto::Percentage ? ClampLength(v.value * base * 0.01f) : v.value;
 }
 
 float ResolveMax(MaxSize v, float base) {
     if (v.type == MaxSize::None || (v.type == MaxSize::Percentage && base < 0)) return unbounded;
-    return v.type == MaxSize::Percentage ? v.value * base * 0.01f : v.value;
+    return v.type == MaxSize::Percentage ? ClampLength(v.value * base * 0.01f) : v.value;
 }
 
 }  // namespace

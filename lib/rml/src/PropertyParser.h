@@ -18,6 +18,8 @@ PropertyParser* GetPropertyParser(const String& name);
 
 // Helpers shared by the parsers and the style code.
 namespace PropertyParsing {
+// The whole text as a finite decimal number ("1.5", "-2", "+3e2"); no "inf", "nan" or hex forms.
+bool ParseFloat(const String& text, float& out);
 // A number with an optional unit suffix, checked against the allowed units. A bare number is
 // accepted as NUMBER if allowed, else only 0 (as PX).
 bool ParseNumberUnit(Property& property, const String& value, uint32_t allowed_units);

@@ -49,16 +49,19 @@ constexpr NamedColour named_colours[] = {
     {"transparent", {0, 0, 0, 0}},
 };
 
+}  // namespace
+
 bool ParseFloat(const String& text, float& out) {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = first + text.size();
     if (*first == '+') ++first;
-    auto [ptr, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && ptr == last && std::isfinite(out);
+    float value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last || !std::isfinite(value)) return false;
+    out = value;
+    return true;
 }
-
-}  // namespace
 
 String UnitSuffix(Property::Unit unit) {
     for (const auto& u : unit_names)
@@ -168,15 +171,24 @@ bool ParseColour(Colourb& colour, const String& raw) {
 
 namespace {
 
+// Numbers with one of the units; a non-negative parser rejects values below zero, as CSS does for
+// sizes, paddings and border widths (the declaration is then dropped).
 class UnitParser final : public PropertyParser {
 public:
-    explicit UnitParser(uint32_t units_) : units(units_) {}
+    enum class Sign { Any, NonNegative };
+    explicit UnitParser(uint32_t units_, Sign sign_ = Sign::Any) : units(units_), sign(sign_) {}
     bool ParseValue(Property& property, const String& value, const ParameterMap&) const override {
-        return PropertyParsing::ParseNumberUnit(property, value, units);
+        Property parsed;
+        if (!PropertyParsing::ParseNumberUnit(parsed, value, units)) return false;
+        if (sign == Sign::NonNegative && parsed.value.Get<float>() < 0) return false;
+        property.value = parsed.value;
+        property.unit = parsed.unit;
+        return true;
     }
 
 private:
     uint32_t units;
+    Sign sign;
 };
 
 class KeywordParser final : public PropertyParser {
@@ -239,6 +251,10 @@ struct ParserTable {
     UnitParser length{Property::LENGTH};
     UnitParser length_percent{Property::LENGTH_PERCENT};
     UnitParser number_length_percent{Property::NUMBER_LENGTH_PERCENT};
+    UnitParser non_negative_number{Property::NUMBER, UnitParser::Sign::NonNegative};
+    UnitParser non_negative_length{Property::LENGTH, UnitParser::Sign::NonNegative};
+    UnitParser non_negative_length_percent{Property::LENGTH_PERCENT, UnitParser::Sign::NonNegative};
+    UnitParser non_negative_number_length_percent{Property::NUMBER_LENGTH_PERCENT, UnitParser::Sign::NonNegative};
     UnitParser angle{Property::ANGLE | Property::NUMBER};
     UnitParser ratio{Property::NUMBER | Property::X};
     UnitParser time{Property::SECONDS};
@@ -260,6 +276,10 @@ PropertyParser* GetPropertyParser(const String& name) {
     if (name == "length") return &table.length;
     if (name == "length_percent") return &table.length_percent;
     if (name == "number_length_percent") return &table.number_length_percent;
+    if (name == "non_negative_number") return &table.non_negative_number;
+    if (name == "non_negative_length") return &table.non_negative_length;
+    if (name == "non_negative_length_percent") return &table.non_negative_length_percent;
+    if (name == "non_negative_number_length_percent") return &table.non_negative_number_length_percent;
     if (name == "angle") return &table.angle;
     if (name == "ratio" || name == "resolution") return &table.ratio;
     if (name == "time") return &table.time;

@@ -2,7 +2,11 @@
 
 #include "Selector.h"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "RmlUi/Core/ElementText.h"
 #include "RmlUi/Core/StringUtilities.h"
@@ -17,28 +21,30 @@ constexpr int id_weight = 1'000'000;
 
 bool IsText(const Element* e) { return e->GetTagName() == "#text"; }
 
-// Siblings that count for structural selectors: the parent's DOM children except text nodes.
-Vector<const Element*> ElementSiblings(const Element* element) {
-    Vector<const Element*> list;
-    const Element* parent = element->GetParentNode();
-    if (!parent) return {element};
-    for (int i = 0; i < parent->GetNumChildren(true); ++i) {
-        const Element* child = parent->GetChild(i);
-        if (!child) {
-            // Non-DOM children are reachable only through the full index range.
-            break;
-        }
-        if (!IsText(child)) list.push_back(child);
-    }
-    return list;
+// Is there an n >= 0 with a*n + b == position (1-based)? In 64 bits: a and b span the whole int range.
+bool MatchesNth(int a, int b, int position) {
+    const int64_t diff = int64_t(position) - b;
+    if (a == 0) return diff == 0;
+    return diff % a == 0 && diff / a >= 0;
 }
 
-bool MatchesNth(int a, int b, int position) {
-    // position is 1-based; is there an n >= 0 with a*n + b == position?
-    if (a == 0) return position == b;
-    const int diff = position - b;
-    if (diff % a != 0) return false;
-    return diff / a >= 0;
+// An optionally signed decimal integer; values beyond the int range saturate, as in browsers.
+bool ParseInteger(const String& t, bool sign_required, int& out) {
+    size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (!t.empty() && (t[0] == '+' || t[0] == '-'))
+        i = 1;
+    else if (sign_required)
+        return false;
+    if (i >= t.size()) return false;
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
+    int64_t value = 0;
+    for (; i < t.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+        value = std::min(limit, value * 10 + (t[i] - '0'));
+    }
+    out = int(negative ? -value : value);
+    return true;
 }
 
 bool ParseNth(const String& raw, int& a, int& b) {
@@ -56,30 +62,21 @@ bool ParseNth(const String& raw, int& a, int& b) {
         return true;
     }
     const size_t n = s.find('n');
-    auto parse_int = [](const String& t, int& out) {
-        if (t.empty()) return false;
-        size_t i = 0;
-        if (t[0] == '+' || t[0] == '-') i = 1;
-        if (i >= t.size()) return false;
-        for (size_t j = i; j < t.size(); ++j)
-            if (!std::isdigit(static_cast<unsigned char>(t[j]))) return false;
-        out = std::stoi(t);
-        return true;
-    };
     if (n == String::npos) {
         a = 0;
-        return parse_int(s, b);
+        return ParseInteger(s, false, b);
     }
     const String as = s.substr(0, n);
     if (as.empty() || as == "+")
         a = 1;
     else if (as == "-")
         a = -1;
-    else if (!parse_int(as, a))
+    else if (!ParseInteger(as, false, a))
         return false;
+    // After "n" the offset needs its sign: "2n+1", not "2n1".
     const String bs = s.substr(n + 1);
     b = 0;
-    return bs.empty() || parse_int(bs, b);
+    return bs.empty() || ParseInteger(bs, true, b);
 }
 
 class Parser {
@@ -330,7 +327,104 @@ bool MatchAttribute(const CompoundSelector::Attribute& attribute, const Element*
     }
 }
 
-bool MatchStructural(const CompoundSelector::Structural& s, const Element* element) {
+// What one match of a selector against an element has learnt so far, so that no element is tried
+// twice for the same compound: that keeps the match linear in the tree instead of exponential in
+// the compounds. A match walks up through ancestors and back through siblings; the siblings of
+// each parent it meets are listed once.
+class MatchState {
+public:
+    // Where an element stands among its parent's element children (text nodes do not count).
+    struct Place {
+        const Element* parent = nullptr;  // null for an element without parent
+        int index = -1;                   // 0-based; -1 when the element is no element child
+    };
+
+    Place PlaceOf(const Element* element) {
+        const Element* parent = element->GetParentNode();
+        if (!parent) return {nullptr, 0};
+        Siblings& s = SiblingsOf(parent);
+        // Walks go from sibling to sibling: look beside the last answer first.
+        for (int i : {s.last, s.last - 1, s.last + 1})
+            if (i >= 0 && i < int(s.elements.size()) && s.elements[size_t(i)] == element) return {parent, s.last = i};
+        for (size_t i = 0; i < s.elements.size(); ++i)
+            if (s.elements[i] == element) return {parent, s.last = int(i)};
+        return {parent, -1};
+    }
+    int NumSiblings(const Place& place) { return place.parent ? int(SiblingsOf(place.parent).elements.size()) : 1; }
+    // The element children of the parent; the list stays valid for the whole match.
+    const Vector<const Element*>& ElementChildren(const Element* parent) { return SiblingsOf(parent).elements; }
+    // 1-based position among the siblings of the same tag, and their number.
+    std::pair<int, int> TypePosition(const Place& place) {
+        if (!place.parent) return {1, 1};
+        Siblings& s = SiblingsOf(place.parent);
+        if (s.type_position.empty()) {
+            UnorderedMap<String, int> of_tag;
+            for (const Element* e : s.elements) s.type_position.push_back(++of_tag[e->GetTagName()]);
+            for (const Element* e : s.elements) s.type_count.push_back(of_tag[e->GetTagName()]);
+        }
+        return {s.type_position[size_t(place.index)], s.type_count[size_t(place.index)]};
+    }
+
+    // Compound index (with what is left of it) matched the element itself but not what lies beyond.
+    bool Failed(const ComplexSelector& selector, int index, const Element* element) const {
+        return !failed.empty() && failed.count({&selector, index, element, false}) != 0;
+    }
+    void SetFailed(const ComplexSelector& selector, int index, const Element* element) {
+        failed.insert({&selector, index, element, false});
+    }
+    // Neither the element nor any of its ancestors matches compound index (with what is left of it).
+    bool FailedUpwards(const ComplexSelector& selector, int index, const Element* element) const {
+        return !failed.empty() && failed.count({&selector, index, element, true}) != 0;
+    }
+    void SetFailedUpwards(const ComplexSelector& selector, int index, const Element* element) {
+        failed.insert({&selector, index, element, true});
+    }
+    // The siblings up to this index (from the first) do not match compound index; -1 if none is known.
+    int& FailedBefore(const ComplexSelector& selector, int index, const Element* parent) {
+        return failed_before.try_emplace({&selector, index, parent, false}, -1).first->second;
+    }
+
+private:
+    struct Key {
+        const ComplexSelector* selector;
+        int index;
+        const Element* element;
+        bool upwards;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            const size_t h = std::hash<const void*>()(k.element) ^ (std::hash<const void*>()(k.selector) << 1);
+            return h ^ (size_t(k.index) * 2 + size_t(k.upwards)) * size_t(0x9E3779B97F4A7C15ull);
+        }
+    };
+    struct Siblings {
+        Vector<const Element*> elements;
+        int last = 0;
+        Vector<int> type_position, type_count;  // made on first use
+    };
+
+    Siblings& SiblingsOf(const Element* parent) {
+        auto [it, inserted] = siblings.try_emplace(parent);
+        Siblings& s = it->second;
+        if (!inserted) return s;
+        // Non-DOM children are reachable only through the full index range; they are nobody's siblings.
+        for (int i = 0; i < parent->GetNumChildren(true); ++i) {
+            const Element* child = parent->GetChild(i);
+            if (!child) break;
+            if (!IsText(child)) s.elements.push_back(child);
+        }
+        return s;
+    }
+
+    std::unordered_set<Key, KeyHash> failed;
+    std::unordered_map<Key, int, KeyHash> failed_before;
+    UnorderedMap<const Element*, Siblings> siblings;
+};
+
+bool MatchComplex(const ComplexSelector& selector, const Element* element, MatchState& state);
+
+bool MatchStructural(const CompoundSelector::Structural& s, const Element* element, MatchState& state) {
     using Kind = CompoundSelector::Structural::Kind;
     if (s.kind == Kind::Empty) {
         for (int i = 0; i < element->GetNumChildren(); ++i) {
@@ -340,74 +434,109 @@ bool MatchStructural(const CompoundSelector::Structural& s, const Element* eleme
         }
         return true;
     }
-    const Vector<const Element*> siblings = ElementSiblings(element);
-    int position = 0, count = 0;
-    const bool of_type = s.kind == Kind::NthOfType || s.kind == Kind::NthLastOfType;
-    for (const Element* sibling : siblings) {
-        if (of_type && sibling->GetTagName() != element->GetTagName()) continue;
-        ++count;
-        if (sibling == element) position = count;
-    }
-    if (position == 0) return false;
-    const bool from_end = s.kind == Kind::NthLastChild || s.kind == Kind::NthLastOfType;
-    return MatchesNth(s.a, s.b, from_end ? count - position + 1 : position);
-}
-
-const Element* PreviousElementSibling(const Element* element) {
-    const Element* parent = element->GetParentNode();
-    if (!parent) return nullptr;
-    const Element* previous = nullptr;
-    for (int i = 0; i < parent->GetNumChildren(true); ++i) {
-        const Element* child = parent->GetChild(i);
-        if (!child) break;
-        if (child == element) return previous;
-        if (!IsText(child)) previous = child;
-    }
-    return nullptr;
-}
-
-bool MatchFrom(const ComplexSelector& selector, int index, const Element* element) {
-    if (!selector.compounds[size_t(index)].Matches(element)) return false;
-    if (index == 0) return true;
-    const Combinator combinator = selector.combinators[size_t(index) - 1];
-    switch (combinator) {
-        case Combinator::Child: {
-            const Element* parent = element->GetParentNode();
-            return parent && MatchFrom(selector, index - 1, parent);
+    const MatchState::Place place = state.PlaceOf(element);
+    if (place.index < 0) return false;
+    switch (s.kind) {
+        case Kind::NthChild:
+            return MatchesNth(s.a, s.b, place.index + 1);
+        case Kind::NthLastChild:
+            return MatchesNth(s.a, s.b, state.NumSiblings(place) - place.index);
+        case Kind::NthOfType:
+            return MatchesNth(s.a, s.b, state.TypePosition(place).first);
+        case Kind::NthLastOfType: {
+            const auto [position, count] = state.TypePosition(place);
+            return MatchesNth(s.a, s.b, count - position + 1);
         }
-        case Combinator::Descendant:
-            for (const Element* a = element->GetParentNode(); a; a = a->GetParentNode())
-                if (MatchFrom(selector, index - 1, a)) return true;
-            return false;
-        case Combinator::NextSibling: {
-            const Element* previous = PreviousElementSibling(element);
-            return previous && MatchFrom(selector, index - 1, previous);
-        }
-        case Combinator::SubsequentSibling:
-            for (const Element* p = PreviousElementSibling(element); p; p = PreviousElementSibling(p))
-                if (MatchFrom(selector, index - 1, p)) return true;
-            return false;
+        case Kind::Empty:
+            break;
     }
     return false;
+}
+
+bool MatchCompound(const CompoundSelector& c, const Element* element, MatchState& state) {
+    if (!c.tag.empty() && element->GetTagName() != c.tag) return false;
+    if (!c.id.empty() && element->GetId() != c.id) return false;
+    for (const String& name : c.classes)
+        if (!element->IsClassSet(name)) return false;
+    for (const String& p : c.pseudo_classes)
+        if (!element->IsPseudoClassSet(p)) return false;
+    for (const CompoundSelector::Attribute& a : c.attributes)
+        if (!MatchAttribute(a, element)) return false;
+    for (const CompoundSelector::Structural& s : c.structural)
+        if (!MatchStructural(s, element, state)) return false;
+    for (const auto& negation : c.negations)
+        for (const ComplexSelector& selector : negation->selectors)
+            if (MatchComplex(selector, element, state)) return false;
+    return true;
+}
+
+// Compound index and everything left of it against the element.
+bool MatchFrom(const ComplexSelector& selector, int index, const Element* element, MatchState& state);
+
+// ... against the element or one of its ancestors. The ancestors walked past are dead ends for
+// every later walk of the same compound.
+bool MatchUpwards(const ComplexSelector& selector, int index, const Element* start, MatchState& state) {
+    Vector<const Element*> passed;
+    for (const Element* e = start; e && !state.FailedUpwards(selector, index, e); e = e->GetParentNode()) {
+        if (MatchFrom(selector, index, e, state)) return true;
+        passed.push_back(e);
+    }
+    for (const Element* e : passed) state.SetFailedUpwards(selector, index, e);
+    return false;
+}
+
+// ... against one of the element siblings before the one at place. The siblings walked past are a
+// run from the first one, remembered as its end.
+bool MatchBefore(const ComplexSelector& selector, int index, const MatchState::Place& place, MatchState& state) {
+    if (!place.parent || place.index <= 0) return false;
+    int& failed_before = state.FailedBefore(selector, index, place.parent);
+    const Vector<const Element*>& siblings = state.ElementChildren(place.parent);
+    for (int i = place.index - 1; i > failed_before; --i)
+        if (MatchFrom(selector, index, siblings[size_t(i)], state)) return true;
+    failed_before = std::max(failed_before, place.index - 1);
+    return false;
+}
+
+bool MatchFrom(const ComplexSelector& selector, int index, const Element* element, MatchState& state) {
+    if (!MatchCompound(selector.compounds[size_t(index)], element, state)) return false;
+    if (index == 0) return true;
+    if (state.Failed(selector, index, element)) return false;
+    const int left = index - 1;
+    bool matched = false;
+    switch (selector.combinators[size_t(left)]) {
+        case Combinator::Child: {
+            const Element* parent = element->GetParentNode();
+            matched = parent && MatchFrom(selector, left, parent, state);
+            break;
+        }
+        case Combinator::Descendant:
+            matched = MatchUpwards(selector, left, element->GetParentNode(), state);
+            break;
+        case Combinator::NextSibling: {
+            const MatchState::Place place = state.PlaceOf(element);
+            const Element* previous =
+                place.index > 0 ? state.ElementChildren(place.parent)[size_t(place.index) - 1] : nullptr;
+            matched = previous && MatchFrom(selector, left, previous, state);
+            break;
+        }
+        case Combinator::SubsequentSibling:
+            matched = MatchBefore(selector, left, state.PlaceOf(element), state);
+            break;
+    }
+    if (!matched) state.SetFailed(selector, index, element);
+    return matched;
+}
+
+bool MatchComplex(const ComplexSelector& selector, const Element* element, MatchState& state) {
+    if (selector.compounds.empty() || IsText(element)) return false;
+    return MatchFrom(selector, int(selector.compounds.size()) - 1, element, state);
 }
 
 }  // namespace
 
 bool CompoundSelector::Matches(const Element* element) const {
-    if (!tag.empty() && element->GetTagName() != tag) return false;
-    if (!id.empty() && element->GetId() != id) return false;
-    for (const String& c : classes)
-        if (!element->IsClassSet(c)) return false;
-    for (const String& p : pseudo_classes)
-        if (!element->IsPseudoClassSet(p)) return false;
-    for (const Attribute& a : attributes)
-        if (!MatchAttribute(a, element)) return false;
-    for (const Structural& s : structural)
-        if (!MatchStructural(s, element)) return false;
-    for (const auto& negation : negations)
-        for (const ComplexSelector& selector : negation->selectors)
-            if (selector.Matches(element)) return false;
-    return true;
+    MatchState state;
+    return MatchCompound(*this, element, state);
 }
 
 int CompoundSelector::Specificity() const {
@@ -425,8 +554,8 @@ int CompoundSelector::Specificity() const {
 }
 
 bool ComplexSelector::Matches(const Element* element) const {
-    if (compounds.empty() || IsText(element)) return false;
-    return MatchFrom(*this, int(compounds.size()) - 1, element);
+    MatchState state;
+    return MatchComplex(*this, element, state);
 }
 
 int ComplexSelector::Specificity() const {

@@ -7,6 +7,7 @@
 
 #include "ElementAccess.h"
 #include "InteractionHooks.h"
+#include "LengthRange.h"
 #include "RmlUi/Core/Context.h"
 #include "RmlUi/Core/ElementDocument.h"
 #include "RmlUi/Core/StyleSheetSpecification.h"
@@ -75,7 +76,7 @@ struct LengthContext {
     Vector2f viewport{0, 0};
 };
 
-float ToPixels(const Property& p, const LengthContext& c, float percent_base) {
+float ToPixelsUnclamped(const Property& p, const LengthContext& c, float percent_base) {
     const float v = p.value.Get<float>();
     switch (p.unit) {
         case Property::NUMBER:
@@ -108,14 +109,18 @@ float ToPixels(const Property& p, const LengthContext& c, float percent_base) {
     }
 }
 
+float ToPixels(const Property& p, const LengthContext& c, float percent_base) {
+    return ClampLength(ToPixelsUnclamped(p, c, percent_base));
+}
+
 LengthPercentage ToLP(const Property& p, const LengthContext& c) {
-    if (p.unit == Property::PERCENT) return {LengthPercentage::Percentage, p.value.Get<float>()};
+    if (p.unit == Property::PERCENT) return {LengthPercentage::Percentage, ClampLength(p.value.Get<float>())};
     return {LengthPercentage::Length, ToPixels(p, c, 0)};
 }
 
 LengthPercentageAuto ToLPA(const Property& p, const LengthContext& c) {
     if (p.unit == Property::KEYWORD) return {LengthPercentageAuto::Auto};
-    if (p.unit == Property::PERCENT) return {LengthPercentageAuto::Percentage, p.value.Get<float>()};
+    if (p.unit == Property::PERCENT) return {LengthPercentageAuto::Percentage, ClampLength(p.value.Get<float>())};
     return {LengthPercentageAuto::Length, ToPixels(p, c, 0)};
 }
 
@@ -233,7 +238,7 @@ void Apply(ComputedValuesData& d, PropertyId id, const Property& p, const Length
         case P::MaxHeight: {
             MaxSize m;
             if (p.unit == Property::PERCENT)
-                m = {MaxSize::Percentage, p.value.Get<float>()};
+                m = {MaxSize::Percentage, ClampLength(p.value.Get<float>())};
             else if (p.unit != Property::KEYWORD)
                 m = {MaxSize::Length, ToPixels(p, c, 0)};
             (id == P::MaxWidth ? d.max_width : d.max_height) = m;
@@ -241,7 +246,8 @@ void Apply(ComputedValuesData& d, PropertyId id, const Property& p, const Length
         }
         case P::LineHeight:
             if (p.unit == Property::NUMBER) {
-                d.line_height = {d.font_size * p.value.Get<float>(), LineHeight::Number, p.value.Get<float>()};
+                const float factor = p.value.Get<float>();
+                d.line_height = {ClampLength(d.font_size * factor), LineHeight::Number, factor};
             } else {
                 d.line_height = {ToPixels(p, c, d.font_size), LineHeight::Length, 0};
             }
@@ -338,11 +344,12 @@ void Apply(ComputedValuesData& d, PropertyId id, const Property& p, const Length
         case P::FlexDirection:
             d.flex_direction = Keyword<FlexDirection>(p);
             break;
+        // Factors stay in the length range as well, so that their products with lengths stay finite.
         case P::FlexGrow:
-            d.flex_grow = std::max(0.0f, p.value.Get<float>());
+            d.flex_grow = std::clamp(p.value.Get<float>(), 0.0f, max_length);
             break;
         case P::FlexShrink:
-            d.flex_shrink = std::max(0.0f, p.value.Get<float>());
+            d.flex_shrink = std::clamp(p.value.Get<float>(), 0.0f, max_length);
             break;
         case P::FlexWrap:
             d.flex_wrap = Keyword<FlexWrap>(p);
@@ -440,14 +447,13 @@ int Compute(Element* element) {
     const float parent_font_size = d.font_size;
     if (const Property* fs = local.GetProperty(PropertyId::FontSize)) {
         c.font_size = parent_font_size;
-        d.font_size =
-            fs->unit == Property::PERCENT ? parent_font_size * fs->value.Get<float>() * 0.01f : ToPixels(*fs, c, 0);
+        d.font_size = ToPixels(*fs, c, parent_font_size);
         if (is_document) c.root_font_size = parent_font_size;
     }
     c.font_size = d.font_size;
     // An inherited number line-height scales with the element's own font size.
     if (d.line_height.inherit_type == LineHeight::Number)
-        d.line_height.value = d.font_size * d.line_height.inherit_value;
+        d.line_height.value = ClampLength(d.font_size * d.line_height.inherit_value);
     if (const Property* lh = local.GetProperty(PropertyId::LineHeight)) Apply(d, PropertyId::LineHeight, *lh, c);
 
     for (const auto& [id, property] : local.GetProperties()) {

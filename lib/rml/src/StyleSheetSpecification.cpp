@@ -32,14 +32,14 @@ void RegisterBuiltins(PropertySpecification& s) {
         reg(("margin-" + side).c_str(), "0px", false, true, margins[i])
             .AddParser("keyword", "auto")
             .AddParser("length_percent");
-        reg(("padding-" + side).c_str(), "0px", false, true, paddings[i]).AddParser("length_percent");
-        reg(("border-" + side + "-width").c_str(), "0px", false, true, widths[i]).AddParser("length");
+        reg(("padding-" + side).c_str(), "0px", false, true, paddings[i]).AddParser("non_negative_length_percent");
+        reg(("border-" + side + "-width").c_str(), "0px", false, true, widths[i]).AddParser("non_negative_length");
         reg(("border-" + side + "-color").c_str(), "black", false, false, colours[i]).AddParser("color");
     }
-    reg("border-top-left-radius", "0px", false, false, P::BorderTopLeftRadius).AddParser("length");
-    reg("border-top-right-radius", "0px", false, false, P::BorderTopRightRadius).AddParser("length");
-    reg("border-bottom-right-radius", "0px", false, false, P::BorderBottomRightRadius).AddParser("length");
-    reg("border-bottom-left-radius", "0px", false, false, P::BorderBottomLeftRadius).AddParser("length");
+    reg("border-top-left-radius", "0px", false, false, P::BorderTopLeftRadius).AddParser("non_negative_length");
+    reg("border-top-right-radius", "0px", false, false, P::BorderTopRightRadius).AddParser("non_negative_length");
+    reg("border-bottom-right-radius", "0px", false, false, P::BorderBottomRightRadius).AddParser("non_negative_length");
+    reg("border-bottom-left-radius", "0px", false, false, P::BorderBottomLeftRadius).AddParser("non_negative_length");
 
     s.RegisterShorthand("margin", "margin-top, margin-right, margin-bottom, margin-left", ShorthandType::Box,
                         S::Margin);
@@ -77,13 +77,17 @@ void RegisterBuiltins(PropertySpecification& s) {
     reg("clear", "none", false, true, P::Clear).AddParser("keyword", "none, left, right, both");
     reg("box-sizing", "content-box", false, true, P::BoxSizing).AddParser("keyword", "content-box, border-box");
     reg("z-index", "auto", false, false, P::ZIndex).AddParser("keyword", "auto").AddParser("number");
-    reg("width", "auto", false, true, P::Width).AddParser("keyword", "auto").AddParser("length_percent");
-    reg("min-width", "0px", false, true, P::MinWidth).AddParser("length_percent");
-    reg("max-width", "none", false, true, P::MaxWidth).AddParser("keyword", "none").AddParser("length_percent");
-    reg("height", "auto", false, true, P::Height).AddParser("keyword", "auto").AddParser("length_percent");
-    reg("min-height", "0px", false, true, P::MinHeight).AddParser("length_percent");
-    reg("max-height", "none", false, true, P::MaxHeight).AddParser("keyword", "none").AddParser("length_percent");
-    reg("line-height", "1.2", true, true, P::LineHeight).AddParser("number_length_percent");
+    reg("width", "auto", false, true, P::Width).AddParser("keyword", "auto").AddParser("non_negative_length_percent");
+    reg("min-width", "0px", false, true, P::MinWidth).AddParser("non_negative_length_percent");
+    reg("max-width", "none", false, true, P::MaxWidth)
+        .AddParser("keyword", "none")
+        .AddParser("non_negative_length_percent");
+    reg("height", "auto", false, true, P::Height).AddParser("keyword", "auto").AddParser("non_negative_length_percent");
+    reg("min-height", "0px", false, true, P::MinHeight).AddParser("non_negative_length_percent");
+    reg("max-height", "none", false, true, P::MaxHeight)
+        .AddParser("keyword", "none")
+        .AddParser("non_negative_length_percent");
+    reg("line-height", "1.2", true, true, P::LineHeight).AddParser("non_negative_number_length_percent");
     reg("vertical-align", "baseline", false, true, P::VerticalAlign)
         .AddParser("keyword", "baseline, middle, sub, super, text-top, text-bottom, top, bottom")
         .AddParser("length_percent");
@@ -104,7 +108,7 @@ void RegisterBuiltins(PropertySpecification& s) {
     reg("font-family", "", true, true, P::FontFamily).AddParser("string");
     reg("font-style", "normal", true, true, P::FontStyle).AddParser("keyword", "normal, italic");
     reg("font-weight", "normal", true, true, P::FontWeight).AddParser("keyword", "normal, bold").AddParser("number");
-    reg("font-size", "12px", true, true, P::FontSize).AddParser("length_percent");
+    reg("font-size", "12px", true, true, P::FontSize).AddParser("non_negative_length_percent");
     s.RegisterShorthand("font", "font-style, font-weight, font-size, font-family", ShorthandType::FallThrough, S::Font);
     reg("text-align", "left", true, true, P::TextAlign).AddParser("keyword", "left, right, center, justify");
     reg("text-decoration", "none", true, false, P::TextDecoration)
@@ -114,8 +118,8 @@ void RegisterBuiltins(PropertySpecification& s) {
     reg("white-space", "normal", true, true, P::WhiteSpace)
         .AddParser("keyword", "normal, pre, nowrap, pre-wrap, pre-line");
     reg("word-break", "normal", true, true, P::WordBreak).AddParser("keyword", "normal, break-all, break-word");
-    reg("row-gap", "0px", false, true, P::RowGap).AddParser("length_percent");
-    reg("column-gap", "0px", false, true, P::ColumnGap).AddParser("length_percent");
+    reg("row-gap", "0px", false, true, P::RowGap).AddParser("non_negative_length_percent");
+    reg("column-gap", "0px", false, true, P::ColumnGap).AddParser("non_negative_length_percent");
     s.RegisterShorthand("gap", "row-gap, column-gap", ShorthandType::Replicate, S::Gap);
 
     // Interaction.
@@ -126,7 +130,9 @@ void RegisterBuiltins(PropertySpecification& s) {
     reg("focus", "auto", true, false, P::Focus).AddParser("keyword", "none, auto");
 
     // Transforms, animation and decoration: kept as text for the code that interprets them.
-    reg("perspective", "none", false, false, P::Perspective).AddParser("keyword", "none").AddParser("length");
+    reg("perspective", "none", false, false, P::Perspective)
+        .AddParser("keyword", "none")
+        .AddParser("non_negative_length");
     reg("perspective-origin-x", "50%", false, false, P::PerspectiveOriginX)
         .AddParser("keyword", "left, center, right")
         .AddParser("length_percent");
@@ -158,11 +164,13 @@ void RegisterBuiltins(PropertySpecification& s) {
         .AddParser("keyword", "flex-start, flex-end, center, baseline, stretch");
     reg("align-self", "auto", false, true, P::AlignSelf)
         .AddParser("keyword", "auto, flex-start, flex-end, center, baseline, stretch");
-    reg("flex-basis", "auto", false, true, P::FlexBasis).AddParser("keyword", "auto").AddParser("length_percent");
+    reg("flex-basis", "auto", false, true, P::FlexBasis)
+        .AddParser("keyword", "auto")
+        .AddParser("non_negative_length_percent");
     reg("flex-direction", "row", false, true, P::FlexDirection)
         .AddParser("keyword", "row, row-reverse, column, column-reverse");
-    reg("flex-grow", "0", false, true, P::FlexGrow).AddParser("number");
-    reg("flex-shrink", "1", false, true, P::FlexShrink).AddParser("number");
+    reg("flex-grow", "0", false, true, P::FlexGrow).AddParser("non_negative_number");
+    reg("flex-shrink", "1", false, true, P::FlexShrink).AddParser("non_negative_number");
     reg("flex-wrap", "nowrap", false, true, P::FlexWrap).AddParser("keyword", "nowrap, wrap, wrap-reverse");
     reg("justify-content", "flex-start", false, true, P::JustifyContent)
         .AddParser("keyword", "flex-start, flex-end, center, space-between, space-around");

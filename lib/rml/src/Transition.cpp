@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "ContextInteraction.h"
 #include "ElementAccess.h"
 #include "ElementDecoration.h"
 #include "InteractionHooks.h"
+#include "PropertyParser.h"
 #include "RmlUi/Core/Core.h"
 #include "RmlUi/Core/Element.h"
 #include "RmlUi/Core/Log.h"
@@ -24,16 +24,11 @@ constexpr double kMaxStep = 0.1;  // seconds an animation advances per update at
 
 bool ParseSeconds(const String& word, float& out) {
     if (word.size() < 2 || word.back() != 's') return false;
-    const String number = word.substr(0, word.size() - 1);
-    char* end = nullptr;
-    out = std::strtof(number.c_str(), &end);
-    return end && *end == '\0' && !number.empty();
+    return PropertyParsing::ParseFloat(word.substr(0, word.size() - 1), out);
 }
 
 bool ParseFactor(const String& word, float& out) {
-    char* end = nullptr;
-    out = std::strtof(word.c_str(), &end);
-    return end && *end == '\0' && out >= 0.f && out <= 1.f;
+    return PropertyParsing::ParseFloat(word, out) && out >= 0.f && out <= 1.f;
 }
 
 float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }

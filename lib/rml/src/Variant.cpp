@@ -1,6 +1,7 @@
 #include "RmlUi/Core/Variant.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace Rml {
@@ -66,7 +67,8 @@ bool Variant::ToDouble(double& out) const {
             if (*first == '+') ++first;
             double value = 0;
             auto [ptr, ec] = std::from_chars(first, last, value);
-            if (ec != std::errc() || ptr == first) return false;
+            // Text stands for finite numbers only: "nan" and "inf" do not convert.
+            if (ec != std::errc() || ptr == first || !std::isfinite(value)) return false;
             out = value;
             return true;
         }

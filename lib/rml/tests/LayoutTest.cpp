@@ -118,6 +118,18 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
+// The messages a case says it logs, each in a "<!-- logs: TEXT -->" comment: a case of declarations
+// that CSS rejects logs them being dropped.
+std::vector<std::string> ExpectedMessages(const std::string& rml) {
+    static const std::string kOpen = "<!-- logs: ", kClose = " -->";
+    std::vector<std::string> out;
+    for (size_t at = rml.find(kOpen); at != std::string::npos; at = rml.find(kOpen, at + 1)) {
+        const size_t end = rml.find(kClose, at);
+        if (end != std::string::npos) out.push_back(rml.substr(at + kOpen.size(), end - at - kOpen.size()));
+    }
+    return out;
+}
+
 class LayoutCaseTest : public EngineFixture, public ::testing::WithParamInterface<std::string> {};
 
 // layout/<case>.rml loads without warnings, is laid out in the 800x600 context and its element
@@ -133,10 +145,21 @@ TEST_P(LayoutCaseTest, AgreesWithTheBrowser) {
     ASSERT_TRUE(ReadBoxes(expected_text, expected))
         << name << ".expected.txt does not start with the reference tool's header: make it with "
         << "tools/layout-reference/layout-reference.py";
-    Rml::ElementDocument* doc = Load(ReadDiskFile((dir / (name + ".rml")).string()), name + ".rml");
+    const std::string rml = ReadDiskFile((dir / (name + ".rml")).string());
+    Rml::ElementDocument* doc = Load(rml, name + ".rml");
     ASSERT_NE(doc, nullptr);
-    // Every case is clean markup: what the engine does not use is skipped without a warning.
-    for (const auto& [type, message] : system.log) EXPECT_GT(type, Rml::Log::LT_WARNING) << message;
+    // Every case is clean markup: what the engine does not use is skipped without a warning. Only
+    // the messages a case says it logs may come, and they must.
+    const std::vector<std::string> expected_messages = ExpectedMessages(rml);
+    for (const auto& entry : system.log) {
+        const std::string& message = entry.second;
+        const bool announced = std::any_of(expected_messages.begin(), expected_messages.end(),
+                                           [&](const std::string& m) { return message.find(m) != std::string::npos; });
+        if (!announced) {
+            EXPECT_GT(entry.first, Rml::Log::LT_WARNING) << message;
+        }
+    }
+    for (const std::string& m : expected_messages) EXPECT_TRUE(system.Logged(m, Rml::Log::LT_ERROR)) << m;
     std::vector<BoxLine> actual;
     CollectBoxes(doc, actual);
     const std::string diff = Difference(expected, actual);

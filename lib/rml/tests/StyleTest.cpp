@@ -262,5 +262,79 @@ TEST_F(StyleTest, SelectorMatchingTable) {
     }
 }
 
+// Matching remembers the elements that failed a compound; where the nearest candidate fails and a
+// farther one succeeds, the farther one must still be found.
+struct CombinatorCase {
+    const char* selector;
+    const char* subject;
+    bool matches;
+};
+
+TEST_F(StyleTest, CombinatorsFindTheCandidateThatLeadsToAMatch) {
+    auto* doc = LoadStyled("",
+                           "<div id='r' class='a'><div id='x1' class='b'><div id='y' class='a'><div id='x2' class='b'>"
+                           "<span id='s1'/><em id='e1' class='c'/><span id='s2' class='d'/><em id='t' class='c'/>"
+                           "</div></div></div></div>");
+    ASSERT_NE(doc, nullptr);
+    const CombinatorCase cases[] = {
+        {.selector = "#r > .b .c", .subject = "t", .matches = true},
+        {.selector = "#r > .b > .a > .b > .c", .subject = "t", .matches = true},
+        {.selector = "#r > .b > .b .c", .subject = "t", .matches = false},
+        {.selector = ".b .b .b .c", .subject = "t", .matches = false},
+        {.selector = ".a .a .b :nth-child(4)", .subject = "t", .matches = true},
+        {.selector = "#x1 > .b .c", .subject = "t", .matches = false},
+        {.selector = ".c ~ .d ~ .c", .subject = "t", .matches = true},
+        {.selector = ".d ~ .c ~ .c", .subject = "t", .matches = false},
+        {.selector = ".c + .c", .subject = "t", .matches = false},
+        {.selector = ".c ~ .c", .subject = "t", .matches = true},
+        {.selector = "#y .b > span ~ .c", .subject = "t", .matches = true},
+        {.selector = "#y .b > span + .c", .subject = "e1", .matches = true},
+        {.selector = "#y .b > span ~ span ~ .c", .subject = "e1", .matches = false},
+        {.selector = ":not(.d) ~ .c", .subject = "t", .matches = true},
+        {.selector = ":not(em ~ span) + .c", .subject = "t", .matches = false},
+        {.selector = "#r :not(#r .b .b) > .c", .subject = "t", .matches = false},
+        {.selector = "#r :not(#x1 > .a) > .c", .subject = "t", .matches = true},
+        {.selector = ".a > .b :not(.a > .b > .a > .b) > .c", .subject = "t", .matches = false},
+    };
+    for (const CombinatorCase& c : cases) {
+        Rml::SelectorList list;
+        ASSERT_TRUE(Rml::ParseSelectorList(c.selector, list)) << c.selector;
+        EXPECT_EQ(list.selectors[0].Matches(Get(doc, c.subject)), c.matches) << c.selector << " against #" << c.subject;
+    }
+}
+
+// Numbers in :nth-*() beyond int saturate; the offset after "n" needs its sign.
+TEST_F(StyleTest, NthArgumentsOfAnySize) {
+    auto* doc = LoadStyled("", "<div id='p'><div id='c1'/><div id='c2'/><div id='c3'/></div>");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char* selector;
+        const char* matching;  // of c1, c2, c3
+    };
+    const Case cases[] = {
+        {.selector = ":nth-child(3000000000)", .matching = ""},
+        {.selector = ":nth-child(-n+3000000000)", .matching = "123"},
+        {.selector = ":nth-child(-3000000000n+2)", .matching = "2"},
+        {.selector = ":nth-child(2147483648n+1)", .matching = "1"},
+        {.selector = ":nth-last-child(-2147483647n-2147483647)", .matching = ""},
+        {.selector = ":nth-child(-2147483648n-2147483648)", .matching = ""},
+        {.selector = ":nth-last-of-type(2147483647n+99999999999999999999)", .matching = ""},
+        {.selector = ":nth-child(-n+2)", .matching = "12"},
+        {.selector = ":nth-last-child(2n + 1)", .matching = "13"},
+    };
+    for (const Case& c : cases) {
+        Rml::SelectorList list;
+        ASSERT_TRUE(Rml::ParseSelectorList(c.selector, list)) << c.selector;
+        std::string matching;
+        for (const char* id : {"c1", "c2", "c3"})
+            if (list.selectors[0].Matches(Get(doc, id))) matching += id[1];
+        EXPECT_EQ(matching, c.matching) << c.selector;
+    }
+    for (const char* bad : {":nth-child(2n1)", ":nth-child(n 5)", ":nth-child(+-1)", ":nth-child(2n+)"}) {
+        Rml::SelectorList list;
+        EXPECT_FALSE(Rml::ParseSelectorList(bad, list)) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace rmltest

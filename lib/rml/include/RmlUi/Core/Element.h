@@ -56,8 +56,11 @@ public:
     }
     bool HasAttribute(const String& name) const;
     void RemoveAttribute(const String& name);
-    const ElementAttributes& GetAttributes() const { return state.attributes; }
-    int GetNumAttributes() const { return int(state.attributes.size()); }
+    const ElementAttributes& GetAttributes() const {
+        SyncClassAttribute();
+        return state.attributes;
+    }
+    int GetNumAttributes() const { return int(GetAttributes().size()); }
 
     // ---- Style -----------------------------------------------------------------------------------
     // Sets an inline property (beats every style sheet rule); false, with a log entry, when the name
@@ -158,9 +161,13 @@ private:
     struct State {
         String tag;
         String id;
-        StringList classes;
+        StringList classes;              // in the order set
+        UnorderedSet<String> class_set;  // the same names, for lookups in constant time
         StringList pseudo_classes;
-        ElementAttributes attributes;
+        // The class attribute is written again from the class list when read after a SetClass (so
+        // that n calls cost n, not n^2): the attributes change under const access.
+        mutable ElementAttributes attributes;
+        mutable bool class_attribute_stale = false;
 
         Element* parent = nullptr;
         ElementDocument* owner_document = nullptr;
@@ -206,6 +213,7 @@ private:
     // Flags the ancestors, so that the cascade reaches this element.
     void DirtyStyleAncestors();
     void SetOwnerDocumentRecursive(ElementDocument* document);
+    void SyncClassAttribute() const;
 };
 
 }  // namespace Rml

@@ -1,6 +1,7 @@
 #pragma once
 // A value of one of a few simple types: attributes, event parameters, property values, data values.
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
@@ -104,8 +105,12 @@ bool Variant::GetInto(T& value) const {
         double d;
         if (!ToDouble(d)) return false;
         if constexpr (std::is_integral_v<T>) {
-            if (!(d >= double(std::numeric_limits<T>::lowest()) && d <= double(std::numeric_limits<T>::max())))
+            // Bounds one past the range: the max of a 64-bit type rounds up to a double outside it.
+            if (!(d > double(std::numeric_limits<T>::lowest()) - 1.0 &&
+                  d < double(std::numeric_limits<T>::max()) + 1.0))
                 return false;
+        } else if (std::isfinite(d) && std::abs(d) > double(std::numeric_limits<T>::max())) {
+            return false;  // a double beyond the range of float
         }
         value = T(d);
         return true;
