@@ -8,7 +8,8 @@
 //   download one 1 GiB file from nginx on loopback into tmpfs against curl -o
 //   https    the same over HTTPS, both trusting one authority generated for the run
 //   small    the download stage over 2,000 files of 4 KiB against in-process libcurl loops (one
-//            reused handle, a new handle per file); small-https the same over HTTPS
+//            reused handle writing beside and renaming, the target; one writing in place; a new
+//            handle per file); small-https the same over HTTPS
 //   memory   peak resident memory of a 10 MiB and a 1 GiB download
 //   stop     time from isRunning := 0 to the end of a list request that gets no answer, a download
 //            that stalls and one that drips, against libcurl's own 1 s time-out on the silent answer
@@ -497,8 +498,19 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t nmemb, void* f
     return std::fwrite(data, size, nmemb, static_cast<std::FILE*>(file)) * size;
 }
 
-// The download stage over 2,000 files of 4 KiB against libcurl loops, one reusing a single handle
-// (the target) and one with a new handle per file; over HTTPS all three trust the run's authority.
+// How a libcurl loop of the small-file bench treats its handle and its files.
+enum class PeerLoop
+{
+    Beside,    // one reused handle; "<name>.tmp" written and renamed over the name: the stage's file work
+    InPlace,   // one reused handle; the name overwritten in place, so a bad answer would destroy the old copy
+    NewHandle, // a new handle per file, written beside and renamed as Beside
+};
+
+// The download stage over 2,000 files of 4 KiB against libcurl loops. The target is the loop that
+// does the stage's file work (a file beside the name, renamed over it once complete): the one that
+// overwrites in place skips work the stage must do and is shown for information, like the one with
+// a new handle per file. The loops write the same names below a directory of their own, made with
+// the same layout; over HTTPS all of them trust the run's authority.
 void BenchSmall(bool https)
 {
     std::vector<PatchEntry> entries;
@@ -511,7 +523,10 @@ void BenchSmall(bool https)
         trusted.emplace(caFile);
     }
     for (PatchEntry& e : entries)
+    {
         e.needsDownload = true;
+        fs::create_directories(("peer" / NameToPath(e.name)).parent_path());
+    }
     fs::current_path("out");
     UpdateManager manager;
     UpdateManagerTestAccess::PatchList(manager) = entries;
@@ -520,15 +535,24 @@ void BenchSmall(bool https)
         if (manager.DownloadFilesFrom(served.Url("")) != UpdateManager::EResult::Success)
             std::printf("small: the stage failed\n");
     };
-    auto loop = [&](bool reuse)
+    std::vector<std::string> names, temporaryNames, urls;
+    for (const PatchEntry& e : entries)
     {
-        CURL* shared = reuse ? curl_easy_init() : nullptr;
-        for (const PatchEntry& e : entries)
+        names.push_back(NameToPath(e.name).native());
+        temporaryNames.push_back(names.back() + ".tmp");
+        urls.push_back(served.Url(e.name));
+    }
+    auto loop = [&](PeerLoop kind)
+    {
+        fs::current_path("../peer");
+        CURL* shared = kind != PeerLoop::NewHandle ? curl_easy_init() : nullptr;
+        for (std::size_t i = 0; i < entries.size(); ++i)
         {
-            CURL* h = reuse ? shared : curl_easy_init();
-            std::FILE* f = std::fopen(("peer-" + std::to_string(&e - entries.data())).c_str(), "wb");
-            const std::string url = served.Url(e.name);
-            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+            CURL* h = shared != nullptr ? shared : curl_easy_init();
+            const std::string& output = kind == PeerLoop::InPlace ? names[i] : temporaryNames[i];
+            std::FILE* f = std::fopen(output.c_str(), "wb");
+            curl_easy_setopt(h, CURLOPT_URL, urls[i].c_str());
+            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
             curl_easy_setopt(h, CURLOPT_WRITEDATA, f);
             if (https)
@@ -536,34 +560,41 @@ void BenchSmall(bool https)
             if (curl_easy_perform(h) != CURLE_OK)
                 std::printf("small: peer request failed\n");
             std::fclose(f);
-            if (!reuse)
+            if (kind != PeerLoop::InPlace && std::rename(output.c_str(), names[i].c_str()) != 0)
+                std::printf("small: peer rename failed\n");
+            if (shared == nullptr)
                 curl_easy_cleanup(h);
         }
-        if (shared)
+        if (shared != nullptr)
             curl_easy_cleanup(shared);
+        fs::current_path("../out");
     };
-    stage(); // warm up nginx and the files
-    double ours = 1e9, fresh = 1e9, reused = 1e9;
-    // The best of several rounds, the two sides taking turns at going first: on a shared machine
-    // the load changes from one second to the next.
+    // Warm up nginx, and make every file on both sides: from here on each replaces a file.
+    stage();
+    loop(PeerLoop::InPlace);
+    double ours = 1e9, beside = 1e9, inPlace = 1e9, fresh = 1e9;
+    // The best of several rounds, the sides taking turns at going first: on a shared machine the
+    // load changes from one second to the next.
     for (int round = 0; round < 15; ++round)
     {
         if (round % 2 == 0)
             ours = std::min(ours, Seconds(stage));
-        reused = std::min(reused, Seconds([&]() { loop(true); }));
+        beside = std::min(beside, Seconds([&]() { loop(PeerLoop::Beside); }));
+        inPlace = std::min(inPlace, Seconds([&]() { loop(PeerLoop::InPlace); }));
         if (round % 2 == 1)
             ours = std::min(ours, Seconds(stage));
         if (round < 2)
-            fresh = std::min(fresh, Seconds([&]() { loop(false); }));
+            fresh = std::min(fresh, Seconds([&]() { loop(PeerLoop::NewHandle); }));
     }
     fs::current_path("..");
     const double n = static_cast<double>(entries.size());
     const std::string what =
         std::to_string(entries.size()) + " files of 4 KiB over " + (https ? "HTTPS" : "HTTP");
-    std::printf(
-        "small %s: stage %.0f files/s, one reused handle %.0f files/s, new handle each %.0f files/s\n",
-        https ? "HTTPS" : "HTTP", n / ours, n / reused, n / fresh);
-    Report(what, ours, reused, "libcurl, one reused handle", 0.9);
+    std::printf("small %s: stage %.0f files/s; one reused handle: beside and renamed %.0f files/s, in place "
+                "%.0f files/s; new handle each %.0f files/s\n",
+                https ? "HTTPS" : "HTTP", n / ours, n / beside, n / inPlace, n / fresh);
+    Report(what, ours, beside, "libcurl, .tmp and rename", 0.9);
+    Report(what, ours, inPlace, "libcurl, written in place", 0.0);
     Report(what, ours, fresh, "libcurl, new handle each", 0.0);
 }
 

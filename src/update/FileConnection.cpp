@@ -10,13 +10,12 @@ FileConnection::~FileConnection()
 
 CURL* FileConnection::Prepare()
 {
+    // The options that hold for every request are set once, when the handle is made.
     if (handle != nullptr)
-    {
-        // Options go back to their defaults; live connections, TLS sessions and the DNS cache stay.
-        curl_easy_reset(handle);
         return handle;
-    }
     EnsureCurlInitialised();
     handle = curl_easy_init();
+    if (handle != nullptr)
+        ApplyTransferLimits(handle); // also ends a transfer that receives nothing once the launcher stops
     return handle;
 }

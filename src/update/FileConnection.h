@@ -15,9 +15,10 @@ public:
     FileConnection(const FileConnection&) = delete;
     FileConnection& operator=(const FileConnection&) = delete;
 
-    // The handle for the next request, every option back at libcurl's default (so nothing of the
-    // last request carries over) while its connections stay; made on first use. Null when libcurl
-    // cannot make one.
+    // The handle for the next request; made on first use with the transfer limits, which hold for
+    // every request on it. Each request sets all the options of its own (address, output, size
+    // limit, buffer size) every time, so nothing of the last request carries over. Null when
+    // libcurl cannot make one.
     CURL* Prepare();
 
 private:

@@ -19,8 +19,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#define XXH_STATIC_LINKING_ONLY // the hash state on the stack
+#include <xxhash.h>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +38,6 @@ constexpr long kReceiveBufferSize = 128 * 1024;
 struct FileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-struct HashStateFreer
-{
-    void operator()(XXH64_state_t* state) const { XXH64_freeState(state); }
 };
 
 // An attempt's temporary file: removed when the attempt ends, unless it became the file.
@@ -148,8 +146,16 @@ UpdateManager::EResult UpdateManager::DownloadFilesTask()
     return DownloadFilesFrom(FilesUrl());
 }
 
+StageDirectory StageDirectory::Current()
+{
+    std::error_code error;
+    fs::path path = fs::current_path(error);
+    return {std::move(path), error.value()};
+}
+
 UpdateManager::EResult UpdateManager::DownloadFilesFrom(const std::string& filesUrl)
 {
+    const StageDirectory directory = StageDirectory::Current();
     FileConnection connection; // every file of the stage over one kept connection
     bool allVerified = true;
     for (const PatchEntry& entry : patchList)
@@ -163,7 +169,7 @@ UpdateManager::EResult UpdateManager::DownloadFilesFrom(const std::string& files
         for (int attempt = 0;
              attempt < kAttemptsPerFile && result == AttemptResult::Failed && isRunning.load() != 0;
              ++attempt)
-            result = DownloadAttempt(url, entry, connection);
+            result = DownloadAttempt(url, entry, directory, connection);
         // A full disk fails every file after this one too: the player must free space first.
         if (result == AttemptResult::DiskFull && isRunning.load() != 0)
             return EResult::Failure;
@@ -179,28 +185,22 @@ UpdateManager::EResult UpdateManager::DownloadFilesFrom(const std::string& files
 bool UpdateManager::DownloadFileFromUrl(const std::string& url, const PatchEntry& entry)
 {
     FileConnection connection;
-    return DownloadAttempt(url, entry, connection) == AttemptResult::Verified;
+    return DownloadAttempt(url, entry, StageDirectory::Current(), connection) == AttemptResult::Verified;
 }
 
 UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& url, const PatchEntry& entry,
+                                                            const StageDirectory& directory,
                                                             FileConnection& connection)
 {
-    std::error_code error;
-    const fs::path base = fs::current_path(error);
-    if (error)
-        return FileFailure(url, "cannot read the working directory", error.value());
-    const fs::path path = base / NameToPath(entry.name);
+    if (directory.path.empty())
+        return FileFailure(url, "cannot read the working directory", directory.error);
+    const auto named = [&](const fs::path& relative) { return (directory.path / relative).native(); };
+    const fs::path path = NameToPath(entry.name);
     const fs::path parent = path.parent_path();
-    // One look at the file answers both questions for a file being replaced.
-    const fs::file_type type = fs::symlink_status(path, error).type();
-    if (type == fs::file_type::directory)
-        return FileFailure(url, "cannot replace " + path.native(), EISDIR); // no answer could take its place
-    if (type == fs::file_type::not_found && !fs::exists(parent, error))
-    {
-        // A parent that cannot be made fails the attempt like an output that cannot be opened.
-        if (error || (fs::create_directories(parent, error), error))
-            return FileFailure(url, "cannot create the directory " + parent.native(), error.value());
-    }
+    // No answer could take the place of a directory.
+    struct stat present = {};
+    if (::lstat(path.c_str(), &present) == 0 && S_ISDIR(present.st_mode))
+        return FileFailure(url, "cannot replace " + named(path), EISDIR);
     // Blocks are gathered into large writes; a write that fails shows at the latest when the
     // stream is closed, which fails the attempt. The buffer outlives the stream; a small file gets
     // one no larger than its listed size, which saves mapping and unmapping a large one per file.
@@ -208,13 +208,23 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
         static_cast<std::size_t>(std::clamp<uint64_t>(entry.size, kMinWriteBufferSize, kWriteBufferSize));
     const auto writeBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     // The old copy stays untouched until a verified file replaces it. The temporary file is made
-    // afresh, never written through a link; one that a killed run left behind goes first.
+    // afresh, never written through a link, by one call where its directory is there and nothing
+    // holds its name; a missing directory is made, one that a killed run left behind goes first.
     TemporaryFile temporary(fs::path(path) += kTemporaryDownloadSuffix);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.Path().c_str(), "wbxe"));
-    if (!file && errno == EEXIST && ::unlink(temporary.Path().c_str()) == 0)
-        file.reset(std::fopen(temporary.Path().c_str(), "wbxe"));
+    const char* const temporaryName = temporary.Path().c_str();
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporaryName, "wbxe"));
+    if (!file && errno == ENOENT && !parent.empty())
+    {
+        // A parent that cannot be made fails the attempt like an output that cannot be opened.
+        std::error_code error;
+        if (fs::create_directories(parent, error), error)
+            return FileFailure(url, "cannot create the directory " + named(parent), error.value());
+        file.reset(std::fopen(temporaryName, "wbxe"));
+    }
+    if (!file && errno == EEXIST && ::unlink(temporaryName) == 0)
+        file.reset(std::fopen(temporaryName, "wbxe"));
     if (!file)
-        return FileFailure(url, "cannot create " + temporary.Path().native(), errno);
+        return FileFailure(url, "cannot create " + named(temporary.Path()), errno);
     std::setvbuf(file.get(), writeBuffer.get(), _IOFBF, bufferSize);
 
     CURL* h = connection.Prepare();
@@ -223,27 +233,21 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
         ReportFailedRequest(url, "libcurl made no handle");
         return AttemptResult::Failed;
     }
-    std::unique_ptr<XXH64_state_t, HashStateFreer> hash(XXH64_createState());
-    if (!hash)
-    {
-        ReportFailedRequest(url, "no memory for the digest");
-        return AttemptResult::Failed;
-    }
-    XXH64_reset(hash.get(), 0);
-    DownloadContext context{hash.get(), file.get(), downloadedSize, speedCounter, entry.size};
+    XXH64_state_t hash;
+    XXH64_reset(&hash, 0);
+    DownloadContext context{&hash, file.get(), downloadedSize, speedCounter, entry.size};
 
+    // Every option of this request, set each time on the kept handle.
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadWriteCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &context);
-    ApplyTransferLimits(h); // also ends a transfer that receives nothing once the launcher stops
     // An answer that announces more than the listed size ends before its body (0 means no limit:
     // the write callback still refuses every byte of a longer answer).
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(entry.size));
     // Fewer, larger blocks: less per-block work on a fast link. A file that fits libcurl's default
-    // buffer keeps it: the kept handle would otherwise allocate the large one anew for every file.
-    if (entry.size > CURL_MAX_WRITE_SIZE)
-        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    // buffer keeps it: a run of small files then never allocates the large one.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE,
+                     entry.size > CURL_MAX_WRITE_SIZE ? kReceiveBufferSize : long{CURL_MAX_WRITE_SIZE});
 
     const CURLcode result = curl_easy_perform(h);
     long status = 0;
@@ -260,7 +264,7 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
             return AttemptResult::Failed;
         }
         if (context.writeError != 0)
-            return FileFailure(url, "cannot write " + temporary.Path().native(), context.writeError);
+            return FileFailure(url, "cannot write " + named(temporary.Path()), context.writeError);
         if (context.longerThanListed || result == CURLE_FILESIZE_EXCEEDED)
         {
             ReportFailedRequest(url, "the answer is longer than the listed " + std::to_string(entry.size) +
@@ -274,7 +278,7 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
                 ReportFailedRequest(url, TransferErrorText(h, result));
             return AttemptResult::Failed;
         }
-        if (context.attemptBytes != entry.size || XXH64_digest(hash.get()) != entry.hash)
+        if (context.attemptBytes != entry.size || XXH64_digest(&hash) != entry.hash)
         {
             ReportFailedRequest(url, "the answer (HTTP status " + std::to_string(status) + ", " +
                                          std::to_string(context.attemptBytes) +
@@ -284,12 +288,15 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
         }
         // A fresh file has no execute bit; the launcher starts these. It is set before the file
         // takes its name, so a program by that name is always one that can be started.
-        if (parent == base && IsSiblingProgramName(path.filename().native()) &&
-            !makeExecutable(temporary.Path().native()))
-            WriteLineToStderr("cannot make " + temporary.Path().native() +
-                              " executable: " + std::generic_category().message(errno));
+        if (parent.empty() && IsSiblingProgramName(path.native()))
+        {
+            const std::string program = named(temporary.Path());
+            if (!makeExecutable(program))
+                WriteLineToStderr("cannot make " + program +
+                                  " executable: " + std::generic_category().message(errno));
+        }
         if (const int renameError = temporary.RenameTo(path); renameError != 0)
-            return FileFailure(url, "cannot rename " + temporary.Path().native() + " to " + path.native(),
+            return FileFailure(url, "cannot rename " + named(temporary.Path()) + " to " + named(path),
                                renameError);
         return AttemptResult::Verified;
     }();

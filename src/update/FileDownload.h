@@ -4,9 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <xxhash.h>
+
+// The working directory as a download stage began, which its messages name. The calls name each
+// file relative to it: the kernel then looks up the file's own path only, not the whole one.
+struct StageDirectory
+{
+    std::filesystem::path path; // empty when it could not be read
+    int error = 0;              // errno of that
+
+    static StageDirectory Current();
+};
 
 // What the write callback of one download attempt works with; lives for that attempt.
 struct DownloadContext

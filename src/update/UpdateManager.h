@@ -19,6 +19,7 @@
 #include <vector>
 
 class FileConnection;
+struct StageDirectory;
 
 enum class UpdateState : int32_t
 {
@@ -94,10 +95,11 @@ public:
         DiskFull, // failed: the file system has no room (or quota) for the file
     };
 
-    // One download attempt of `entry` from `url` through `connection`. Every failure but a stop
-    // writes one stderr line naming the request and the cause.
+    // One download attempt of `entry` from `url` through `connection`, into the working directory
+    // (`directory` names it in messages). Every failure but a stop writes one stderr line naming
+    // the request and the cause.
     AttemptResult DownloadAttempt(const std::string& url, const PatchEntry& entry,
-                                  FileConnection& connection);
+                                  const StageDirectory& directory, FileConnection& connection);
     // The same on a connection of its own; true when Verified.
     bool DownloadFileFromUrl(const std::string& url, const PatchEntry& entry);
 

@@ -569,7 +569,8 @@ TEST_F(Requests, StoppingEndsTheTransfer)
 }
 
 // Closing the launcher must not wait for a server that never answers, whatever the request: the
-// request ends after the stop and long before its own limits would end it.
+// request ends after the stop and long before its own limits would end it. That holds for a later
+// file of the stage too, which goes over the handle its first file left.
 TEST_F(Requests, StoppingEndsARequestWithoutAnswer)
 {
     // Far beyond the wait below, so only the stop can end the request within it.
@@ -577,41 +578,81 @@ TEST_F(Requests, StoppingEndsARequestWithoutAnswer)
     ShortConnectLimit connect(60);
     UnansweredPort unanswered;
     server.Route("/silent", Reply(200, "1", Fault::Silent));
+    server.Route("/first.pak", 200, "1");
+    enum class Kind
+    {
+        List,
+        File,
+        LaterFileOfTheStage, // "first.pak" verified first, then "silent" on the same handle
+    };
     struct Case
     {
         const char* why;
         std::string url;
         bool reachesServer;
+        Kind kind;
     };
     const Case cases[] = {
-        {"connected, no answer", server.Url("/silent"), true},
-        {"connection never made", unanswered.Url("/silent"), false},
+        {.why = "connected, no answer, list request",
+         .url = server.Url("/silent"),
+         .reachesServer = true,
+         .kind = Kind::List},
+        {.why = "connected, no answer, file request",
+         .url = server.Url("/silent"),
+         .reachesServer = true,
+         .kind = Kind::File},
+        {.why = "connected, no answer, a later file of the stage",
+         .url = server.Url("/"),
+         .reachesServer = true,
+         .kind = Kind::LaterFileOfTheStage},
+        {.why = "connection never made, list request",
+         .url = unanswered.Url("/silent"),
+         .reachesServer = false,
+         .kind = Kind::List},
+        {.why = "connection never made, file request",
+         .url = unanswered.Url("/silent"),
+         .reachesServer = false,
+         .kind = Kind::File},
     };
     for (const Case& c : cases)
     {
-        for (bool list : {true, false})
+        SCOPED_TRACE(c.why);
+        isRunning.exchange(1);
+        const int before = server.RequestCount("/silent");
+        UpdateManager manager;
+        std::string body;
+        auto request = std::async(std::launch::async,
+                                  [&]()
+                                  {
+                                      switch (c.kind)
+                                      {
+                                      case Kind::List:
+                                          return PerformListRequest(c.url, body);
+                                      case Kind::File:
+                                          return manager.DownloadFileFromUrl(c.url, Entry("x.pak", "1"));
+                                      case Kind::LaterFileOfTheStage:
+                                          Access::PatchList(manager) = {Marked(Entry("first.pak", "1")),
+                                                                        Marked(Entry("silent", "1"))};
+                                          // A stopped stage reports no failure: what tells is that the file
+                                          // never arrived.
+                                          manager.DownloadFilesFrom(c.url);
+                                          return fs::exists("silent");
+                                      }
+                                      return true;
+                                  });
+        const auto deadline = Clock::now() + 10s;
+        while (c.reachesServer && server.RequestCount("/silent") == before && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(server.RequestCount("/silent"), before + (c.reachesServer ? 1 : 0));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(request.wait_for(0s), std::future_status::timeout) << "ended before the stop";
+        isRunning.exchange(0);
+        ASSERT_EQ(request.wait_for(30s), std::future_status::ready);
+        EXPECT_FALSE(request.get());
+        EXPECT_TRUE(body.empty());
+        if (c.kind == Kind::LaterFileOfTheStage)
         {
-            SCOPED_TRACE(std::string(c.why) + (list ? ", list request" : ", file request"));
-            isRunning.exchange(1);
-            const int before = server.RequestCount("/silent");
-            UpdateManager manager;
-            std::string body;
-            auto request =
-                std::async(std::launch::async,
-                           [&]() {
-                               return list ? PerformListRequest(c.url, body)
-                                           : manager.DownloadFileFromUrl(c.url, Entry("x.pak", "1"));
-                           });
-            const auto deadline = Clock::now() + 10s;
-            while (c.reachesServer && server.RequestCount("/silent") == before && Clock::now() < deadline)
-                std::this_thread::sleep_for(1ms);
-            ASSERT_EQ(server.RequestCount("/silent"), before + (c.reachesServer ? 1 : 0));
-            std::this_thread::sleep_for(300ms);
-            ASSERT_EQ(request.wait_for(0s), std::future_status::timeout) << "ended before the stop";
-            isRunning.exchange(0);
-            ASSERT_EQ(request.wait_for(30s), std::future_status::ready);
-            EXPECT_FALSE(request.get());
-            EXPECT_TRUE(body.empty());
+            EXPECT_EQ(ReadFile("first.pak"), "1") << "the first file came before";
         }
     }
 }
