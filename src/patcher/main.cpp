@@ -35,6 +35,7 @@ constexpr int kExitNoWindow = 1;
 constexpr int kExitFatalError = 2;
 
 constexpr const char* kMainDocument = "assets/main.rml";
+constexpr const char* kSpriteAtlas = "sprite_atlas/atlas-0.json";
 
 // The entry point's locals. Its destructor is the shutdown, for whatever exists, also when an
 // error leaves the start-up or the loop half way.
@@ -79,6 +80,12 @@ int RunLauncher()
     Launcher launcher;
 
     launcher.resources = std::make_unique<ResourceManager>();
+    // The atlas image's decoding (a 1024x2048 TGA) is the largest piece of start-up that needs no
+    // window. Asked for first, it runs on the loader thread while GLFW and the renderer start, which
+    // the first frame waits for anyway; LoadAtlas below then only makes the texture, which frees
+    // the decoded pixels at once, before the fonts and the document allocate (so the peak memory
+    // stays where it was). A failure here fails LoadAtlas too, which tells it.
+    launcher.resources->sprites.RequestAtlas(kSpriteAtlas);
     launcher.window = std::make_unique<WindowContext>();
 
     if (!g_patcherManager)
@@ -100,7 +107,7 @@ int RunLauncher()
 
     BuildUiVertexLayout();
 
-    if (!launcher.resources->sprites.LoadAtlas("sprite_atlas/atlas-0.json"))
+    if (!launcher.resources->sprites.LoadAtlas(kSpriteAtlas))
         Rml::Log::Message(Rml::Log::LT_ERROR, "failed to load texture atlas");
 
     for (std::size_t i = 0; i < g_startupFontFaceCount; ++i)
