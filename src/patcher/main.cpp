@@ -95,12 +95,12 @@ int RunLauncher()
         return kExitNoWindow; // the launcher's destructor removes the window context, then the manager
     launcher.window->Show();
 
-    // The atlas image's decoding (a 1024x2048 TGA) is the largest piece of start-up that needs no
-    // renderer. Asked for here, it runs on the loader thread while the renderer starts (about 50 ms,
-    // which the first frame waits for anyway; asked for before the window, it slowed GLFW's start);
-    // LoadAtlas below then only makes the texture, which frees the decoded pixels at once, before
-    // the fonts and the document allocate, so the peak memory stays where it was. A failure here
-    // fails LoadAtlas too, which tells it.
+    // The atlas image's decoding (a 1024x2048 TGA, about 12 ms) is the largest piece of start-up
+    // that needs no renderer. Asked for here, it runs on the loader thread while the renderer starts
+    // (about 50 ms, which the first frame waits for anyway, and long enough to hide it without also
+    // competing with GLFW's start); LoadAtlas below then only makes the texture, which frees the
+    // decoded pixels at once, before the fonts and the document allocate, so the peak memory stays
+    // where it was. A failure here fails LoadAtlas too, which tells it.
     launcher.resources->sprites.RequestAtlas(kSpriteAtlas);
     launcher.renderer = std::make_unique<RenderContext>();
     CreateUiProgram();
