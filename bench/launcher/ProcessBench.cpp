@@ -691,8 +691,11 @@ int main(int argc, char** argv)
     {
         const double rIdle = Median(reference, [](const Figures& f) { return f.cpuPerSecond; });
         const double rHwm = Median(reference, [](const Figures& f) { return static_cast<double>(f.hwmKiB); });
-        std::printf("reference launcher           idle %.3f CPU s/s (this one %.3fx of it), VmHWM %.0f KiB\n",
-                    rIdle, lIdle / rIdle, rHwm);
+        const double rFrame = Median(reference, [](const Figures& f) { return f.firstFrameMs; });
+        std::printf(
+            "reference launcher           first frame %.0f ms (this one %.2fx of it, %.2fx the empty loop), "
+            "idle %.3f CPU s/s (this one %.3fx of it), VmHWM %.0f KiB\n",
+            rFrame, lFrame / rFrame, rFrame / eFrame, rIdle, lIdle / rIdle, rHwm);
     }
 
     if (options.downloadRounds == 0)

@@ -35,6 +35,7 @@ constexpr int kExitNoWindow = 1;
 constexpr int kExitFatalError = 2;
 
 constexpr const char* kMainDocument = "assets/main.rml";
+constexpr const char* kSpriteAtlas = "sprite_atlas/atlas-0.json";
 
 // The entry point's locals. Its destructor is the shutdown, for whatever exists, also when an
 // error leaves the start-up or the loop half way.
@@ -94,13 +95,20 @@ int RunLauncher()
         return kExitNoWindow; // the launcher's destructor removes the window context, then the manager
     launcher.window->Show();
 
+    // The atlas image's decoding (a 1024x2048 TGA, about 12 ms) is the largest piece of start-up
+    // that needs no renderer. Asked for here, it runs on the loader thread while the renderer starts
+    // (about 50 ms, which the first frame waits for anyway, and long enough to hide it without also
+    // competing with GLFW's start); LoadAtlas below then only makes the texture, which frees the
+    // decoded pixels at once, before the fonts and the document allocate, so the peak memory stays
+    // where it was. A failure here fails LoadAtlas too, which tells it.
+    launcher.resources->sprites.RequestAtlas(kSpriteAtlas);
     launcher.renderer = std::make_unique<RenderContext>();
     CreateUiProgram();
     launcher.programCreated = true;
 
     BuildUiVertexLayout();
 
-    if (!launcher.resources->sprites.LoadAtlas("sprite_atlas/atlas-0.json"))
+    if (!launcher.resources->sprites.LoadAtlas(kSpriteAtlas))
         Rml::Log::Message(Rml::Log::LT_ERROR, "failed to load texture atlas");
 
     for (std::size_t i = 0; i < g_startupFontFaceCount; ++i)

@@ -15,6 +15,14 @@ bx::AllocatorI* ImageAllocator()
     return &allocator;
 }
 
+bimg::ImageContainer* Decode(const void* data, uint64_t size)
+{
+    if (data == nullptr || size == 0 || size > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    return bimg::imageParse(ImageAllocator(), data, static_cast<uint32_t>(size), bimg::TextureFormat::RGBA8,
+                            nullptr);
+}
+
 } // namespace
 
 void FreeImageContainer(void*, void* userData)
@@ -30,16 +38,27 @@ ImageResource::ImageResource(const std::string& pathText)
 ImageResource::~ImageResource()
 {
     Unload();
+    DropPrepared();
+}
+
+void ImageResource::Prepare(const void* data, uint64_t size)
+{
+    DropPrepared();
+    decoded = Decode(data, size);
+}
+
+void ImageResource::DropPrepared()
+{
+    bimg::imageFree(decoded);
+    decoded = nullptr;
 }
 
 bool ImageResource::Process(const void* data, uint64_t size, bool& dropRaw, ProcessStage)
 {
     dropRaw = true;
-    if (data == nullptr || size == 0 || size > std::numeric_limits<uint32_t>::max())
-        return false;
-
-    bimg::ImageContainer* image = bimg::imageParse(ImageAllocator(), data, static_cast<uint32_t>(size),
-                                                   bimg::TextureFormat::RGBA8, nullptr);
+    // The pixels the loader thread decoded, else decoded here (also when that decoding failed).
+    bimg::ImageContainer* image = decoded != nullptr ? decoded : Decode(data, size);
+    decoded = nullptr;
     if (image == nullptr)
         return false;
 

@@ -53,6 +53,10 @@ bool ResourceBase::Process(const void*, uint64_t, bool&, ProcessStage)
 
 void ResourceBase::Unload() {}
 
+void ResourceBase::Prepare(const void*, uint64_t) {}
+
+void ResourceBase::DropPrepared() {}
+
 bool ResourceBase::Load(const FileLoader& loader, bool onWorker)
 {
     const uint32_t previous = loadGuard.exchange(1);
@@ -88,7 +92,8 @@ bool ResourceBase::Load(const FileLoader& loader, bool onWorker)
                 owned.release();
                 flags |= ResourceFlag::RawHeld;
             }
-            ProcessLoaded(onWorker);
+            if (!ProcessLoaded(onWorker) && rawData)
+                Prepare(rawData->data, rawData->size); // left for the owner thread
         }
         else if (onWorker)
         {
@@ -188,6 +193,7 @@ void ResourceBase::Reset()
 
 void ResourceBase::ResetLocked()
 {
+    DropPrepared();
     if (rawData)
     {
         rawData.reset();

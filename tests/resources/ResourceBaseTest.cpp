@@ -34,8 +34,13 @@ public:
         return succeeds && (stages == ProcessStage::Second || (data != nullptr && size != 0));
     }
     void Unload() override { ++unloads; }
+    void Prepare(const void* data, uint64_t size) override
+    {
+        preparedSizes.push_back(data == nullptr ? -1 : static_cast<int64_t>(size));
+    }
 
     bool succeeds;
+    std::vector<int64_t> preparedSizes;
     std::vector<int> stagesSeen;
     std::vector<int64_t> sizesSeen;
     int unloads = 0;
@@ -83,6 +88,7 @@ struct Road
     uint8_t flags;
     bool loadResult;
     std::vector<int> stages;
+    std::vector<int64_t> prepared; // sizes of the bytes handed to Prepare
 };
 
 } // namespace
@@ -110,7 +116,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 6,
          .loadResult = false,
-         .stages = {3}},
+         .stages = {3},
+         .prepared = {}},
         {.what = "owner thread, owner affinity",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = false,
@@ -119,7 +126,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 6,
          .loadResult = false,
-         .stages = {3}},
+         .stages = {3},
+         .prepared = {}},
         {.what = "owner thread, split stages",
          .affinity = ProcessAffinity::SplitStages,
          .onWorker = false,
@@ -128,7 +136,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 6,
          .loadResult = false,
-         .stages = {3}},
+         .stages = {3},
+         .prepared = {}},
         {.what = "loader thread, any affinity: First only",
          .affinity = ProcessAffinity::AnyThread,
          .onWorker = true,
@@ -137,7 +146,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 2,
          .loadResult = false,
-         .stages = {1}},
+         .stages = {1},
+         .prepared = {}},
         {.what = "loader thread, split stages: First, then wait",
          .affinity = ProcessAffinity::SplitStages,
          .onWorker = true,
@@ -146,7 +156,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::AwaitingFinish,
          .flags = 2,
          .loadResult = true,
-         .stages = {1}},
+         .stages = {1},
+         .prepared = {}},
         {.what = "loader thread, owner affinity: bytes kept, no processing",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = true,
@@ -155,7 +166,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Loaded,
          .flags = 1,
          .loadResult = true,
-         .stages = {}},
+         .stages = {},
+         .prepared = {5}},
         {.what = "missing file: processing runs without bytes and fails",
          .affinity = ProcessAffinity::AnyThread,
          .onWorker = false,
@@ -164,7 +176,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 0,
          .loadResult = false,
-         .stages = {3}},
+         .stages = {3},
+         .prepared = {}},
         {.what = "failed processing drops the bytes",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = false,
@@ -173,7 +186,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 0,
          .loadResult = false,
-         .stages = {3}},
+         .stages = {3},
+         .prepared = {}},
         {.what = "missing file on the loader thread, owner affinity",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = true,
@@ -182,7 +196,8 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Loaded,
          .flags = 0,
          .loadResult = true,
-         .stages = {}},
+         .stages = {},
+         .prepared = {}},
     };
     for (const Road& road : roads)
     {
@@ -192,6 +207,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
         EXPECT_EQ(resource.GetState(), road.state);
         EXPECT_EQ(resource.GetFlags(), road.flags);
         EXPECT_EQ(resource.stagesSeen, road.stages);
+        EXPECT_EQ(resource.preparedSizes, road.prepared);
         if (!road.loaderAnswers && !road.stages.empty())
         {
             EXPECT_EQ(resource.sizesSeen, std::vector<int64_t>{-1}) << "no bytes reach Process";

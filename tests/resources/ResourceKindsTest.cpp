@@ -157,6 +157,82 @@ TEST_F(DiskFiles, ImageOnTheLoaderThreadWaitsForTheOwnerThread)
     EXPECT_TRUE(image->IsValid());
 }
 
+TEST_F(DiskFiles, ImageDecodedOnTheLoaderThreadBecomesTheTextureOfItsOwnBytes)
+{
+    // What happens between the loader thread's read and the owner thread's finish.
+    enum class Between
+    {
+        Nothing,
+        ResetAndFileReplaced, // the pixels decoded from the first file must not be used
+        ResourceDropped,      // never finished: the decoded pixels go with it
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        Between between;
+        bool valid;
+        uint16_t width;
+        uint16_t height;
+    };
+    const Case cases[] = {
+        {.what = "an image",
+         .file = restest::MakeTga(5, 3),
+         .between = Between::Nothing,
+         .valid = true,
+         .width = 5,
+         .height = 3},
+        {.what = "bytes that are no image",
+         .file = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
+         .between = Between::Nothing,
+         .valid = false,
+         .width = 0,
+         .height = 0},
+        {.what = "reset, then another image under the path",
+         .file = restest::MakeTga(2, 2),
+         .between = Between::ResetAndFileReplaced,
+         .valid = true,
+         .width = 7,
+         .height = 4},
+        {.what = "dropped before the owner thread finished it",
+         .file = restest::MakeTga(3, 3),
+         .between = Between::ResourceDropped,
+         .valid = false,
+         .width = 0,
+         .height = 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        restest::WriteFile("C:img.tga", c.file);
+        auto image = std::make_shared<ImageResource>("C:img.tga");
+        std::thread loader([&] { image->Load(DefaultFileLoader, true); });
+        loader.join();
+        ASSERT_EQ(image->GetState(), ResourceState::Loaded);
+
+        if (c.between == Between::ResourceDropped)
+        {
+            image.reset(); // the address sanitizer's leak check sees what this leaves behind
+            continue;
+        }
+        if (c.between == Between::ResetAndFileReplaced)
+        {
+            image->Reset();
+            restest::WriteFile("C:img.tga", restest::MakeTga(7, 4));
+            image->Load(DefaultFileLoader, false);
+        }
+        else
+        {
+            image->FinishOnOwnerThread();
+        }
+        EXPECT_EQ(image->GetState(), ResourceState::Ready);
+        EXPECT_EQ(image->IsValid(), c.valid);
+        EXPECT_EQ(image->GetFlags(), c.valid ? 6 : 0);
+        EXPECT_EQ(image->info.width, c.width);
+        EXPECT_EQ(image->info.height, c.height);
+    }
+}
+
 TEST_F(DiskFiles, ResetDestroysTheTextureOnce)
 {
     restest::WriteFile("C:img.tga", restest::MakeTga(4, 4));
