@@ -8,7 +8,6 @@
 #include "update/ServerRequest.h"
 #include "update/UpdateManager.h"
 
-#include <cstdio>
 #include <string>
 
 namespace

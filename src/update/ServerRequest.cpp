@@ -3,7 +3,6 @@
 #include "core/Running.h"
 #include "core/StderrLine.h"
 
-#include <cstdio>
 #include <curl/curl.h>
 #include <system_error>
 
