@@ -91,6 +91,10 @@ class Backend {
   virtual void shutdown() = 0;
 
   virtual bool createTexture(uint16_t idx, const TextureDesc& desc, const uint8_t* data, uint32_t size) = 0;
+  // Copies a region of one mip and layer; the front end has checked it against the texture, and
+  // data holds height rows of width pixels, pitch bytes apart.
+  virtual void updateTexture(uint16_t idx, uint16_t layer, uint8_t mip, uint16_t x, uint16_t y, uint16_t width,
+                             uint16_t height, const uint8_t* data, uint32_t pitch) = 0;
   virtual void destroyTexture(uint16_t idx) = 0;
   virtual bool createShader(uint16_t idx, const ShaderBinary& binary) = 0;
   virtual void destroyShader(uint16_t idx) = 0;

@@ -24,6 +24,7 @@ inline constexpr uint32_t kMaxDrawCalls = 65535;
 
 struct TextureRecord {
   TextureDesc desc{};
+  bool updatable = false;  // made without contents
 };
 
 struct ShaderRecord {

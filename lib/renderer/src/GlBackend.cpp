@@ -138,6 +138,7 @@ GLint wrapMode(uint32_t v) {
 struct GlTexture {
   GLuint id = 0;
   GLenum target = GL_TEXTURE_2D;
+  bgfx::TextureFormat::Enum format = bgfx::TextureFormat::RGBA8;
   uint8_t numMips = 1;
   uint32_t creationSampler = 0;
   uint32_t currentSampler = UINT32_MAX;  // sampler flags last applied
@@ -264,6 +265,7 @@ class GlBackend final : public Backend {
     clearGlErrors();
     GlTexture t;
     t.target = desc.info.cubeMap ? GL_TEXTURE_CUBE_MAP : desc.is3D ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+    t.format = desc.info.format;
     t.numMips = desc.info.numMips;
     t.creationSampler = static_cast<uint32_t>(desc.flags & BGFX_SAMPLER_BITS_MASK);
     glGenTextures(1, &t.id);
@@ -300,6 +302,31 @@ class GlBackend final : public Backend {
     }
     m_textures[idx] = t;
     return true;
+  }
+
+  void updateTexture(uint16_t idx, uint16_t, uint8_t mip, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                     const uint8_t* data, uint32_t pitch) override {
+    m_surface.makeCurrent();
+    auto it = m_textures.find(idx);
+    if (it == m_textures.end() || it->second.target != GL_TEXTURE_2D) return;
+    const GlTexture& t = it->second;
+    GlFormat gf;
+    if (!glFormatFor(t.format, gf)) return;
+    const GLenum format = gf.format, type = gf.type;
+    const uint32_t pixelBytes = formatInfo(t.format).bitsPerPixel / 8;
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    // Unpack alignment stays 1 (set at init). A pitch of whole pixels is one upload through the
+    // row length; any other pitch goes row by row.
+    if (pitch % pixelBytes == 0) {
+      if (pitch != uint32_t(width) * pixelBytes) glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / pixelBytes));
+      glTexSubImage2D(GL_TEXTURE_2D, mip, x, y, width, height, format, type, data);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+      for (uint32_t row = 0; row < height; ++row)
+        glTexSubImage2D(GL_TEXTURE_2D, mip, x, GLint(y + row), width, 1, format, type, data + size_t(row) * pitch);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    m_boundUnitsDirty = true;
   }
 
   void destroyTexture(uint16_t idx) override {

@@ -23,6 +23,8 @@ class NoopBackend final : public Backend {
   }
   void shutdown() override {}
   bool createTexture(uint16_t, const TextureDesc&, const uint8_t*, uint32_t) override { return true; }
+  void updateTexture(uint16_t, uint16_t, uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, const uint8_t*,
+                     uint32_t) override {}
   void destroyTexture(uint16_t) override {}
   bool createShader(uint16_t, const ShaderBinary&) override { return true; }
   void destroyShader(uint16_t) override {}

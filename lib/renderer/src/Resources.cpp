@@ -102,6 +102,7 @@ bgfx::TextureHandle createTexture(uint16_t width, uint16_t height, uint16_t dept
     return fail();
   }
   ctx->textures[idx].desc = desc;
+  ctx->textures[idx].updatable = mem == nullptr;
   ctx->stats.textureMemoryUsed += desc.info.storageSize;
   releaseMemory(mem);
   return bgfx::TextureHandle{idx};
@@ -253,6 +254,33 @@ TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, b
 TextureHandle createTextureCube(uint16_t size, bool hasMips, uint16_t numLayers, TextureFormat::Enum format,
                                 uint64_t flags, const Memory* mem) {
   return createTexture(size, size, 1, true, hasMips, numLayers, format, flags, mem);
+}
+
+void updateTexture2D(TextureHandle handle, uint16_t layer, uint8_t mip, uint16_t x, uint16_t y, uint16_t width,
+                     uint16_t height, const Memory* mem, uint16_t pitch) {
+  // Like texture contents at create, the pixels are copied here and mem is released before this
+  // returns, whether or not the update is made.
+  struct Release {
+    const Memory* mem;
+    ~Release() { releaseMemory(mem); }
+  } release{mem};
+  Context* ctx = context();
+  if (ctx == nullptr || mem == nullptr || !ctx->textureHandles.isLive(handle.idx)) return;
+  const TextureRecord& rec = ctx->textures[handle.idx];
+  const TextureInfo& info = rec.desc.info;
+  if (!rec.updatable || info.cubeMap || rec.desc.is3D || layer >= info.numLayers || mip >= info.numMips) return;
+  const FormatInfo& fi = formatInfo(info.format);
+  if (fi.compressed || fi.bitsPerPixel == 0 || fi.bitsPerPixel % 8 != 0) return;
+  if (width == 0 || height == 0) return;
+  const uint32_t mipWidth = std::max<uint32_t>(1, uint32_t(info.width) >> mip);
+  const uint32_t mipHeight = std::max<uint32_t>(1, uint32_t(info.height) >> mip);
+  if (uint32_t(x) + width > mipWidth || uint32_t(y) + height > mipHeight) return;
+  const uint32_t rowBytes = uint32_t(width) * (fi.bitsPerPixel / 8);
+  const uint32_t stride = pitch == UINT16_MAX ? rowBytes : pitch;
+  if (stride < rowBytes) return;
+  // The last row is read only up to its own end.
+  if (uint64_t(stride) * (height - 1u) + rowBytes > mem->size) return;
+  ctx->backend->updateTexture(handle.idx, layer, mip, x, y, width, height, mem->data, stride);
 }
 
 void destroy(TextureHandle handle) {

@@ -7,11 +7,14 @@
 // Pixels are written once, straight into the target block and already in the target format: the
 // per-pixel conversion is chosen at compile time for each stored kind and output format, runs are
 // fills of the converted pixel, and a bottom-up image is written bottom row first (no flip pass).
+// The same row loop serves imageParse (all rows in one call) and TgaRowReader (one call per band):
+// where it stands, the run-length packet in progress included, lives in a TgaStream.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "DecodedImage.h"
+#include "renderer/TgaRows.h"
 
 namespace renderer::detail {
 namespace {
@@ -88,6 +91,7 @@ template <Stored S, Format D>
 struct Direct {
   static constexpr uint32_t kIn = kStoredBytes<S>;
   static constexpr uint32_t kOut = kOutBytes<D>;
+  explicit Direct(const TgaStream&) {}
   bool put(const uint8_t* in, uint8_t* out) const {
     uint8_t rgba[4];
     readRgba<S>(in, rgba);
@@ -101,6 +105,7 @@ template <uint32_t IndexBytes, uint32_t OutBytes>
 struct Indexed {
   static constexpr uint32_t kIn = IndexBytes;
   static constexpr uint32_t kOut = OutBytes;
+  explicit Indexed(const TgaStream& s) : palette(s.palette), first(s.paletteFirst), length(s.paletteLength) {}
   const uint8_t* palette;
   uint32_t first;
   uint32_t length;
@@ -113,16 +118,6 @@ struct Indexed {
 };
 
 // ---- Rows and pixel data ----------------------------------------------------------------------
-
-struct Image {
-  const uint8_t* data;
-  uint32_t size;
-  uint64_t pos;  // first pixel byte
-  uint32_t width;
-  uint32_t height;
-  bool rle;
-  bool bottomUp;
-};
 
 // n copies of one output pixel.
 template <uint32_t N>
@@ -138,76 +133,85 @@ inline void fill(uint8_t* dst, const uint8_t* pixel, uint32_t n) {
   }
 }
 
-// Writes every pixel of `img` into `out` through `op`; false when the data is short or damaged.
+// Writes the next `rows` stored rows of `s` through `op`, stored row i at first + i * rowStride,
+// and moves `s` past them; false when the data is short or damaged. The whole-image decode makes
+// one call for all rows, the band reader one call per band: a run-length packet left unfinished
+// at the end of a call is kept in `s` and finished by the next one.
 template <class Op>
-bool decodePixels(const Image& img, const Op& op, uint8_t* out) {
+bool decodeRows(TgaStream& s, const Op& op, uint8_t* first, ptrdiff_t rowStride, uint32_t rows) {
   constexpr uint32_t kIn = Op::kIn;
   constexpr uint32_t kOut = Op::kOut;
-  const size_t rowBytes = size_t(img.width) * kOut;
-  // Stored row y lands on output row y, or on height - 1 - y for a bottom-up image.
-  auto rowStart = [&](uint32_t y) { return out + rowBytes * (img.bottomUp ? img.height - 1 - y : y); };
+  const uint8_t* data = s.data;
+  const uint32_t width = s.width;
 
-  const uint8_t* data = img.data;
-  if (!img.rle) {
-    if (img.pos + uint64_t(img.width) * img.height * kIn > img.size) return false;
-    const uint8_t* src = data + img.pos;
-    for (uint32_t y = 0; y < img.height; ++y) {
-      uint8_t* dst = rowStart(y);
-      for (uint32_t x = 0; x < img.width; ++x, src += kIn, dst += kOut)
+  if (!s.rle) {
+    const uint64_t bytes = uint64_t(rows) * width * kIn;
+    if (s.pos + bytes > s.size) return false;
+    const uint8_t* src = data + s.pos;
+    for (uint32_t r = 0; r < rows; ++r) {
+      uint8_t* dst = first + rowStride * ptrdiff_t(r);
+      for (uint32_t x = 0; x < width; ++x, src += kIn, dst += kOut)
         if (!op.put(src, dst)) return false;
     }
+    s.pos += bytes;
+    s.rowsDone += rows;
     return true;
   }
 
-  const uint64_t size = img.size;
-  uint64_t pos = img.pos;
-  uint64_t left = uint64_t(img.width) * img.height;
-  uint32_t x = 0;
-  uint32_t y = 0;
-  uint8_t* dst = rowStart(0);
-  // Moves past n written pixels of the current row, onto the next row at its end.
-  auto advance = [&](uint32_t n) {
-    dst += size_t(n) * kOut;
-    x += n;
-    if (x == img.width) {
-      x = 0;
-      if (++y < img.height) dst = rowStart(y);
-    }
-  };
-  while (left > 0) {
-    if (pos >= size) return false;
-    const uint8_t packet = data[pos++];
-    uint32_t count = (packet & 0x7fu) + 1u;
-    if (count > left) return false;  // a packet running past the image is corrupt
-    left -= count;
-    if (packet & 0x80) {
-      if (size - pos < kIn) return false;
-      uint8_t pixel[4];
-      if (!op.put(data + pos, pixel)) return false;
-      pos += kIn;
-      while (count > 0) {
-        const uint32_t n = std::min(count, img.width - x);
-        fill<kOut>(dst, pixel, n);
-        count -= n;
-        advance(n);
+  const uint64_t size = s.size;
+  uint64_t pos = s.pos;
+  // Pixels that no packet read so far covers; a packet running past the image is corrupt.
+  uint64_t unclaimed = uint64_t(s.height - s.rowsDone) * width - s.packetLeft;
+  uint32_t count = s.packetLeft;
+  bool run = s.packetIsRun;
+  uint8_t pixel[4];
+  std::memcpy(pixel, s.runPixel, sizeof(pixel));
+  for (uint32_t r = 0; r < rows; ++r) {
+    uint8_t* dst = first + rowStride * ptrdiff_t(r);
+    uint32_t x = 0;
+    while (x < width) {
+      if (count == 0) {
+        if (pos >= size) return false;
+        const uint8_t packet = data[pos++];
+        count = (packet & 0x7fu) + 1u;
+        if (count > unclaimed) return false;
+        unclaimed -= count;
+        run = (packet & 0x80) != 0;
+        if (run) {
+          if (size - pos < kIn) return false;
+          if (!op.put(data + pos, pixel)) return false;
+          pos += kIn;
+        }
       }
-    } else {
-      if (size - pos < uint64_t(count) * kIn) return false;
-      while (count > 0) {
-        const uint32_t n = std::min(count, img.width - x);
+      const uint32_t n = std::min(count, width - x);
+      if (run) {
+        fill<kOut>(dst, pixel, n);
+      } else {
+        if (size - pos < uint64_t(n) * kIn) return false;
         const uint8_t* src = data + pos;
         for (uint32_t i = 0; i < n; ++i)
           if (!op.put(src + size_t(i) * kIn, dst + size_t(i) * kOut)) return false;
         pos += uint64_t(n) * kIn;
-        count -= n;
-        advance(n);
       }
+      dst += size_t(n) * kOut;
+      x += n;
+      count -= n;
     }
   }
+  s.pos = pos;
+  s.rowsDone += rows;
+  s.packetLeft = count;
+  s.packetIsRun = run;
+  std::memcpy(s.runPixel, pixel, sizeof(pixel));
   return true;
 }
 
-// ---- Per output format --------------------------------------------------------------------------
+template <class Op>
+bool decodeRowsWith(TgaStream& s, uint8_t* first, ptrdiff_t rowStride, uint32_t rows) {
+  return decodeRows(s, Op(s), first, rowStride, rows);
+}
+
+// ---- Header -------------------------------------------------------------------------------------
 
 Stored storedKind(uint32_t bits, bool grey) {
   if (grey) return Stored::Grey8;
@@ -221,45 +225,17 @@ struct Palette {
   uint32_t length;
 };
 
-template <Format D, Stored S>
-void convertPalette(const Palette& p, std::vector<uint8_t>& out) {
-  out.resize(size_t(p.length) * kOutBytes<D>);
-  uint8_t rgba[4];
-  for (uint32_t i = 0; i < p.length; ++i) {
-    readRgba<S>(p.entries + size_t(i) * kStoredBytes<S>, rgba);
-    store<D>(rgba, out.data() + size_t(i) * kOutBytes<D>);
-  }
-}
+// What the header says, with the stream set at the first pixel byte.
+struct Layout {
+  TgaStream stream;
+  Stored kind;
+  bool mapped;
+  Palette palette;
+  uint32_t indexBytes;
+  Format decoded;  // what imageParse gives when no format is asked for
+};
 
-template <Format D>
-bool decodeAs(const Image& img, Stored kind, const Palette* palette, uint32_t indexBytes, Format decoded,
-              ImageTarget& target) {
-  constexpr uint32_t kOut = kOutBytes<D>;
-  std::vector<uint8_t> lut;
-  if (palette != nullptr) {
-    switch (palette->kind) {
-      case Stored::Rgb16: convertPalette<D, Stored::Rgb16>(*palette, lut); break;
-      case Stored::Bgr24: convertPalette<D, Stored::Bgr24>(*palette, lut); break;
-      default: convertPalette<D, Stored::Bgra32>(*palette, lut); break;
-    }
-  }
-  uint8_t* out = target.allocate(img.width, img.height, decoded);
-  if (out == nullptr) return false;
-  if (palette != nullptr) {
-    if (indexBytes == 1) return decodePixels(img, Indexed<1, kOut>{lut.data(), palette->first, palette->length}, out);
-    return decodePixels(img, Indexed<2, kOut>{lut.data(), palette->first, palette->length}, out);
-  }
-  switch (kind) {
-    case Stored::Grey8: return decodePixels(img, Direct<Stored::Grey8, D>{}, out);
-    case Stored::Rgb16: return decodePixels(img, Direct<Stored::Rgb16, D>{}, out);
-    case Stored::Bgr24: return decodePixels(img, Direct<Stored::Bgr24, D>{}, out);
-    default: return decodePixels(img, Direct<Stored::Bgra32, D>{}, out);
-  }
-}
-
-}  // namespace
-
-bool decodeTga(const uint8_t* data, uint32_t size, ImageTarget& target) {
+bool readHeader(const uint8_t* data, uint32_t size, Layout& out) {
   if (data == nullptr || size < 18) return false;
   Header h{};
   h.idLength = data[0];
@@ -302,26 +278,122 @@ bool decodeTga(const uint8_t* data, uint32_t size, ImageTarget& target) {
   if (pos > size) return false;
 
   const uint32_t pixelBits = mapped ? h.mapEntryBits : h.bitsPerPixel;
-  const Format decoded = grey              ? bimg::TextureFormat::R8
-                         : pixelBits == 32 ? bimg::TextureFormat::RGBA8
-                                           : bimg::TextureFormat::RGB8;
-  const Image img{data, size, pos, h.width, h.height, rle, (h.descriptor & 0x20) == 0};
-  const Stored kind = storedKind(h.bitsPerPixel, grey);
-  const Palette* map = mapped ? &palette : nullptr;
-  const uint32_t indexBytes = (h.bitsPerPixel + 7u) / 8u;
+  out.stream = TgaStream{};
+  out.stream.data = data;
+  out.stream.size = size;
+  out.stream.pos = pos;
+  out.stream.width = h.width;
+  out.stream.height = h.height;
+  out.stream.rle = rle;
+  out.stream.bottomUp = (h.descriptor & 0x20) == 0;
+  out.kind = storedKind(h.bitsPerPixel, grey);
+  out.mapped = mapped;
+  out.palette = palette;
+  out.indexBytes = (h.bitsPerPixel + 7u) / 8u;
+  out.decoded = grey              ? bimg::TextureFormat::R8
+                : pixelBits == 32 ? bimg::TextureFormat::RGBA8
+                                  : bimg::TextureFormat::RGB8;
+  return true;
+}
 
-  switch (target.formatFor(decoded)) {
-    case bimg::TextureFormat::R8: return decodeAs<bimg::TextureFormat::R8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::RG8:
-      return decodeAs<bimg::TextureFormat::RG8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::RGB8:
-      return decodeAs<bimg::TextureFormat::RGB8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::RGBA8:
-      return decodeAs<bimg::TextureFormat::RGBA8>(img, kind, map, indexBytes, decoded, target);
-    case bimg::TextureFormat::BGRA8:
-      return decodeAs<bimg::TextureFormat::BGRA8>(img, kind, map, indexBytes, decoded, target);
+// ---- Per output format --------------------------------------------------------------------------
+
+template <Format D, Stored S>
+void convertPaletteFrom(const Palette& p, std::vector<uint8_t>& out) {
+  out.resize(size_t(p.length) * kOutBytes<D>);
+  uint8_t rgba[4];
+  for (uint32_t i = 0; i < p.length; ++i) {
+    readRgba<S>(p.entries + size_t(i) * kStoredBytes<S>, rgba);
+    store<D>(rgba, out.data() + size_t(i) * kOutBytes<D>);
+  }
+}
+
+// Converts the colour map to D and points the stream at it.
+template <Format D>
+void usePalette(Layout& l, std::vector<uint8_t>& lut) {
+  switch (l.palette.kind) {
+    case Stored::Rgb16: convertPaletteFrom<D, Stored::Rgb16>(l.palette, lut); break;
+    case Stored::Bgr24: convertPaletteFrom<D, Stored::Bgr24>(l.palette, lut); break;
+    default: convertPaletteFrom<D, Stored::Bgra32>(l.palette, lut); break;
+  }
+  l.stream.palette = lut.data();
+  l.stream.paletteFirst = l.palette.first;
+  l.stream.paletteLength = l.palette.length;
+}
+
+// The row decoder for this stored kind, made for output format D.
+template <Format D>
+TgaRowsFn rowsFnFor(const Layout& l) {
+  constexpr uint32_t kOut = kOutBytes<D>;
+  if (l.mapped) return l.indexBytes == 1 ? &decodeRowsWith<Indexed<1, kOut>> : &decodeRowsWith<Indexed<2, kOut>>;
+  switch (l.kind) {
+    case Stored::Grey8: return &decodeRowsWith<Direct<Stored::Grey8, D>>;
+    case Stored::Rgb16: return &decodeRowsWith<Direct<Stored::Rgb16, D>>;
+    case Stored::Bgr24: return &decodeRowsWith<Direct<Stored::Bgr24, D>>;
+    default: return &decodeRowsWith<Direct<Stored::Bgra32, D>>;
+  }
+}
+
+// The whole image into the target's block; a bottom-up image is written bottom row first.
+template <Format D>
+bool decodeAs(Layout& l, ImageTarget& target) {
+  std::vector<uint8_t> lut;
+  if (l.mapped) usePalette<D>(l, lut);
+  uint8_t* out = target.allocate(l.stream.width, l.stream.height, l.decoded);
+  if (out == nullptr) return false;
+  const ptrdiff_t rowBytes = ptrdiff_t(l.stream.width) * kOutBytes<D>;
+  const uint32_t h = l.stream.height;
+  if (l.stream.bottomUp) return rowsFnFor<D>(l)(l.stream, out + rowBytes * ptrdiff_t(h - 1), -rowBytes, h);
+  return rowsFnFor<D>(l)(l.stream, out, rowBytes, h);
+}
+
+}  // namespace
+
+bool decodeTga(const uint8_t* data, uint32_t size, ImageTarget& target) {
+  Layout l;
+  if (!readHeader(data, size, l)) return false;
+  switch (target.formatFor(l.decoded)) {
+    case bimg::TextureFormat::R8: return decodeAs<bimg::TextureFormat::R8>(l, target);
+    case bimg::TextureFormat::RG8: return decodeAs<bimg::TextureFormat::RG8>(l, target);
+    case bimg::TextureFormat::RGB8: return decodeAs<bimg::TextureFormat::RGB8>(l, target);
+    case bimg::TextureFormat::RGBA8: return decodeAs<bimg::TextureFormat::RGBA8>(l, target);
+    case bimg::TextureFormat::BGRA8: return decodeAs<bimg::TextureFormat::BGRA8>(l, target);
     default: return false;
   }
 }
 
 }  // namespace renderer::detail
+
+namespace renderer {
+
+bool TgaRowReader::open(const void* data, uint32_t size) {
+  stream_ = detail::TgaStream{};
+  decode_ = nullptr;
+  damaged_ = false;
+  detail::Layout l;
+  if (!detail::readHeader(static_cast<const uint8_t*>(data), size, l)) return false;
+  if (l.mapped) detail::usePalette<bimg::TextureFormat::RGBA8>(l, palette_);
+  stream_ = l.stream;
+  decode_ = detail::rowsFnFor<bimg::TextureFormat::RGBA8>(l);
+  return true;
+}
+
+bool TgaRowReader::next(uint8_t* out, uint16_t maxRows, Band& band) {
+  if (decode_ == nullptr || damaged_ || out == nullptr || maxRows == 0 || stream_.rowsDone >= stream_.height)
+    return false;
+  const uint32_t start = stream_.rowsDone;
+  const uint32_t rows = std::min<uint32_t>(maxRows, stream_.height - start);
+  const ptrdiff_t rowBytes = ptrdiff_t(stream_.width) * 4;
+  // The band's stored rows go bottom-up into out for a bottom-up image, so out is top row first.
+  const bool ok = stream_.bottomUp ? decode_(stream_, out + rowBytes * ptrdiff_t(rows - 1), -rowBytes, rows)
+                                   : decode_(stream_, out, rowBytes, rows);
+  if (!ok) {
+    damaged_ = true;
+    return false;
+  }
+  band.firstRow = static_cast<uint16_t>(stream_.bottomUp ? stream_.height - start - rows : start);
+  band.rows = static_cast<uint16_t>(rows);
+  return true;
+}
+
+}  // namespace renderer

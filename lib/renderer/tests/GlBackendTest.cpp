@@ -2,6 +2,7 @@
 // untextured draws with alpha blending, submission order, and a frame with only a touch.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,80 @@ TEST_F(GlTest, TextureFromDecodedImageMemoryIsReleasedAfterUpload) {
   EXPECT_EQ(counter.calls, 1);
   expectPixel(30, 30, 200, 200, 200, 255);
   EXPECT_FALSE(bgfx::isTextureValid(0, false, 1, bgfx::TextureFormat::BC1, 0)) << "no compressed formats on GL";
+  bgfx::destroy(tex);
+  bgfx::frame();
+}
+
+TEST_F(GlTest, TextureFilledInBandsDrawsExactlyThePixelsGiven) {
+  struct Counter {
+    int calls = 0;
+    static void release(void*, void* user) { ++static_cast<Counter*>(user)->calls; }
+  } counter;
+  // The texture covers the window texel for pixel, so the frame shows its pixels one to one.
+  const bgfx::TextureHandle tex =
+      bgfx::createTexture2D(kW, kH, false, 1, bgfx::TextureFormat::RGBA8, BGFX_SAMPLER_POINT | BGFX_SAMPLER_UVW_CLAMP);
+  ASSERT_TRUE(bgfx::isValid(tex));
+  std::vector<uint8_t> want(size_t(kW) * kH * 4);
+  auto texel = [](int x, int y, int salt) {
+    return std::array<uint8_t, 4>{uint8_t(x * 4 + salt), uint8_t(y * 5), uint8_t((x * 7 + y * 3 + salt) & 0xff), 255};
+  };
+  // Puts rows [y0, y0 + h) of columns [x0, x0 + w) into the texture from rows `pitch` bytes apart
+  // (0: tightly packed), the padding filled with a colour that must never show.
+  auto band = [&](int x0, int y0, int w, int h, uint32_t pitch, int salt) {
+    const uint32_t stride = pitch != 0 ? pitch : uint32_t(w) * 4;
+    std::vector<uint8_t> src(size_t(stride) * (h - 1) + size_t(w) * 4, 0xee);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const auto p = texel(x0 + x, y0 + y, salt);
+        std::memcpy(&src[size_t(y) * stride + size_t(x) * 4], p.data(), 4);
+        std::memcpy(&want[(size_t(y0 + y) * kW + size_t(x0 + x)) * 4], p.data(), 4);
+      }
+    bgfx::updateTexture2D(tex, 0, 0, uint16_t(x0), uint16_t(y0), uint16_t(w), uint16_t(h),
+                          bgfx::makeRef(src.data(), uint32_t(src.size()), &Counter::release, &counter),
+                          pitch != 0 ? uint16_t(pitch) : UINT16_MAX);
+  };
+  auto expectFrame = [&](bgfx::TextureHandle t, const std::vector<uint8_t>& pixels, uint32_t w, const char* what) {
+    const uint8_t white[4] = {255, 255, 255, 255};
+    beginFrame();
+    quad(0, 0, kW, kH, white, t);
+    renderAndCapture();
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t* p = &pixels[(size_t(y * int(pixels.size() / 4 / w) / kH) * w + size_t(x) * w / kW) * 4];
+        if (std::memcmp(shot.at(x, y), p, 4) != 0 && wrong++ < 5)
+          ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") differs";
+      }
+    EXPECT_EQ(wrong, 0) << what;
+  };
+
+  band(0, 0, kW, 10, kW * 4 + 12, 0);  // pitch of whole pixels beyond the row
+  band(0, 10, kW, 20, kW * 4 + 3, 1);  // pitch that is no whole number of pixels
+  band(0, 30, kW, kH - 30, 0, 2);      // tightly packed
+  band(5, 40, 16, 5, 0, 3);            // a region inside, off the left edge
+  EXPECT_EQ(counter.calls, 4);
+  expectFrame(tex, want, kW, "bands");
+
+  // Refused: nothing changes, and the memory is released all the same.
+  const uint8_t texels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+  const bgfx::TextureHandle fixed =
+      bgfx::createTexture2D(2, 1, false, 1, bgfx::TextureFormat::RGBA8, BGFX_SAMPLER_POINT | BGFX_SAMPLER_UVW_CLAMP,
+                            bgfx::copy(texels, sizeof(texels)));
+  ASSERT_TRUE(bgfx::isValid(fixed));
+  std::vector<uint8_t> green(size_t(kW) * kH * 4);
+  for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+  auto refused = [&](bgfx::TextureHandle t, uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint32_t bytes) {
+    const int before = counter.calls;
+    bgfx::updateTexture2D(t, 0, 0, x, y, w, h, bgfx::makeRef(green.data(), bytes, &Counter::release, &counter));
+    EXPECT_EQ(counter.calls, before + 1);
+  };
+  refused(fixed, 0, 0, 2, 1, 8);                           // made with contents: immutable
+  refused(tex, kW - 4, 0, 8, 1, 32);                       // past the right edge
+  refused(tex, 0, kH - 1, 1, 2, 8);                        // past the bottom edge
+  refused(tex, 0, 0, kW, kH, uint32_t(green.size() - 1));  // memory one byte short
+  expectFrame(tex, want, kW, "after refused updates");
+  expectFrame(fixed, std::vector<uint8_t>(texels, texels + 8), 2, "immutable texture");
+  bgfx::destroy(fixed);
   bgfx::destroy(tex);
   bgfx::frame();
 }

@@ -8,6 +8,7 @@
 
 #include "bimg/decode.h"
 #include "bx/allocator.h"
+#include "renderer/TgaRows.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -583,6 +584,191 @@ TEST(ImageDecode, DamagedFilesDoNotCrash) {
       }
     }
   }
+}
+
+// ---- The band reader ------------------------------------------------------------------------
+
+// A 7 x 9 image whose colours come in stretches of given lengths in row order, so that run-length
+// packets cross rows and band edges, raw packets too. Channels are 5-bit exact, for True16.
+Bytes bandImage() {
+  const uint32_t w = 7, h = 9;
+  const uint32_t stretches[] = {1, 1, 1, 12, 1, 1, 2, 1, 20, 1, 1, 1, 1, 1, 1, 1, 9, 3, 1, 1, 2};
+  Bytes out;
+  uint32_t colour = 0;
+  for (uint32_t len : stretches) {
+    ++colour;
+    for (uint32_t i = 0; i < len && out.size() < w * h * 4; ++i)
+      out.insert(out.end(), {uint8_t((colour * 5 % 32) * 255 / 31), uint8_t((colour * 11 % 32) * 255 / 31),
+                             uint8_t((colour * 3 % 32) * 255 / 31), uint8_t(colour * 40)});
+  }
+  EXPECT_EQ(out.size(), size_t(w) * h * 4);
+  return out;
+}
+
+// Bands read into an out buffer with guard bytes on both sides; the guards and every byte past
+// the band's rows must stay as they were.
+struct BandRun {
+  std::vector<renderer::TgaRowReader::Band> bands;
+  Bytes image;  // the bands placed at their rows
+  bool done = false;
+};
+
+BandRun readBands(renderer::TgaRowReader& reader, uint16_t maxRows) {
+  constexpr size_t kGuard = 64;
+  const size_t rowBytes = size_t(reader.width()) * 4;
+  BandRun run;
+  run.image.assign(rowBytes * reader.height(), 0);
+  Bytes buffer(kGuard + rowBytes * maxRows + kGuard, 0xa5);
+  renderer::TgaRowReader::Band band{};
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), 0xa5);
+    const bool ok = reader.next(buffer.data() + kGuard, maxRows, band);
+    const size_t used = ok ? rowBytes * band.rows : 0;
+    for (size_t i = 0; i < buffer.size(); ++i)
+      if (i < kGuard || i >= kGuard + rowBytes * maxRows || (ok && i >= kGuard + used)) {
+        if (buffer[i] != 0xa5) {
+          ADD_FAILURE() << "byte " << i << " outside the band written";
+          break;
+        }
+      }
+    if (!ok) break;
+    run.bands.push_back(band);
+    if (size_t(band.firstRow) + band.rows > reader.height() || band.rows == 0 || band.rows > maxRows) {
+      ADD_FAILURE() << "band " << band.firstRow << " + " << band.rows << " outside the image";
+      break;
+    }
+    std::copy(buffer.begin() + long(kGuard), buffer.begin() + long(kGuard + used),
+              run.image.begin() + long(band.firstRow * rowBytes));
+  }
+  run.done = reader.done();
+  return run;
+}
+
+TEST(TgaBands, BandsPlacedAtTheirRowsEqualTheWholeImage) {
+  const Bytes image = bandImage();
+  const uint32_t w = 7, h = 9;
+  struct Kind {
+    const char* name;
+    TgaKind kind;
+    bool fifteen;  // True16 stored with 15 bits per pixel
+  };
+  const Kind kinds[] = {{"16-bit", TgaKind::True16, false},
+                        {"15-bit", TgaKind::True16, true},
+                        {"24-bit", TgaKind::True24, false},
+                        {"32-bit", TgaKind::True32, false},
+                        {"grey", TgaKind::Grey, false},
+                        {"mapped, 8-bit index", TgaKind::Mapped24, false},
+                        {"mapped, 16-bit index", TgaKind::Mapped32, false}};
+  for (const Kind& k : kinds)
+    for (bool rle : {false, true})
+      for (bool topLeft : {false, true}) {
+        Bytes file = encodeTga(image, w, h, k.kind, rle, topLeft);
+        if (k.fifteen) file[16] = 15;
+        const Decoded whole = decode(file);
+        ASSERT_TRUE(whole.ok) << k.name;
+        for (uint16_t maxRows : {uint16_t(1), uint16_t(2), uint16_t(4), uint16_t(9), uint16_t(13)}) {
+          SCOPED_TRACE(testing::Message() << k.name << (rle ? ", run-length" : ", raw")
+                                          << (topLeft ? ", top-down" : ", bottom-up") << ", bands of " << maxRows);
+          renderer::TgaRowReader reader;
+          ASSERT_TRUE(reader.open(file.data(), uint32_t(file.size())));
+          EXPECT_EQ(reader.width(), w);
+          EXPECT_EQ(reader.height(), h);
+          const BandRun run = readBands(reader, maxRows);
+          EXPECT_TRUE(run.done);
+          EXPECT_EQ(run.image, whole.pixels);
+          // Storage order: a bottom-up file gives its bottom band first.
+          uint32_t covered = 0;
+          for (const auto& b : run.bands) {
+            const uint32_t expectFirst = topLeft ? covered : h - covered - b.rows;
+            EXPECT_EQ(b.firstRow, expectFirst);
+            EXPECT_EQ(b.rows, std::min<uint32_t>(maxRows, h - covered));
+            covered += b.rows;
+          }
+          EXPECT_EQ(covered, h);
+          renderer::TgaRowReader::Band band{};
+          uint8_t spare[7 * 4 * 13];
+          EXPECT_FALSE(reader.next(spare, maxRows, band)) << "after the last band";
+          EXPECT_TRUE(reader.done());
+        }
+      }
+}
+
+TEST(TgaBands, DamageStopsAtTheBandThatNeedsIt) {
+  // 2 x 3, type 10, 24 bits, top-down. Packets: a run of 3 red (row 0 and the start of row 1),
+  // then raw pixels for the rest.
+  const Bytes head = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 24, 0x20};
+  auto file = [&](const Bytes& pixels) {
+    Bytes f = head;
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+    uint32_t goodRows;  // rows delivered in bands of one before next() says false
+  };
+  const Case cases[] = {
+      {"whole", file({0x82, 0, 0, 255, 0x02, 255, 0, 0, 0, 255, 0, 0, 0, 255}), 3},
+      {"cut after the raw packet's first pixel", file({0x82, 0, 0, 255, 0x02, 255, 0, 0, 0, 255}), 2},
+      {"cut right after the raw packet's header", file({0x82, 0, 0, 255, 0x02}), 1},
+      {"cut inside the run's pixel", file({0x82, 0, 0}), 0},
+      {"cut before the second packet", file({0x82, 0, 0, 255}), 1},
+      {"second packet runs past the image", file({0x82, 0, 0, 255, 0x83, 0, 255, 0}), 1},
+      {"run past the image at once", file({0x86, 0, 0, 255}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(decode(c.file).ok, c.goodRows == 3);
+    renderer::TgaRowReader reader;
+    ASSERT_TRUE(reader.open(c.file.data(), uint32_t(c.file.size())));
+    const BandRun run = readBands(reader, 1);
+    EXPECT_EQ(run.bands.size(), c.goodRows);
+    EXPECT_EQ(run.done, c.goodRows == 3);
+    if (c.goodRows >= 1) {
+      EXPECT_EQ(Bytes(run.image.begin(), run.image.begin() + 8), (Bytes{255, 0, 0, 255, 255, 0, 0, 255}));
+    }
+    renderer::TgaRowReader::Band band{};
+    uint8_t out[8];
+    EXPECT_FALSE(reader.next(out, 1, band)) << "damage is final";
+  }
+
+  // A colour index outside the palette, in the second of two rows: the first band still comes.
+  const Bytes mapped = {0, 1, 1, 0, 0, 1, 0, 24, 0, 0, 0, 0, 1, 0, 2, 0, 8, 0x20, 1, 2, 3, 0, 1};
+  renderer::TgaRowReader reader;
+  ASSERT_TRUE(reader.open(mapped.data(), uint32_t(mapped.size())));
+  const BandRun run = readBands(reader, 1);
+  EXPECT_EQ(run.bands.size(), 1u);
+  EXPECT_FALSE(run.done);
+}
+
+TEST(TgaBands, OpenRefusesWhatImageParseRefuses) {
+  const Bytes good = encodeTga(bandImage(), 7, 9, TgaKind::Mapped32, true, false);
+  const size_t headerAndPalette = good.size() - 1;  // cutting the pixels is damage found by next()
+  renderer::TgaRowReader reader;
+  for (size_t n = 0; n < 18; ++n)
+    EXPECT_FALSE(reader.open(good.data(), uint32_t(n))) << "header cut to " << n << " bytes";
+  size_t paletteEnd = 18;
+  while (paletteEnd < headerAndPalette && !reader.open(good.data(), uint32_t(paletteEnd))) ++paletteEnd;
+  EXPECT_EQ(paletteEnd, 18 + size_t(good[5] | good[6] << 8) * 4) << "open needs the whole colour map, nothing more";
+  const Bytes png = makePng(kImage, kW, kH, 4);
+  EXPECT_FALSE(reader.open(png.data(), uint32_t(png.size())));
+  EXPECT_FALSE(reader.open(nullptr, 100));
+  const Bytes type4 = {0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3};
+  EXPECT_FALSE(reader.open(type4.data(), uint32_t(type4.size())));
+  renderer::TgaRowReader::Band band{};
+  uint8_t out[64];
+  EXPECT_FALSE(reader.next(out, 1, band)) << "nothing open";
+  EXPECT_FALSE(reader.done());
+
+  // A reader opened again starts over on the new image.
+  const Bytes small = makeTga(true, 32, true);
+  ASSERT_TRUE(reader.open(good.data(), uint32_t(good.size())));
+  ASSERT_TRUE(reader.next(out, 1, band));
+  ASSERT_TRUE(reader.open(small.data(), uint32_t(small.size())));
+  EXPECT_FALSE(reader.next(out, 0, band)) << "a band of no rows";
+  const BandRun run = readBands(reader, 2);
+  EXPECT_TRUE(run.done);
+  EXPECT_EQ(run.image, kImage);
 }
 
 TEST(Allocator, AlignedBlocksKeepContentsAcrossRealloc) {

@@ -221,6 +221,62 @@ TEST_F(NoopTest, RefusedTextureReleasesItsMemoryAtOnce) {
   }
 }
 
+TEST_F(NoopTest, TextureUpdateReleasesItsMemoryInsideTheCallWhetherMadeOrRefused) {
+  // 8 x 4 RGBA8 with mips (8x4, 4x2, 2x1, 1x1) and no contents: updatable.
+  const bgfx::TextureHandle mutableTex = bgfx::createTexture2D(8, 4, true, 1, bgfx::TextureFormat::RGBA8);
+  const bgfx::TextureHandle immutableTex = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                                                                 bgfx::copy(std::vector<uint8_t>(16).data(), 16));
+  const bgfx::TextureHandle cube = bgfx::createTextureCube(2, false, 1, bgfx::TextureFormat::RGBA8);
+  const bgfx::TextureHandle compressed = bgfx::createTexture2D(8, 8, false, 1, bgfx::TextureFormat::BC1);
+  ASSERT_TRUE(bgfx::isValid(mutableTex) && bgfx::isValid(immutableTex) && bgfx::isValid(cube) &&
+              bgfx::isValid(compressed));
+  const bgfx::TextureHandle invalid = BGFX_INVALID_HANDLE;
+  struct Case {
+    const char* what;
+    bgfx::TextureHandle tex;
+    uint16_t layer;
+    uint8_t mip;
+    uint16_t x, y, w, h;
+    uint32_t bytes;
+    uint16_t pitch;
+  };
+  const Case cases[] = {
+      {"whole mip 0", mutableTex, 0, 0, 0, 0, 8, 4, 128, UINT16_MAX},
+      {"band with a wider pitch, last row only its own bytes", mutableTex, 0, 0, 2, 1, 4, 3, 40 * 2 + 16, 40},
+      {"all of mip 2", mutableTex, 0, 2, 0, 0, 2, 1, 8, UINT16_MAX},
+      {"immutable texture", immutableTex, 0, 0, 0, 0, 1, 1, 4, UINT16_MAX},
+      {"invalid handle", invalid, 0, 0, 0, 0, 1, 1, 4, UINT16_MAX},
+      {"right edge past the mip", mutableTex, 0, 0, 5, 0, 4, 1, 16, UINT16_MAX},
+      {"bottom edge past mip 1", mutableTex, 0, 1, 0, 1, 4, 2, 32, UINT16_MAX},
+      {"mip beyond the chain", mutableTex, 0, 4, 0, 0, 1, 1, 4, UINT16_MAX},
+      {"layer beyond the texture", mutableTex, 1, 0, 0, 0, 1, 1, 4, UINT16_MAX},
+      {"memory one byte short", mutableTex, 0, 0, 0, 0, 8, 4, 127, UINT16_MAX},
+      {"memory short for the pitch", mutableTex, 0, 0, 0, 0, 4, 2, 40 + 15, 40},
+      {"pitch shorter than a row", mutableTex, 0, 0, 0, 0, 4, 2, 64, 12},
+      {"empty region", mutableTex, 0, 0, 0, 0, 0, 1, 4, UINT16_MAX},
+      {"cube map", cube, 0, 0, 0, 0, 1, 1, 4, UINT16_MAX},
+      {"compressed format", compressed, 0, 0, 0, 0, 4, 4, 8, UINT16_MAX},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pixels(c.bytes, 9);
+    ReleaseCounter counter;
+    bgfx::updateTexture2D(c.tex, c.layer, c.mip, c.x, c.y, c.w, c.h,
+                          bgfx::makeRef(pixels.data(), c.bytes, &ReleaseCounter::release, &counter), c.pitch);
+    EXPECT_EQ(counter.calls, 1) << c.what;
+  }
+  bgfx::updateTexture2D(mutableTex, 0, 0, 0, 0, 1, 1, nullptr);  // no memory: nothing to do
+
+  bgfx::destroy(mutableTex);
+  ReleaseCounter counter;
+  uint8_t pixel[4] = {};
+  bgfx::updateTexture2D(mutableTex, 0, 0, 0, 0, 1, 1, bgfx::makeRef(pixel, 4, &ReleaseCounter::release, &counter));
+  EXPECT_EQ(counter.calls, 1) << "destroyed texture";
+  bgfx::shutdown();
+  bgfx::updateTexture2D(immutableTex, 0, 0, 0, 0, 1, 1, bgfx::makeRef(pixel, 4, &ReleaseCounter::release, &counter));
+  EXPECT_EQ(counter.calls, 2) << "renderer not running";
+  ASSERT_TRUE(bgfx::init(noopInit()));  // TearDown shuts down again
+}
+
 TEST_F(NoopTest, ShutdownReleasesMemoryStillPending) {
   ReleaseCounter counter;
   bgfx::createShader(bgfx::makeRef(bgfx::kNoopShaderBlob, 10, &ReleaseCounter::release, &counter));

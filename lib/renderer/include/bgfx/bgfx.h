@@ -336,6 +336,14 @@ TextureHandle createTexture3D(uint16_t width, uint16_t height, uint16_t depth, b
                               uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE, const Memory* mem = nullptr);
 TextureHandle createTextureCube(uint16_t size, bool hasMips, uint16_t numLayers, TextureFormat::Enum format,
                                 uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE, const Memory* mem = nullptr);
+// Replaces a width x height region at (x, y) of one mip of a 2D texture made without contents
+// (mem == nullptr at create; one with contents is immutable). mem holds the region's rows, top row
+// first, pitch bytes apart (UINT16_MAX: width * bytes per pixel); the last row needs only its own
+// bytes. The pixels are copied inside the call and mem is released before it returns, also when
+// the update is refused (invalid or immutable texture, region outside the mip, short memory,
+// compressed format, renderer not running); a refused update changes nothing.
+void updateTexture2D(TextureHandle handle, uint16_t layer, uint8_t mip, uint16_t x, uint16_t y, uint16_t width,
+                     uint16_t height, const Memory* mem, uint16_t pitch = UINT16_MAX);
 
 // ---- Shaders, programs, uniforms ---------------------------------------------------------------
 // A shader binary: "VSH"/"FSH"/"CSH" + version, hashes, uniforms, code (GLSL text for OpenGL).
