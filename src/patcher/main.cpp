@@ -1,6 +1,6 @@
-// The launcher's entry point: builds the launcher in a fixed order, runs the main loop on this
-// (the UI) thread at most 30 passes a second, and tears everything down so that the renderer
-// outlives the last texture.
+// The launcher's entry point: builds the launcher in a fixed order (the sprite atlas, which nothing
+// draws, only once the first frame is out), runs the main loop on this (the UI) thread at most 30
+// passes a second, and tears everything down so that the renderer outlives the last texture.
 
 #include "core/Program.h"
 #include "core/Running.h"
@@ -74,6 +74,13 @@ int64_t SteadyNow()
         .count();
 }
 
+void LoadSpriteAtlas(ResourceManager& resources)
+{
+    if (!resources.sprites.LoadAtlas(kSpriteAtlas))
+        Rml::Log::Message(Rml::Log::LT_ERROR, "failed to load texture atlas");
+    malloc_trim(0);
+}
+
 int RunLauncher()
 {
     isRunning.exchange(1);
@@ -95,21 +102,11 @@ int RunLauncher()
         return kExitNoWindow; // the launcher's destructor removes the window context, then the manager
     launcher.window->Show();
 
-    // The atlas image's decoding (a 1024x2048 TGA, about 12 ms) is the largest piece of start-up
-    // that needs no renderer. Asked for here, it runs on the loader thread while the renderer starts
-    // (about 50 ms, which the first frame waits for anyway, and long enough to hide it without also
-    // competing with GLFW's start); LoadAtlas below then only makes the texture, which frees the
-    // decoded pixels at once, before the fonts and the document allocate, so the peak memory stays
-    // where it was. A failure here fails LoadAtlas too, which tells it.
-    launcher.resources->sprites.RequestAtlas(kSpriteAtlas);
     launcher.renderer = std::make_unique<RenderContext>();
     CreateUiProgram();
     launcher.programCreated = true;
 
     BuildUiVertexLayout();
-
-    if (!launcher.resources->sprites.LoadAtlas(kSpriteAtlas))
-        Rml::Log::Message(Rml::Log::LT_ERROR, "failed to load texture atlas");
 
     for (std::size_t i = 0; i < g_startupFontFaceCount; ++i)
         Rml::LoadFontFace(g_startupFontFaces[i].path, g_startupFontFaces[i].fallback,
@@ -117,9 +114,9 @@ int RunLauncher()
 
     launcher.window->LoadLocalization("localization/hu.json");
     launcher.window->LoadDocument(kMainDocument);
-    malloc_trim(0); // what start-up freed (decoded atlas, font reads) goes back to the system
 
     const std::unique_ptr<FrameLog> frameLog = FrameLog::FromEnvironment();
+    uint64_t pass = 0;
     while (isRunning.load() != 0)
     {
         const int64_t t0 = SteadyNow();
@@ -134,10 +131,16 @@ int RunLauncher()
             break;
         if (!launcher.window->PollAndUpdate())
             break; // the window was asked to close: no render, no sleep
+        // Nothing draws the atlas's sprites, so the first frame does not wait for its 8 MiB texture:
+        // it is made in the second pass, after that pass's poll has sent the first frame to the X
+        // server. Then what start-up freed (font reads, decoding buffers) goes back to the system.
+        if (pass == 1)
+            LoadSpriteAtlas(*launcher.resources);
         if (!launcher.window->Render())
             break;
         if (frameLog)
             frameLog->Pass(SteadyNow(), launcher.window->FramesDrawn());
+        ++pass;
         const double elapsed = static_cast<double>(SteadyNow() - t0) / 1000000.0;
         const PacingStep step = DecidePacing(elapsed);
         if (step.sleep)

@@ -1,9 +1,12 @@
 #include "resources/ImageResource.h"
 
+#include <algorithm>
 #include <bimg/decode.h>
 #include <bx/allocator.h>
 #include <cstdint>
 #include <limits>
+#include <renderer/TgaRows.h>
+#include <vector>
 
 namespace
 {
@@ -15,12 +18,12 @@ bx::AllocatorI* ImageAllocator()
     return &allocator;
 }
 
-bimg::ImageContainer* Decode(const void* data, uint64_t size)
+// Rows per band: about 64 KiB, so that each band's buffer comes from the heap and is reused.
+uint16_t BandRows(uint16_t width, uint16_t height)
 {
-    if (data == nullptr || size == 0 || size > std::numeric_limits<uint32_t>::max())
-        return nullptr;
-    return bimg::imageParse(ImageAllocator(), data, static_cast<uint32_t>(size), bimg::TextureFormat::RGBA8,
-                            nullptr);
+    constexpr uint32_t kBandBytes = 64 * 1024;
+    const uint32_t rows = kBandBytes / (uint32_t{width} * 4);
+    return static_cast<uint16_t>(std::clamp<uint32_t>(rows, 1, height));
 }
 
 } // namespace
@@ -38,27 +41,20 @@ ImageResource::ImageResource(const std::string& pathText)
 ImageResource::~ImageResource()
 {
     Unload();
-    DropPrepared();
-}
-
-void ImageResource::Prepare(const void* data, uint64_t size)
-{
-    DropPrepared();
-    decoded = Decode(data, size);
-}
-
-void ImageResource::DropPrepared()
-{
-    bimg::imageFree(decoded);
-    decoded = nullptr;
 }
 
 bool ImageResource::Process(const void* data, uint64_t size, bool& dropRaw, ProcessStage)
 {
     dropRaw = true;
-    // The pixels the loader thread decoded, else decoded here (also when that decoding failed).
-    bimg::ImageContainer* image = decoded != nullptr ? decoded : Decode(data, size);
-    decoded = nullptr;
+    if (data == nullptr || size == 0 || size > std::numeric_limits<uint32_t>::max())
+        return false;
+
+    renderer::TgaRowReader rows;
+    if (rows.open(data, static_cast<uint32_t>(size)))
+        return MakeTextureInBands(rows);
+
+    bimg::ImageContainer* image = bimg::imageParse(ImageAllocator(), data, static_cast<uint32_t>(size),
+                                                   bimg::TextureFormat::RGBA8, nullptr);
     if (image == nullptr)
         return false;
 
@@ -97,4 +93,35 @@ void ImageResource::Unload()
         bgfx::destroy(texture);
         texture = bgfx::TextureHandle{kInvalidTextureIndex};
     }
+}
+
+bool ImageResource::MakeTextureInBands(renderer::TgaRowReader& rows)
+{
+    constexpr auto format = bgfx::TextureFormat::RGBA8;
+    const uint16_t width = rows.width();
+    const uint16_t height = rows.height();
+    if (!bgfx::isTextureValid(0, false, 1, format, 0))
+    {
+        texture = bgfx::TextureHandle{kInvalidTextureIndex};
+        return false;
+    }
+    // Made without contents, then filled band by band from one small buffer: the decoded image
+    // never exists whole beside the renderer's copy of it. The bands are read also when the
+    // renderer refused the texture, so damaged bytes fail here as they do when decoded whole.
+    texture = bgfx::createTexture2D(width, height, false, 1, format, 0, nullptr);
+    const uint32_t rowBytes = uint32_t{width} * 4;
+    const uint16_t bandRows = BandRows(width, height);
+    std::vector<uint8_t> band(std::size_t{bandRows} * rowBytes);
+    renderer::TgaRowReader::Band placed{};
+    while (rows.next(band.data(), bandRows, placed))
+        if (bgfx::isValid(texture))
+            bgfx::updateTexture2D(texture, 0, 0, 0, placed.firstRow, width, placed.rows,
+                                  bgfx::copy(band.data(), placed.rows * rowBytes));
+    if (!rows.done())
+    {
+        Unload();
+        return false;
+    }
+    bgfx::calcTextureSize(info, width, height, 1, false, false, 1, format);
+    return true;
 }

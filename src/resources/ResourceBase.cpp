@@ -53,10 +53,6 @@ bool ResourceBase::Process(const void*, uint64_t, bool&, ProcessStage)
 
 void ResourceBase::Unload() {}
 
-void ResourceBase::Prepare(const void*, uint64_t) {}
-
-void ResourceBase::DropPrepared() {}
-
 bool ResourceBase::Load(const FileLoader& loader, bool onWorker)
 {
     const uint32_t previous = loadGuard.exchange(1);
@@ -92,8 +88,7 @@ bool ResourceBase::Load(const FileLoader& loader, bool onWorker)
                 owned.release();
                 flags |= ResourceFlag::RawHeld;
             }
-            if (!ProcessLoaded(onWorker) && rawData)
-                Prepare(rawData->data, rawData->size); // left for the owner thread
+            ProcessLoaded(onWorker);
         }
         else if (onWorker)
         {
@@ -193,7 +188,6 @@ void ResourceBase::Reset()
 
 void ResourceBase::ResetLocked()
 {
-    DropPrepared();
     if (rawData)
     {
         rawData.reset();

@@ -27,13 +27,6 @@ public:
     virtual bool Process(const void* data, uint64_t size, bool& dropRaw, ProcessStage stages);
     // Releases what Process built. The base version does nothing.
     virtual void Unload();
-    // The part of processing that may run on the loader thread although the rest waits for the
-    // owner thread (an image's decoding, not its texture). Called with the read bytes, which stay
-    // held for Process. The base version does nothing.
-    virtual void Prepare(const void* data, uint64_t size);
-    // Releases what Prepare made when Process will not use it (a reset). The base version does
-    // nothing.
-    virtual void DropPrepared();
 
     // Reads and processes as far as this thread may. onWorker tells whether the caller is the
     // loader thread. Returns true when the owner thread still has work here.

@@ -69,71 +69,48 @@ ResourceManager* Manager()
     return tavlib::singleton<ResourceManager>::instance;
 }
 
-// What an atlas description says before its frames: the parsed file and its meta.
-struct AtlasDescription
-{
-    std::shared_ptr<Json> document;
-    std::string imageName;
-    std::string imagePath;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const Json* frames = nullptr;
-};
-
-bool ReadAtlasDescription(ResourceManager& manager, const std::string& path, AtlasDescription& out)
-{
-    const std::shared_ptr<JsonResource> file =
-        manager.Get<JsonResource>(path, LoadMode::Sync, ResourceCallback{}, CallbackMode::OwnerThread);
-    if (!file)
-        return false;
-    out.document = file->GetJson();
-    if (!out.document)
-        return false;
-
-    const Json* meta = Member(*out.document, "meta");
-    if (meta == nullptr || !meta->is_object())
-        return false;
-    if (!ReadString(*meta, "image", out.imageName))
-        return false;
-    const Json* size = Member(*meta, "size");
-    if (size == nullptr || !size->is_object())
-        return false;
-    if (!ReadU32(*size, "w", out.width) || !ReadU32(*size, "h", out.height))
-        return false;
-
-    out.frames = Member(*out.document, "frames");
-    if (out.frames == nullptr || !out.frames->is_array())
-        return false;
-    // The atlas image always lies in the tree's sprite_atlas directory.
-    out.imagePath = fmt::format("sprite_atlas/{0}", out.imageName);
-    return true;
-}
-
 } // namespace
-
-bool SpriteRegistry::RequestAtlas(const std::string& path)
-{
-    ResourceManager* manager = Manager();
-    AtlasDescription atlas;
-    if (manager == nullptr || !ReadAtlasDescription(*manager, path, atlas))
-        return false;
-    return manager->Get<ImageResource>(atlas.imagePath, LoadMode::Async, ResourceCallback{},
-                                       CallbackMode::OwnerThread) != nullptr;
-}
 
 bool SpriteRegistry::LoadAtlas(const std::string& path)
 {
     ResourceManager* manager = Manager();
-    AtlasDescription atlas;
-    if (manager == nullptr || !ReadAtlasDescription(*manager, path, atlas))
+    if (manager == nullptr)
         return false;
 
-    const std::shared_ptr<ImageResource> image = manager->Get<ImageResource>(
-        atlas.imagePath, LoadMode::Sync, ResourceCallback{}, CallbackMode::OwnerThread);
+    const std::shared_ptr<JsonResource> file =
+        manager->Get<JsonResource>(path, LoadMode::Sync, ResourceCallback{}, CallbackMode::OwnerThread);
+    if (!file)
+        return false;
+    const std::shared_ptr<Json> document = file->GetJson();
+    if (!document)
+        return false;
+
+    const Json* meta = Member(*document, "meta");
+    if (meta == nullptr || !meta->is_object())
+        return false;
+    std::string imageName;
+    if (!ReadString(*meta, "image", imageName))
+        return false;
+    const Json* size = Member(*meta, "size");
+    if (size == nullptr || !size->is_object())
+        return false;
+    uint32_t atlasWidth = 0;
+    uint32_t atlasHeight = 0;
+    if (!ReadU32(*size, "w", atlasWidth) || !ReadU32(*size, "h", atlasHeight))
+        return false;
+
+    const Json* frames = Member(*document, "frames");
+    if (frames == nullptr || !frames->is_array())
+        return false;
+
+    // The atlas image always lies in the tree's sprite_atlas directory.
+    const std::shared_ptr<ImageResource> image =
+        manager->Get<ImageResource>(fmt::format("sprite_atlas/{0}", imageName), LoadMode::Sync,
+                                    ResourceCallback{}, CallbackMode::OwnerThread);
     if (!image)
         return false;
 
-    for (const Json& element : *atlas.frames)
+    for (const Json& element : *frames)
     {
         if (!element.is_object())
             continue;
@@ -151,23 +128,22 @@ bool SpriteRegistry::LoadAtlas(const std::string& path)
         if (rotated == nullptr || !rotated->is_boolean())
             continue;
 
-        spriteMap[NameKey(name)] = std::make_shared<SpriteObject>(image, atlas.width, atlas.height, w, h, x,
-                                                                  y, rotated->get<bool>());
+        spriteMap[NameKey(name)] =
+            std::make_shared<SpriteObject>(image, atlasWidth, atlasHeight, w, h, x, y, rotated->get<bool>());
     }
 
     bool known = false;
     for (const ScrambledString& atlasName : atlasNames)
     {
         const std::string text = atlasName.Decrypt();
-        if (text.size() == atlas.imageName.size() &&
-            std::memcmp(text.data(), atlas.imageName.data(), text.size()) == 0)
+        if (text.size() == imageName.size() && std::memcmp(text.data(), imageName.data(), text.size()) == 0)
         {
             known = true;
             break;
         }
     }
     if (!known)
-        atlasNames.emplace_back(atlas.imageName);
+        atlasNames.emplace_back(imageName);
     return true;
 }
 

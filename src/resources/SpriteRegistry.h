@@ -17,10 +17,6 @@ public:
     // Reads an atlas description (JSON) and registers one sprite per frame. True when the file
     // was read and the atlas image obtained (an image without a texture counts).
     bool LoadAtlas(const std::string& path);
-    // Reads the atlas description and asks the loader thread for its image (read and decoded
-    // there), so that a later LoadAtlas of the same path only makes the texture. True when the
-    // description was read and the image requested.
-    bool RequestAtlas(const std::string& path);
     // The registered sprite, else a whole-image sprite of the image at name, else empty.
     std::shared_ptr<SpriteObject> FindSprite(const std::string& name);
     // Empties the atlas names, then the sprites.

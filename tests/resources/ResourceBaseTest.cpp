@@ -34,13 +34,8 @@ public:
         return succeeds && (stages == ProcessStage::Second || (data != nullptr && size != 0));
     }
     void Unload() override { ++unloads; }
-    void Prepare(const void* data, uint64_t size) override
-    {
-        preparedSizes.push_back(data == nullptr ? -1 : static_cast<int64_t>(size));
-    }
 
     bool succeeds;
-    std::vector<int64_t> preparedSizes;
     std::vector<int> stagesSeen;
     std::vector<int64_t> sizesSeen;
     int unloads = 0;
@@ -88,7 +83,6 @@ struct Road
     uint8_t flags;
     bool loadResult;
     std::vector<int> stages;
-    std::vector<int64_t> prepared; // sizes of the bytes handed to Prepare
 };
 
 } // namespace
@@ -116,8 +110,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 6,
          .loadResult = false,
-         .stages = {3},
-         .prepared = {}},
+         .stages = {3}},
         {.what = "owner thread, owner affinity",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = false,
@@ -126,8 +119,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 6,
          .loadResult = false,
-         .stages = {3},
-         .prepared = {}},
+         .stages = {3}},
         {.what = "owner thread, split stages",
          .affinity = ProcessAffinity::SplitStages,
          .onWorker = false,
@@ -136,8 +128,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 6,
          .loadResult = false,
-         .stages = {3},
-         .prepared = {}},
+         .stages = {3}},
         {.what = "loader thread, any affinity: First only",
          .affinity = ProcessAffinity::AnyThread,
          .onWorker = true,
@@ -146,8 +137,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 2,
          .loadResult = false,
-         .stages = {1},
-         .prepared = {}},
+         .stages = {1}},
         {.what = "loader thread, split stages: First, then wait",
          .affinity = ProcessAffinity::SplitStages,
          .onWorker = true,
@@ -156,8 +146,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::AwaitingFinish,
          .flags = 2,
          .loadResult = true,
-         .stages = {1},
-         .prepared = {}},
+         .stages = {1}},
         {.what = "loader thread, owner affinity: bytes kept, no processing",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = true,
@@ -166,8 +155,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Loaded,
          .flags = 1,
          .loadResult = true,
-         .stages = {},
-         .prepared = {5}},
+         .stages = {}},
         {.what = "missing file: processing runs without bytes and fails",
          .affinity = ProcessAffinity::AnyThread,
          .onWorker = false,
@@ -176,8 +164,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 0,
          .loadResult = false,
-         .stages = {3},
-         .prepared = {}},
+         .stages = {3}},
         {.what = "failed processing drops the bytes",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = false,
@@ -186,8 +173,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Ready,
          .flags = 0,
          .loadResult = false,
-         .stages = {3},
-         .prepared = {}},
+         .stages = {3}},
         {.what = "missing file on the loader thread, owner affinity",
          .affinity = ProcessAffinity::OwnerThread,
          .onWorker = true,
@@ -196,8 +182,7 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
          .state = ResourceState::Loaded,
          .flags = 0,
          .loadResult = true,
-         .stages = {},
-         .prepared = {}},
+         .stages = {}},
     };
     for (const Road& road : roads)
     {
@@ -207,7 +192,6 @@ TEST(ResourceBase, FirstLoadFollowsTheStateAndFlagTable)
         EXPECT_EQ(resource.GetState(), road.state);
         EXPECT_EQ(resource.GetFlags(), road.flags);
         EXPECT_EQ(resource.stagesSeen, road.stages);
-        EXPECT_EQ(resource.preparedSizes, road.prepared);
         if (!road.loaderAnswers && !road.stages.empty())
         {
             EXPECT_EQ(resource.sizesSeen, std::vector<int64_t>{-1}) << "no bytes reach Process";

@@ -10,12 +10,10 @@
 #include <array>
 #include <bimg/decode.h>
 #include <bx/allocator.h>
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 #include <xxhash.h>
 
@@ -232,7 +230,6 @@ TEST_F(Atlas, BrokenFilesRegisterNothing)
         const std::string path = "C:broken" + std::to_string(n++) + ".json";
         if (!c.text.empty())
             restest::WriteFile(path, c.text);
-        EXPECT_FALSE(sprites().RequestAtlas(path));
         EXPECT_FALSE(sprites().LoadAtlas(path));
         EXPECT_EQ(sprites().SpriteCount(), 0u);
         EXPECT_TRUE(sprites().AtlasNames().empty());
@@ -367,43 +364,6 @@ TEST_F(Atlas, EmbeddedAtlasRegistersOneSpritePerImage)
         rotated += sprite->rotated ? 1 : 0;
     }
     EXPECT_EQ(rotated, 7);
-}
-
-TEST_F(Atlas, RequestedAtlasLoadsAsTheSameTexture)
-{
-    // How far the loader thread got with the requested image when the owner thread loads the atlas.
-    enum class Loader
-    {
-        MayStillWork,   // the owner thread meets it queued or halfway
-        ReadAndDecoded, // the owner thread only makes the texture
-    };
-    for (const Loader loader : {Loader::MayStillWork, Loader::ReadAndDecoded})
-    {
-        SCOPED_TRACE(loader == Loader::MayStillWork ? "loader thread may still work" : "read and decoded");
-        manager.reset(); // a fresh cache each time
-        manager = std::make_unique<ResourceManager>();
-        ASSERT_TRUE(sprites().RequestAtlas("sprite_atlas/atlas-0.json"));
-        const auto requested = manager->GetByHash(Key("sprite_atlas/atlas-0.tga"));
-        ASSERT_NE(requested, nullptr) << "the image is requested";
-        EXPECT_EQ(sprites().SpriteCount(), 0u) << "a request registers nothing";
-        if (loader == Loader::ReadAndDecoded)
-        {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (requested->GetState() == ResourceState::New && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-            ASSERT_EQ(requested->GetState(), ResourceState::Loaded) << "left for the owner thread";
-        }
-
-        ASSERT_TRUE(sprites().LoadAtlas("sprite_atlas/atlas-0.json"));
-        EXPECT_EQ(sprites().SpriteCount(), 23u);
-        const auto button = Find("assets/img/big_button-1.tga");
-        ASSERT_TRUE(button);
-        EXPECT_EQ(button->image, requested) << "the requested image, not a second one";
-        EXPECT_TRUE(button->image->IsValid());
-        EXPECT_EQ(button->image->info.width, 1024);
-        EXPECT_EQ(button->image->info.height, 2048);
-        EXPECT_EQ(button->image->GetFlags(), 6) << "processed, bytes dropped";
-    }
 }
 
 TEST_F(Atlas, EmbeddedAtlasPixelsMatchTheSourceImagesThroughTheMatrix)

@@ -326,9 +326,9 @@ bool isTextureValid(uint16_t depth, bool cubeMap, uint16_t numLayers, TextureFor
 void calcTextureSize(TextureInfo& info, uint16_t width, uint16_t height, uint16_t depth, bool cubeMap, bool hasMips,
                      uint16_t numLayers, TextureFormat::Enum format);
 
-// A non-null mem makes the texture immutable with those contents. On failure the handle is
-// invalid and mem is still released, after the next frame like any other (at once when the
-// renderer is not running).
+// A non-null mem makes the texture immutable with those contents; without one it starts
+// undefined and takes updateTexture2D. mem is released before the call returns, also on failure
+// (the handle is then invalid).
 TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uint16_t numLayers,
                               TextureFormat::Enum format, uint64_t flags = BGFX_TEXTURE_NONE | BGFX_SAMPLER_NONE,
                               const Memory* mem = nullptr);
