@@ -139,6 +139,39 @@ TEST_F(DiskFiles, ImageThatCannotBeMadeIsReadyWithoutATexture)
     }
 }
 
+// A TGA image becomes its texture a band of rows at a time; bytes that end part way through make
+// no texture, and the one made for the first bands is destroyed again.
+TEST_F(DiskFiles, TgaImageCutShortPartWayLeavesNoTexture)
+{
+    const std::vector<uint8_t> whole = restest::MakeTga(200, 1000); // many 64 KiB bands
+    const std::size_t pixelBytes = whole.size() - 18;
+    struct Case
+    {
+        const char* name;
+        std::size_t size;
+        bool valid;
+    };
+    for (const Case& c : {Case{.name = "whole", .size = whole.size(), .valid = true},
+                          Case{.name = "cut in the last band", .size = whole.size() - 1, .valid = false},
+                          Case{.name = "cut half way", .size = 18 + pixelBytes / 2, .valid = false},
+                          Case{.name = "header only", .size = 18, .valid = false}})
+    {
+        SCOPED_TRACE(c.name);
+        restest::WriteFile("C:big.tga",
+                           std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(c.size)));
+        const uint32_t texturesBefore = bgfx::getStats()->numTextures;
+        {
+            auto image = std::make_shared<ImageResource>("C:big.tga");
+            image->Load(DefaultFileLoader, false);
+            EXPECT_EQ(image->GetState(), ResourceState::Ready);
+            EXPECT_EQ(image->IsValid(), c.valid);
+            EXPECT_EQ(image->info.storageSize, c.valid ? 200u * 1000u * 4u : 0u);
+            EXPECT_EQ(bgfx::getStats()->numTextures, texturesBefore + (c.valid ? 1u : 0u));
+        }
+        EXPECT_EQ(bgfx::getStats()->numTextures, texturesBefore);
+    }
+}
+
 TEST_F(DiskFiles, ImageOnTheLoaderThreadWaitsForTheOwnerThread)
 {
     restest::WriteFile("C:img.tga", restest::MakeTga(2, 2));
