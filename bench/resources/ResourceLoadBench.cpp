@@ -10,6 +10,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/embedded/EmbeddedFilesystem.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <bgfx/bgfx.h>
 #include <bimg/decode.h>
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <renderer/TgaRows.h>
 #include <stb_image.h>
 #include <string>
 #include <vector>
@@ -134,10 +136,36 @@ void FreeImage(void*, void* image)
     bimg::imageFree(static_cast<bimg::ImageContainer*>(image));
 }
 
-// One image as ImageResource makes it: decoded into RGBA8, handed to the renderer by reference.
+// A TGA image as ImageResource makes it: a texture without contents, filled with bands of about
+// 64 KiB decoded into one reused buffer.
+bgfx::TextureHandle LoadTgaInBands(renderer::TgaRowReader& rows)
+{
+    constexpr auto format = bgfx::TextureFormat::RGBA8;
+    if (!bgfx::isTextureValid(0, false, 1, format, 0))
+        return BGFX_INVALID_HANDLE;
+    const uint16_t width = rows.width(), height = rows.height();
+    const bgfx::TextureHandle texture = bgfx::createTexture2D(width, height, false, 1, format, 0, nullptr);
+    const uint32_t rowBytes = uint32_t{width} * 4;
+    const auto bandRows = static_cast<uint16_t>(std::clamp<uint32_t>(64 * 1024 / rowBytes, 1, height));
+    std::vector<uint8_t> band(std::size_t{bandRows} * rowBytes);
+    renderer::TgaRowReader::Band placed{};
+    while (rows.next(band.data(), bandRows, placed))
+        bgfx::updateTexture2D(texture, 0, 0, 0, placed.firstRow, width, placed.rows,
+                              bgfx::copy(band.data(), placed.rows * rowBytes));
+    bgfx::TextureInfo info;
+    bgfx::calcTextureSize(info, width, height, 1, false, false, 1, format);
+    benchmark::DoNotOptimize(info);
+    return texture;
+}
+
+// One image as ImageResource makes it: a TGA in bands, anything else decoded into RGBA8 and
+// handed to the renderer by reference.
 bgfx::TextureHandle LoadImageDirectly(const char* path)
 {
     const Bytes bytes = CopyOut(path);
+    renderer::TgaRowReader rows;
+    if (rows.open(bytes.data, static_cast<uint32_t>(bytes.size)))
+        return LoadTgaInBands(rows);
     bimg::ImageContainer* image = bimg::imageParse(Allocator(), bytes.data, static_cast<uint32_t>(bytes.size),
                                                    bimg::TextureFormat::RGBA8, nullptr);
     if (image == nullptr)
