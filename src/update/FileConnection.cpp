@@ -5,7 +5,7 @@
 FileConnection::~FileConnection()
 {
     if (handle != nullptr)
-        curl_easy_cleanup(handle);
+        curl->easy_cleanup(handle);
 }
 
 CURL* FileConnection::Prepare()
@@ -13,9 +13,12 @@ CURL* FileConnection::Prepare()
     // The options that hold for every request are set once, when the handle is made.
     if (handle != nullptr)
         return handle;
-    EnsureCurlInitialised();
-    handle = curl_easy_init();
+    curl = SharedCurlLibrary();
+    if (curl == nullptr)
+        return nullptr;
+    handle = curl->easy_init();
     if (handle != nullptr)
-        ApplyTransferLimits(handle); // also ends a transfer that receives nothing once the launcher stops
+        ApplyTransferLimits(*curl,
+                            handle); // also ends a transfer that receives nothing once the launcher stops
     return handle;
 }

@@ -230,28 +230,30 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
     CURL* h = connection.Prepare();
     if (h == nullptr)
     {
-        ReportFailedRequest(url, "libcurl made no handle");
+        ReportFailedRequest(url, SharedCurlLibrary() == nullptr ? "libcurl is not loaded"
+                                                                : "libcurl made no handle");
         return AttemptResult::Failed;
     }
+    const CurlLibrary& curl = connection.Curl();
     XXH64_state_t hash;
     XXH64_reset(&hash, 0);
     DownloadContext context{&hash, file.get(), downloadedSize, speedCounter, entry.size};
 
     // Every option of this request, set each time on the kept handle.
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadWriteCallback);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &context);
+    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadWriteCallback);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &context);
     // An answer that announces more than the listed size ends before its body (0 means no limit:
     // the write callback still refuses every byte of a longer answer).
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(entry.size));
+    curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(entry.size));
     // Fewer, larger blocks: less per-block work on a fast link. A file that fits libcurl's default
     // buffer keeps it: a run of small files then never allocates the large one.
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE,
+    curl.easy_setopt(h, CURLOPT_BUFFERSIZE,
                      entry.size > CURL_MAX_WRITE_SIZE ? kReceiveBufferSize : long{CURL_MAX_WRITE_SIZE});
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = curl.easy_perform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     errno = 0;
     if (std::fclose(file.release()) != 0 && context.writeError == 0)
         context.writeError = errno != 0 ? errno : EIO;
@@ -275,7 +277,7 @@ UpdateManager::AttemptResult UpdateManager::DownloadAttempt(const std::string& u
         {
             // A transfer the stop ended failed no one.
             if (isRunning.load() != 0)
-                ReportFailedRequest(url, TransferErrorText(h, result));
+                ReportFailedRequest(url, TransferErrorText(curl, h, result));
             return AttemptResult::Failed;
         }
         if (context.attemptBytes != entry.size || XXH64_digest(&hash) != entry.hash)

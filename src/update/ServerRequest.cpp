@@ -2,6 +2,7 @@
 
 #include "core/Running.h"
 #include "core/StderrLine.h"
+#include "update/CurlLibrary.h"
 
 #include <curl/curl.h>
 #include <system_error>
@@ -25,12 +26,6 @@ RequestSettings RequestSettingsHook::Current()
     return settings;
 }
 
-void EnsureCurlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void* answer)
 {
     const std::size_t n = size * nmemb;
@@ -45,43 +40,49 @@ std::size_t WriteToString(char* data, std::size_t size, std::size_t nmemb, void*
     return n;
 }
 
-void ApplyTransferLimits(void* curlHandle)
+void ApplyTransferLimits(const CurlLibrary& curl, void* curlHandle)
 {
     CURL* handle = static_cast<CURL*>(curlHandle);
     const RequestSettings settings = RequestSettingsHook::Current();
     // The launcher runs what it downloads: nothing but HTTP(S) may carry it.
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // A server that drops packets fails the request instead of holding it for libcurl's 300 s.
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, settings.connectSeconds);
+    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, settings.connectSeconds);
     // A transfer under 1 byte/s for the stall time fails instead of waiting forever.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
+    curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
+    curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     if (!settings.caFile.empty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, settings.caFile.c_str()); // libcurl keeps a copy
+        curl.easy_setopt(handle, CURLOPT_CAINFO, settings.caFile.c_str()); // libcurl keeps a copy
 }
 
 bool PerformListRequest(const std::string& url, std::string& body, std::size_t limit)
 {
     body.clear();
     ListAnswer answer{body, limit};
-    EnsureCurlInitialised();
-    CURL* handle = curl_easy_init();
+    const CurlLibrary* const loaded = SharedCurlLibrary();
+    if (loaded == nullptr)
+    {
+        ReportFailedRequest(url, "libcurl is not loaded");
+        return false;
+    }
+    const CurlLibrary& curl = *loaded;
+    CURL* handle = curl.easy_init();
     if (handle == nullptr)
     {
         ReportFailedRequest(url, "libcurl made no handle");
         return false;
     }
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToString);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
-    ApplyTransferLimits(handle);
-    const CURLcode result = curl_easy_perform(handle);
+    curl.easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToString);
+    curl.easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    ApplyTransferLimits(curl, handle);
+    const CURLcode result = curl.easy_perform(handle);
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     std::string why;
     // An error page is no answer. A request ended by the stop failed no one: nothing to report.
     if (status >= 400)
@@ -89,8 +90,8 @@ bool PerformListRequest(const std::string& url, std::string& body, std::size_t l
     else if (answer.longerThanLimit)
         why = "the answer is longer than " + std::to_string(limit) + " bytes";
     else if (result != CURLE_OK && isRunning.load() != 0)
-        why = TransferErrorText(handle, result);
-    curl_easy_cleanup(handle);
+        why = TransferErrorText(curl, handle, result);
+    curl.easy_cleanup(handle);
     if (!why.empty())
         ReportFailedRequest(url, why);
     return result == CURLE_OK && status < 400;
@@ -115,11 +116,11 @@ void ReportFailedRequest(std::string_view url, std::string_view why)
     WriteLineToStderr(std::move(line));
 }
 
-std::string TransferErrorText(void* curlHandle, int result)
+std::string TransferErrorText(const CurlLibrary& curl, void* curlHandle, int result)
 {
-    std::string text = curl_easy_strerror(static_cast<CURLcode>(result));
+    std::string text = curl.easy_strerror(static_cast<CURLcode>(result));
     long systemError = 0;
-    if (curl_easy_getinfo(static_cast<CURL*>(curlHandle), CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
+    if (curl.easy_getinfo(static_cast<CURL*>(curlHandle), CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
         systemError != 0)
     {
         text += " (";

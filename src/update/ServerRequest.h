@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct CurlLibrary;
+
 // The limits and trust of every request.
 struct RequestSettings
 {
@@ -47,15 +49,12 @@ void ReportFailedRequest(std::string_view url, std::string_view why);
 
 // Why a transfer failed as a text: libcurl's words for `result`, with the system's error when it
 // gave one (refused connections, resets). Names no address.
-std::string TransferErrorText(void* curlHandle, int result);
+std::string TransferErrorText(const CurlLibrary& curl, void* curlHandle, int result);
 
 // Settings every request shares: HTTP and HTTPS only (redirects are not followed), no signals,
 // a bounded connect time, the stall limit, and an end within about a second once `isRunning`
 // is 0, also while nothing arrives.
-void ApplyTransferLimits(void* curlHandle);
-
-// Makes sure libcurl's process-wide state is set up once, before the first handle.
-void EnsureCurlInitialised();
+void ApplyTransferLimits(const CurlLibrary& curl, void* curlHandle);
 
 // Holds the settings requests are made with: the defaults above in the launcher. `Set` is defined
 // only by the tests' support library, the one place that declares the access struct, so nothing
