@@ -17,8 +17,8 @@ CURL* FileConnection::Prepare()
     if (curl == nullptr)
         return nullptr;
     handle = curl->easy_init();
+    // The limits also end a transfer that receives nothing once the launcher stops.
     if (handle != nullptr)
-        ApplyTransferLimits(*curl,
-                            handle); // also ends a transfer that receives nothing once the launcher stops
+        ApplyTransferLimits(*curl, handle);
     return handle;
 }
